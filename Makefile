@@ -1,0 +1,40 @@
+# Quillmere: desktop client (shell/ + ui/) and the stand-in service (devservice/).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps ui build test test-cpp test-ui test-e2e run bench clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh
+
+# The interface layer is built first: the shell compiles its output into the executable.
+ui: deps
+	cd ui && npm run build
+
+build: ui
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	$(MAKE) test-cpp test-ui test-e2e
+
+test-cpp:
+	ctest --test-dir $(BUILD) --output-on-failure
+
+test-ui:
+	cd ui && npm run typecheck && npm test
+
+test-e2e:
+	cd ui && npm run e2e
+
+run: build
+	scripts/run-demo.sh
+
+bench: build
+	scripts/run-benchmarks.sh
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm dependency of the project when it is missing.
+# Idempotent: a second run installs nothing. Uses sudo when not run as root.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+debian_packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  libbrotli-dev brotli nlohmann-json3-dev libcpp-httplib-dev libre2-dev libssl-dev
+  libx11-dev libxcb1-dev libxcb-keysyms1-dev libgtest-dev
+  xvfb xauth openbox trayer xdotool wmctrl x11-utils
+  chromium nodejs npm
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${debian_packages[@]}"; do
+  # nodejs/npm may come from elsewhere (a newer node on PATH); skip them when present.
+  case "$p" in
+    nodejs) command -v node >/dev/null 2>&1 && continue ;;
+    npm) command -v npm >/dev/null 2>&1 && continue ;;
+  esac
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "installing Debian packages: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock file changed since the last install.
+cd "$here/ui"
+stamp=node_modules/.quillmere-lock-stamp
+if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
+  npm ci --no-audit --no-fund
+  cp package-lock.json "$stamp"
+fi
