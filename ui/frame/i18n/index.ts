@@ -1,0 +1,96 @@
+// The message catalogue: the English and Chinese tables behind one vue-i18n instance, the choice of the
+// active language and its persistence under the preference key "locale".
+import { createI18n } from 'vue-i18n'
+import en, { type MessageSchema } from './en'
+import zh from './zh'
+
+export type { MessageSchema }
+
+export type Locale = 'en' | 'zh'
+
+export const LOCALES: readonly Locale[] = ['en', 'zh']
+
+/** Preference key holding the active language. */
+export const LOCALE_KEY = 'locale'
+
+/** Language used when nothing valid is stored, and for keys missing from the active table. */
+export const DEFAULT_LOCALE: Locale = 'zh'
+
+/** The part of the preference store the catalogue needs; `PreferenceStore` satisfies it. */
+export interface LocaleStore {
+  getItem(key: string): string | null
+  setItem(key: string, value: string): void
+}
+
+/** Placeholder values of a message, by name. */
+export type MessageValues = Record<string, string | number>
+
+export function isLocale(value: unknown): value is Locale {
+  return value === 'en' || value === 'zh'
+}
+
+/** The stored language, or the default when nothing or an unknown value is stored. */
+export function storedLocale(store: LocaleStore): Locale {
+  const value = store.getItem(LOCALE_KEY)
+  return isLocale(value) ? value : DEFAULT_LOCALE
+}
+
+function buildI18n(locale: Locale) {
+  return createI18n<[MessageSchema], Locale, false>({
+    legacy: false,
+    locale,
+    fallbackLocale: DEFAULT_LOCALE,
+    // A fresh record per instance, so changing one instance's tables never reaches another.
+    messages: { en, zh },
+  })
+}
+
+export type Catalogue = ReturnType<typeof buildI18n>
+
+interface ActiveCatalogue {
+  i18n: Catalogue
+  store: LocaleStore
+}
+
+// The page creates its catalogue once at boot; the language switches and code outside components
+// (transient messages raised by plain modules) reach it through the functions below.
+let active: ActiveCatalogue | null = null
+
+function requireActive(): ActiveCatalogue {
+  if (!active) throw new Error('The message catalogue has not been created')
+  return active
+}
+
+/**
+ * Creates the catalogue in the stored language and makes it the one `setLocale`, `toggleLocale`,
+ * `getLocale` and `translate` act on. Install the returned instance with `app.use`.
+ */
+export function createCatalogue(store: LocaleStore): Catalogue {
+  const i18n = buildI18n(storedLocale(store))
+  active = { i18n, store }
+  return i18n
+}
+
+/** The active language of the catalogue. */
+export function getLocale(): Locale {
+  return requireActive().i18n.global.locale.value
+}
+
+/** Makes `lang` the active language at once and stores it under "locale". */
+export function setLocale(lang: Locale): void {
+  const { i18n, store } = requireActive()
+  i18n.global.locale.value = lang
+  store.setItem(LOCALE_KEY, lang)
+}
+
+/** Switches "zh" to "en" and anything else to "zh"; returns the new language. */
+export function toggleLocale(): Locale {
+  const next: Locale = getLocale() === 'zh' ? 'en' : 'zh'
+  setLocale(next)
+  return next
+}
+
+/** The active language's text for `key`, with each {placeholder} replaced by its value. */
+export function translate(key: string, values: MessageValues = {}): string {
+  return requireActive().i18n.global.t(key, values)
+}
