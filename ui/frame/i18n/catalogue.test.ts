@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import en from './en'
 import zh from './zh'
 import {
@@ -568,6 +569,14 @@ describe('active language', () => {
     expect(getLocale()).toBe('en')
     expect(store.getItem(LOCALE_KEY)).toBe('en')
     expect(translate('app.language')).toBe('Language')
+  })
+
+  it('reads and writes the language through the preference store', () => {
+    const storage = createMemoryStorage({ locale: 'en' })
+    createCatalogue(new PreferenceStore(storage))
+    expect(getLocale()).toBe('en')
+    toggleLocale()
+    expect(storage.data.get(LOCALE_KEY)).toBe('zh')
   })
 
   it('lets a new catalogue pick up the stored choice, as after a reload', () => {

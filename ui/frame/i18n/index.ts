@@ -16,10 +16,23 @@ export const LOCALE_KEY = 'locale'
 /** Language used when nothing valid is stored, and for keys missing from the active table. */
 export const DEFAULT_LOCALE: Locale = 'zh'
 
-/** The part of the preference store the catalogue needs; `PreferenceStore` satisfies it. */
+/** The part of a storage (such as the web view's local storage) the catalogue needs. */
 export interface LocaleStore {
   getItem(key: string): string | null
   setItem(key: string, value: string): void
+}
+
+/** The same, in the shape of the service layer's `PreferenceStore`. */
+export interface LocalePreferences {
+  get(key: string): string | null
+  set(key: string, value: string): void
+}
+
+export type LocaleStoreLike = LocaleStore | LocalePreferences
+
+function asLocaleStore(store: LocaleStoreLike): LocaleStore {
+  if ('getItem' in store) return store
+  return { getItem: (key) => store.get(key), setItem: (key, value) => store.set(key, value) }
 }
 
 /** Placeholder values of a message, by name. */
@@ -30,8 +43,8 @@ export function isLocale(value: unknown): value is Locale {
 }
 
 /** The stored language, or the default when nothing or an unknown value is stored. */
-export function storedLocale(store: LocaleStore): Locale {
-  const value = store.getItem(LOCALE_KEY)
+export function storedLocale(store: LocaleStoreLike): Locale {
+  const value = asLocaleStore(store).getItem(LOCALE_KEY)
   return isLocale(value) ? value : DEFAULT_LOCALE
 }
 
@@ -65,9 +78,9 @@ function requireActive(): ActiveCatalogue {
  * Creates the catalogue in the stored language and makes it the one `setLocale`, `toggleLocale`,
  * `getLocale` and `translate` act on. Install the returned instance with `app.use`.
  */
-export function createCatalogue(store: LocaleStore): Catalogue {
+export function createCatalogue(store: LocaleStoreLike): Catalogue {
   const i18n = buildI18n(storedLocale(store))
-  active = { i18n, store }
+  active = { i18n, store: asLocaleStore(store) }
   return i18n
 }
 
