@@ -10,6 +10,12 @@ export default defineConfig({
   base: '/',
   publicDir: false,
   plugins: [vue()],
+  // vue-i18n: Composition API only, no legacy build, no devtools hooks in production.
+  define: {
+    __VUE_I18N_LEGACY_API__: 'false',
+    __VUE_I18N_FULL_INSTALL__: 'true',
+    __INTLIFY_PROD_DEVTOOLS__: 'false',
+  },
   resolve: {
     alias: { '@': uiDir },
   },
