@@ -1,0 +1,83 @@
+// Reading the stored forms of options: texts in the preference store, defaults for anything unreadable.
+import type { PreferenceStore } from '@/service/preferenceStore'
+
+/** On only for the exact text "true". */
+export function readFlag(store: PreferenceStore, key: string): boolean {
+  return store.get(key) === 'true'
+}
+
+/** Off only for the exact text "false" (the icon switches default to on). */
+export function readFlagDefaultOn(store: PreferenceStore, key: string): boolean {
+  return store.get(key) !== 'false'
+}
+
+export function writeFlag(store: PreferenceStore, key: string, value: boolean): void {
+  store.set(key, value ? 'true' : 'false')
+}
+
+/** A value of a fixed set of texts; anything else gives the default. */
+export function readChoice<T extends string>(store: PreferenceStore, key: string, domain: readonly T[], fallback: T): T {
+  const value = store.get(key)
+  return value !== null && (domain as readonly string[]).includes(value) ? (value as T) : fallback
+}
+
+/** A whole number in decimal (whole-number parsing); unreadable gives the default. */
+export function readWholeNumber(store: PreferenceStore, key: string, fallback: number): number {
+  const value = store.get(key)
+  if (value === null) return fallback
+  const parsed = Number.parseInt(value, 10)
+  return Number.isNaN(parsed) ? fallback : parsed
+}
+
+/** A decimal number of at least 0, or null when missing or unreadable. */
+export function readMegabytes(store: PreferenceStore, key: string): number | null {
+  const value = store.get(key)
+  if (value === null) return null
+  const parsed = Number.parseFloat(value)
+  return Number.isFinite(parsed) && parsed >= 0 ? parsed : null
+}
+
+export function writeMegabytes(store: PreferenceStore, key: string, value: number | null | undefined): void {
+  if (value === null || value === undefined || !Number.isFinite(value)) store.remove(key)
+  else store.set(key, String(value))
+}
+
+/** An ISO-8601 date, or null when missing or unreadable. */
+export function readDate(store: PreferenceStore, key: string): Date | null {
+  const value = store.get(key)
+  if (value === null) return null
+  const date = new Date(value)
+  return Number.isNaN(date.getTime()) ? null : date
+}
+
+export function writeDate(store: PreferenceStore, key: string, value: Date | null | undefined): void {
+  if (!value || Number.isNaN(value.getTime())) store.remove(key)
+  else store.set(key, value.toISOString())
+}
+
+/** A stored JSON value, or undefined when missing or not JSON. */
+export function readJson(store: PreferenceStore, key: string): unknown {
+  const value = store.get(key)
+  if (value === null) return undefined
+  try {
+    return JSON.parse(value)
+  } catch {
+    return undefined
+  }
+}
+
+/** A JSON list of distinct members of a domain, in stored order; anything else gives the default. */
+export function readDistinctList<T extends string>(
+  store: PreferenceStore,
+  key: string,
+  domain: readonly T[],
+  fallback: readonly T[],
+): T[] {
+  const value = readJson(store, key)
+  if (!Array.isArray(value)) return [...fallback]
+  const out: T[] = []
+  for (const item of value) {
+    if ((domain as readonly unknown[]).includes(item) && !out.includes(item as T)) out.push(item as T)
+  }
+  return out
+}
