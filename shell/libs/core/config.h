@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quillmere {
+
+// One global hotkey binding of the configuration file.
+struct HotKeyItem {
+    std::string name;    // the kind: "default_page", "current_path" or anything (reported on press)
+    std::string hot_key; // the key combination text, e.g. "ctrl+shift+f"
+    std::string param;   // an address on the loopback host whose path is the route to show
+
+    bool operator==(const HotKeyItem &) const = default;
+};
+
+// The settings of a Quillmere installation, shared with the service. The shell acts only on hot_keys.
+struct Config {
+    std::string server_name = "server";
+    std::string username = "root";
+    std::string password;
+    std::int64_t last_password_change = 0;
+    std::uint16_t port_https = 443;
+    std::uint16_t port_http = 80;
+    std::optional<std::vector<std::string>> drive_list = std::vector<std::string>{"C:", "D:"};
+    bool open_link_after_boot = true;
+    std::uint64_t max_batch = 10;
+    std::optional<std::vector<HotKeyItem>> hot_keys;
+
+    bool operator==(const Config &) const = default;
+};
+
+// Either the parsed record or the text of what is wrong, with its line and column when it is in the text.
+using ConfigParseResult = std::variant<Config, std::string>;
+
+// Parses the bytes of a configuration file. Rejects the whole file on: bytes that are not UTF-8, anything but
+// exactly one JSON object, a member given twice (in any object), a missing required member, a wrong JSON type,
+// a fraction or exponent where an integer belongs, an integer out of its range, and malformed hot_keys entries.
+ConfigParseResult parseConfig(std::string_view text);
+
+// Where the loader looks; taken from the process by currentConfigSources().
+struct ConfigSources {
+    std::vector<std::string> arguments;                   // process arguments without the program name
+    std::filesystem::path workingDirectory;               // empty: relative to the process's own
+    std::optional<std::filesystem::path> executablePath;  // none: the executable's path is not known
+};
+
+ConfigSources currentConfigSources(int argc, const char *const *argv);
+
+// The path named by --config PATH, --config-path PATH, --config=PATH or --config-path=PATH (first one wins).
+std::optional<std::string> explicitConfigPath(const std::vector<std::string> &arguments);
+
+// The name's extension is "app", ignoring case (".app" alone has no extension).
+bool hasAppExtension(const std::filesystem::path &name);
+
+// Finds, reads and parses config.json in the documented order. Never fails: any problem yields the default
+// record and one line on `out`.
+Config loadConfig(const ConfigSources &sources, std::ostream &out);
+
+// Reads a whole file; on failure returns none and puts the reason in `error`.
+std::optional<std::string> readWholeFile(const std::filesystem::path &path, std::string &error);
+
+// The process's one configuration: loaded on the first get(), at most once even when threads race, read-only
+// afterwards.
+class LazyConfig {
+public:
+    LazyConfig(ConfigSources sources, std::ostream &out);
+    const Config &get();
+
+private:
+    ConfigSources sources_;
+    std::ostream &out_;
+    std::once_flag once_;
+    Config config_;
+};
+
+} // namespace quillmere

@@ -1,0 +1,10 @@
+#include "explorer_path.h"
+
+namespace quillmere {
+
+ExplorerPathResult ExplorerPathExtractor::currentFolder()
+{
+    return ExplorerPathError{"ExplorerPathExtractor is only supported on Windows"};
+}
+
+} // namespace quillmere
