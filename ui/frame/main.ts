@@ -1,4 +1,5 @@
-import { createApp } from 'vue'
-import App from './App.vue'
+import 'element-plus/theme-chalk/dark/css-vars.css'
+import '@/assets/styles/main.css'
+import { bootFrame } from './boot'
 
-createApp(App).mount('#app')
+bootFrame()

@@ -1,0 +1,46 @@
+// Starts the interface layer: router, catalogue, base address, root view, then the page-wide listener.
+import { createApp, type App as VueApp } from 'vue'
+import { provideGlobalConfig } from 'element-plus'
+import type { Router } from 'vue-router'
+import App from './App.vue'
+import { frameContextKey } from './frameContext'
+import { createCatalogue } from './i18n'
+import { registerIcons } from './icons'
+import { createAppRouter } from './router'
+import * as shellBridge from './shellBridge'
+import { installAppNavigateListener, type ShellEvents } from './shellEvents'
+import { createApiBase, installApiBase } from '@/service/apiBase'
+import { preferenceStore, type PreferenceStore } from '@/service/preferenceStore'
+import { ServiceSession } from '@/service/session'
+
+/** Pop-ups of the UI kit start above the navigation bar (2000) and the theme button (3000). */
+export const POPUP_Z_INDEX = 10000
+
+export interface BootOptions {
+  store?: PreferenceStore
+  bridge?: ShellEvents
+  mountTarget?: string | Element
+}
+
+export function bootFrame(options: BootOptions = {}): { app: VueApp; router: Router } {
+  const store = options.store ?? preferenceStore()
+  const bridge = options.bridge ?? shellBridge
+
+  const router = createAppRouter(store)
+  const i18n = createCatalogue(store)
+  const apiBase = createApiBase(new ServiceSession(store))
+  console.log('API base URL:', apiBase.url.value)
+
+  const app = createApp(App)
+  installApiBase(app, apiBase)
+  app.provide(frameContextKey, { store, bridge })
+  app.use(router)
+  // Global as well, so transient messages and message boxes raised outside components use it too.
+  provideGlobalConfig({ zIndex: POPUP_Z_INDEX }, app, true)
+  app.use(i18n)
+  registerIcons(app)
+  app.mount(options.mountTarget ?? '#app')
+
+  void installAppNavigateListener(bridge, router)
+  return { app, router }
+}

@@ -1,0 +1,41 @@
+// The service's user agreement: an HTML fragment from outside, shown only after its active content is gone.
+import DOMPurify from 'dompurify'
+import type { PreferenceStore } from '../preferenceStore'
+
+export const AGREEMENT_KEY_PREFIX = 'agreement_accepted_'
+
+/** Acceptance is remembered per base address text, exactly as typed. */
+export function agreementKey(baseUrl: string): string {
+  return AGREEMENT_KEY_PREFIX + baseUrl
+}
+
+export function isAgreementAccepted(store: PreferenceStore, baseUrl: string): boolean {
+  return store.has(agreementKey(baseUrl))
+}
+
+export function acceptAgreement(store: PreferenceStore, baseUrl: string): void {
+  store.set(agreementKey(baseUrl), 'true')
+}
+
+let purifier: ReturnType<typeof DOMPurify> | undefined
+
+/**
+ * Formatted text without scripts, event-handler attributes, script URLs, frames, forms or style sheets. Links
+ * open as new browsing targets, so following one never replaces the interface.
+ */
+export function sanitizeAgreement(html: string, window: Window = globalThis.window): string {
+  if (!purifier || window !== globalThis.window) {
+    purifier = DOMPurify(window as never)
+    purifier.addHook('afterSanitizeAttributes', (node) => {
+      if (node.tagName === 'A' && node.hasAttribute('href')) {
+        node.setAttribute('target', '_blank')
+        node.setAttribute('rel', 'noopener noreferrer')
+      }
+    })
+  }
+  return purifier.sanitize(html, {
+    USE_PROFILES: { html: true },
+    // Forms submit and style sheets restyle the whole interface; neither belongs in shown text.
+    FORBID_TAGS: ['style', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'frame', 'object', 'embed', 'base', 'meta', 'link'],
+  })
+}
