@@ -33,9 +33,15 @@ export function sanitizeAgreement(html: string, window: Window = globalThis.wind
       }
     })
   }
+  // Without a DOM the sanitiser can work on, the agreement is shown as plain text.
+  if (!purifier.isSupported) return escapeHtml(html)
   return purifier.sanitize(html, {
     USE_PROFILES: { html: true },
     // Forms submit and style sheets restyle the whole interface; neither belongs in shown text.
     FORBID_TAGS: ['style', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'frame', 'object', 'embed', 'base', 'meta', 'link'],
   })
+}
+
+function escapeHtml(text: string): string {
+  return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`)
 }

@@ -24,6 +24,8 @@ export interface LoginDeps {
   /** Fetch and storage of the clients the view creates (tests pass fakes). */
   client?: ApiClientDeps
   probe?: PortProbe
+  /** Turns the service's agreement HTML into HTML safe to show. */
+  sanitize?: (html: string) => string
   log?: Pick<Console, 'error'>
 }
 
@@ -31,6 +33,7 @@ export const AFTER_LOGIN_ROUTE = '/search'
 
 export function createLoginController(deps: LoginDeps) {
   const { store, apiBase, router, t, notify, log = console } = deps
+  const sanitize = deps.sanitize ?? sanitizeAgreement
   const clientFor = (baseUrl: string) => new ApiClient(baseUrl, { store, ...deps.client })
   const probe: PortProbe = deps.probe ?? ((port, timeout, signal) => probeLoopbackPort(port, timeout, signal, deps.client))
 
@@ -64,7 +67,7 @@ export function createLoginController(deps: LoginDeps) {
     agreement.loading = true
     try {
       const html = await clientFor(apiBase.url.value).agreement()
-      agreement.html = sanitizeAgreement(html)
+      agreement.html = sanitize(html)
       agreement.visible = true
     } catch (error) {
       // A refused status shows nothing; no reply (or one that cannot be read) is noted and warned about.
