@@ -1,0 +1,185 @@
+#include "shell_application.h"
+
+#include "config.h"
+#include "downloads.h"
+#include "global_hotkeys.h"
+#include "hotkeys.h"
+#include "interface_page.h"
+#include "interface_scheme.h"
+#include "main_window.h"
+#include "shell_channel.h"
+#include "tray.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifndef QUILLMERE_VERSION
+#define QUILLMERE_VERSION "0.0.0"
+#endif
+
+namespace quillmere {
+
+namespace {
+
+constexpr const char *usage =
+    "Usage: quillmere [--config PATH | --config-path PATH | --config=PATH | --config-path=PATH]\n"
+    "\n"
+    "The Quillmere desktop client: a window on the Quillmere search service, a tray icon and global hotkeys.\n"
+    "\n"
+    "Options:\n"
+    "  --config PATH, --config=PATH            read the configuration from PATH\n"
+    "  --config-path PATH, --config-path=PATH  the same\n"
+    "  --help                                  show this text and exit\n"
+    "  --version                               show the version and exit\n"
+    "\n"
+    "Without a path, config.json is looked for in the working directory, then beside the executable.\n"
+    "Remote debugging of the web view is off unless QTWEBENGINE_REMOTE_DEBUGGING names a port.\n";
+
+// The arguments handed to Qt: the web engine would also take remote-debugging switches from the command line,
+// and debugging is only ever switched on through QTWEBENGINE_REMOTE_DEBUGGING.
+std::vector<char *> argumentsForQt(int argc, char **argv)
+{
+    std::vector<char *> kept;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (i > 0 && arg == "--webEngineArgs") break;
+        if (i > 0 && arg.rfind("--remote-debugging", 0) == 0) continue;
+        kept.push_back(argv[i]);
+    }
+    kept.push_back(nullptr);
+    return kept;
+}
+
+// Everything the run loop serves, in the order it must be torn down in reverse: the profile outlives the page,
+// the page outlives the view.
+class Shell {
+public:
+    explicit Shell(ConfigSources sources)
+        : config_(std::move(sources), std::cout),
+          profile_(QStringLiteral("quillmere")),
+          hotkeys_([this](const Shortcut &shortcut, KeyState state) { hotkeyHandler_.handle(shortcut, state); }),
+          hotkeyHandler_(HotkeyHandler::Dependencies{
+              [this]() -> const Config & { return config_.get(); },
+              [this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
+              &channel_,
+              &ExplorerPathExtractor::currentFolder,
+              &std::cout,
+          })
+    {
+        channel_.addCommand(QStringLiteral("exit_for_relaunch"), [this](const QJsonObject &) {
+            exitForRelaunch();
+            return QJsonValue(QJsonValue::Null);
+        });
+        webChannel_.registerObject(QStringLiteral("shell"), &channel_);
+
+        profile_.installUrlSchemeHandler(QByteArrayLiteral("quillmere"), &schemeHandler_);
+        downloads_ = std::make_unique<DownloadSaver>(&profile_);
+        page_ = std::make_unique<InterfacePage>(&profile_, &webChannel_);
+        page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+
+        auto *view = new QWebEngineView;
+        view->setPage(page_.get());
+        window_ = std::make_unique<MainWindow>(view);
+        windowControl_.emplace(*window_);
+        page_->load(interfaceStartUrl());
+        window_->setWindowState(Qt::WindowMaximized);
+        window_->show();
+        window_->activateWindow();
+    }
+
+    ~Shell()
+    {
+        // The view goes before its page, the page before the profile.
+        windowControl_.reset();
+        window_.reset();
+        page_.reset();
+    }
+
+    void setUp()
+    {
+        config_.get();
+        tray_ = std::make_unique<Tray>([this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
+                                       [](int status) { QCoreApplication::exit(status); });
+        registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
+        if (window_) window_->hideOnClose();
+    }
+
+private:
+    void exitForRelaunch()
+    {
+        std::cout << "exit_for_relaunch invoked" << std::endl;
+        QCoreApplication::exit(0);
+        // Whatever the run loop does meanwhile, the process is gone 200 ms from now.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::fflush(stdout);
+            std::_Exit(0);
+        }).detach();
+    }
+
+    LazyConfig config_;
+    QWebEngineProfile profile_;
+    InterfaceSchemeHandler schemeHandler_;
+    ShellChannel channel_;
+    QWebChannel webChannel_;
+    GlobalHotkeys hotkeys_;
+    HotkeyHandler hotkeyHandler_;
+    std::unique_ptr<DownloadSaver> downloads_;
+    std::unique_ptr<InterfacePage> page_;
+    std::unique_ptr<MainWindow> window_;
+    std::optional<MainWindowControl> windowControl_;
+    std::unique_ptr<Tray> tray_;
+};
+
+} // namespace
+
+int runShell(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << usage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "quillmere " << QUILLMERE_VERSION << std::endl;
+            return 0;
+        }
+    }
+    // Chromium refuses to start its sandbox as root; a root session (a container, a test machine) would get no
+    // window at all. The sandbox stays on for every other user.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    const ConfigSources sources = currentConfigSources(argc, argv);
+    registerInterfaceScheme();
+
+    std::vector<char *> qtArgv = argumentsForQt(argc, argv);
+    int qtArgc = static_cast<int>(qtArgv.size()) - 1;
+    QApplication app(qtArgc, qtArgv.data());
+    QApplication::setApplicationName(QStringLiteral("quillmere"));
+    QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillmere/quillmere.png")));
+    // Hiding the window never ends the process; only an exit request does.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Shell shell(sources);
+    shell.setUp();
+    return QApplication::exec();
+}
+
+} // namespace quillmere

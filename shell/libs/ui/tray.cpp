@@ -1,0 +1,34 @@
+#include "tray.h"
+
+#include <QApplication>
+
+namespace quillmere {
+
+Tray::Tray(std::function<ShellWindow *()> mainWindow, std::function<void(int)> requestExit, QObject *parent)
+    : QObject(parent), mainWindow_(std::move(mainWindow)), requestExit_(std::move(requestExit))
+{
+    icon_.setObjectName(QStringLiteral("main-tray"));
+    // The same English texts in every language, and no keyboard accelerators.
+    const std::pair<const char *, QString> entries[] = {{"show_hide", QStringLiteral("Show/Hide")},
+                                                        {"quit", QStringLiteral("Exit")}};
+    for (const auto &[id, text] : entries) {
+        QAction *action = menu_.addAction(text);
+        action->setObjectName(QString::fromLatin1(id));
+        connect(action, &QAction::triggered, this, [this, action] { onMenuEntry(action->objectName()); });
+    }
+    icon_.setIcon(QApplication::windowIcon());
+    icon_.setToolTip(QStringLiteral("QuillmereNative"));
+    icon_.setContextMenu(&menu_);
+    connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) toggleWindow(mainWindow_());
+    });
+    icon_.show();
+}
+
+void Tray::onMenuEntry(const QString &id)
+{
+    if (id == QLatin1String("quit")) requestExit_(0);
+    else if (id == QLatin1String("show_hide")) toggleWindow(mainWindow_());
+}
+
+} // namespace quillmere
