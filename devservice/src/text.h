@@ -1,0 +1,26 @@
+// Text helpers shared by the matchers: case folding, diacritic folding, HTML escaping.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+// Lower-cases ASCII and the two-byte UTF-8 letters of Latin-1, Latin Extended-A, Greek and
+// Cyrillic. Byte lengths never change, so a lowered copy lines up with the original.
+std::string lower_text(std::string_view text);
+
+// Replaces Latin letters with diacritics by their base letter ("é" -> "e"); other text is kept.
+std::string fold_diacritics(std::string_view text);
+
+bool is_ascii(std::string_view text);
+// A word character: ASCII letter or digit, or any byte of a non-ASCII character.
+bool is_word_byte(unsigned char c);
+
+std::string html_escape(std::string_view text);
+
+// Moves a byte position back (or forward) to the start of the UTF-8 character that holds it.
+std::size_t utf8_floor(std::string_view text, std::size_t pos);
+std::size_t utf8_ceil(std::string_view text, std::size_t pos);
+
+}  // namespace qm
