@@ -1,7 +1,7 @@
 // The actions every list of files offers on one entry: requests, routing and the messages they show.
 import { toValue, type MaybeRefOrGetter } from 'vue'
-import { ElMessage } from 'element-plus'
 import { translate } from '@/frame/i18n'
+import { notify as frameNotify } from '@/frame/notify'
 import { failureText, isCancellation, RequestFailure, type ApiClient } from '@/service/apiClient'
 import type { FileEntry } from '@/service/types'
 import type { FileList, MenuEntryId } from '../menu/entries'
@@ -61,9 +61,7 @@ export interface UseFileActionsReturn {
   runMenuEntry(entry: MenuEntryId, target: ActionTarget): void
 }
 
-const defaultNotify: Notify = (kind, text) => {
-  ElMessage({ type: kind, message: text })
-}
+const defaultNotify: Notify = (kind, text) => frameNotify[kind](text)
 
 async function defaultWriteClipboard(text: string): Promise<void> {
   if (!globalThis.navigator?.clipboard) throw new Error('clipboard not available')
