@@ -6,8 +6,10 @@ const KB = 1024
 const MB = 1024 * 1024
 const GB = 1024 * 1024 * 1024
 
+/** A byte count for display; a row without a size (not a finite number) shows nothing. */
 export function formatSize(bytes: number): string {
-  const value = Number.isFinite(bytes) ? bytes : 0
+  if (!Number.isFinite(bytes)) return ''
+  const value = bytes
   if (value < KB) return `${Math.trunc(value)} B`
   if (value < MB) return `${(value / KB).toFixed(2)} KB`
   if (value < GB) return `${(value / MB).toFixed(2)} MB`
@@ -25,10 +27,32 @@ function dateOf(ticks: FileTime | null | undefined): Date | null {
   }
 }
 
+// The fields Date.prototype.toLocaleString shows, kept in one formatter per locale: building a
+// formatter per cell costs more than painting the row.
+const DATE_TIME_FIELDS: Intl.DateTimeFormatOptions = {
+  year: 'numeric',
+  month: 'numeric',
+  day: 'numeric',
+  hour: 'numeric',
+  minute: 'numeric',
+  second: 'numeric',
+}
+const formatters = new Map<string, Intl.DateTimeFormat>()
+
+function formatterFor(locale: string | undefined): Intl.DateTimeFormat {
+  const id = locale ?? ''
+  let formatter = formatters.get(id)
+  if (!formatter) {
+    formatter = new Intl.DateTimeFormat(locale, DATE_TIME_FIELDS)
+    formatters.set(id, formatter)
+  }
+  return formatter
+}
+
 /** The local date and time in the user's locale; empty for a row without a time. */
 export function formatDate(ticks: FileTime | null | undefined, locale?: string): string {
   const date = dateOf(ticks)
-  return date ? date.toLocaleString(locale) : ''
+  return date ? formatterFor(locale).format(date) : ''
 }
 
 /** year/month/day hour:minute:second, 24-hour clock, local time, no leading zeros (2024/1/5 9:3:7). */

@@ -3,7 +3,7 @@ import { dateToFileTime } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { defaultContentSearchOptions, loadContentSearchOptions, setLinear, type ContentSearchOptions } from './contentSearchOptions'
 import { clampSetting, FONT_SIZE, PAGE_SIZE, ROW_HEIGHT } from './displaySettings'
-import { extensionOf, formatModifiedForClipboard, formatSize, getRowExtension } from './displayFormats'
+import { extensionOf, formatDate, formatModifiedForClipboard, formatSize, getRowExtension } from './displayFormats'
 import { EXT_CATEGORY_LISTS, parseCustomExts } from './extCategories'
 import { loadLauncherSearchOptions } from './launcherSearchOptions'
 import { buildContentSearchRequest, buildLauncherRequest, buildSearchRequest, rewriteExpression } from './requestBuilders'
@@ -251,6 +251,7 @@ describe('display formats', () => {
     [1048576, '1.00 MB'],
     [1073741824, '1.00 GB'],
     [5 * 1073741824 * 1024, '5120.00 GB'],
+    [Number.NaN, ''],
   ])('formatSize(%i) is %j', (bytes, text) => {
     expect(formatSize(bytes)).toBe(text)
   })
@@ -271,6 +272,13 @@ describe('display formats', () => {
     expect(getRowExtension({ name: 'pics.jpg', folder: true })).toBe('')
     expect(getRowExtension({ name: 'pics.jpg', folder: false })).toBe('jpg')
     expect(getRowExtension({})).toBe('')
+  })
+
+  it('formats the table time as the platform does, and nothing for a row without one', () => {
+    const date = new Date(2024, 0, 5, 9, 3, 7)
+    for (const locale of ['en-US', 'de-DE', 'zh-CN']) expect(formatDate(dateToFileTime(date), locale)).toBe(date.toLocaleString(locale))
+    expect(formatDate('', 'en-US')).toBe('')
+    expect(formatDate(undefined)).toBe('')
   })
 
   it('formats the clipboard time without leading zeros, from a number or a decimal text', () => {
