@@ -1,10 +1,11 @@
 #include "main_window.h"
 
+#include "keep_above.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWebEngineView>
-#include <QWindow>
 
 namespace quillmere {
 
@@ -72,11 +73,7 @@ bool MainWindowControl::focus()
 
 bool MainWindowControl::setAlwaysOnTop(bool on)
 {
-    // On the native window: changing a QWidget's flags would re-create (and hide) it.
-    QWindow *native = window_.windowHandle();
-    if (!native) return false;
-    native->setFlag(Qt::WindowStaysOnTopHint, on);
-    return true;
+    return setKeepAbove(window_.windowHandle(), on);
 }
 
 } // namespace quillmere
