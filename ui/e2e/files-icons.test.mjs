@@ -137,3 +137,45 @@ test('an icon reply that is not JSON leaves the glyphs and the page shows withou
     await page.close()
   }
 })
+
+test('actions on a row of the remote server are routed to it, except the clipboard', async () => {
+  const { page, searches } = await openSearch(env)
+  const token = await page.evaluate(() => localStorage.getItem('access_token'))
+  try {
+    await page.locator('.search-input input').fill('remote-report')
+    await settle(page, searches, 1)
+    const row = page.locator('.result-table tbody tr').first()
+    assert.equal((await row.locator('td[data-column="server_name"]').innerText()).trim(), 'beta')
+    const path = (await row.locator('td[data-column="full_path"]').innerText()).trim()
+    const nextRequest = (endpoint) =>
+      page.waitForRequest((r) => new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) && r.method() !== 'OPTIONS')
+    const menuEntry = async (entry) => {
+      await row.click({ button: 'right' })
+      await page.locator(`.row-context-menu [data-entry="${entry}"]`).click()
+    }
+
+    let request = nextRequest('openfile')
+    await row.dblclick()
+    assert.equal((await request).headers()['x-proxy'], 'beta')
+    await page.locator('.el-message', { hasText: /^\s*Running\s*$/ }).first().waitFor()
+
+    request = nextRequest('locate/')
+    await menuEntry('showInFolder')
+    assert.equal((await request).headers()['x-proxy'], 'beta')
+    await page.locator('.el-message', { hasText: 'Locate request sent' }).first().waitFor()
+
+    const download = page.context().waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
+    await menuEntry('download')
+    assert.equal(
+      (await download).url(),
+      `${env.service.url}/api/download/${encodeURIComponent(path)}?Authorization=${encodeURIComponent(token)}&x-proxy=beta`,
+    )
+
+    request = nextRequest('clipboard')
+    await menuEntry('copy')
+    assert.equal((await request).headers()['x-proxy'], undefined)
+    await page.locator('.el-message', { hasText: `Copied: ${path}` }).first().waitFor()
+  } finally {
+    await page.close()
+  }
+})
