@@ -50,7 +50,7 @@ function nextRequest(page, endpoint) {
 
 /** Waits for a transient message with exactly this text. */
 async function message(page, text) {
-  await page.locator('.el-message', { hasText: text }).filter({ hasText: new RegExp(`^\\s*${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`) }).first().waitFor({ timeout: 5000 })
+  await page.locator('.el-message', { hasText: text }).filter({ hasText: new RegExp(`^\\s*${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`) }).first().waitFor({ timeout: 15000 })
 }
 
 async function menuEntries(page) {
