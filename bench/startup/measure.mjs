@@ -1,0 +1,151 @@
+// Measures the client and the baseline the same way, in one run, under an X server of its own (Xvfb):
+// - first paint: from just before the program is started to the first paint of its page, as reported by the
+//   paint probe preloaded into both programs (libquillmere-paint-probe.so, see paint_probe.cpp);
+// - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started
+//   (QtWebEngineProcess helpers), summed from /proc; the proportional set (Pss, shared pages split among the
+//   processes that map them) is printed beside it.
+// Runs alternate between the two programs; medians are reported.
+
+import { spawn } from 'node:child_process'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+
+const build = process.argv[2]
+const rounds = Number(process.env.QUILLMERE_BENCH_ROUNDS ?? 3)
+const programs = [
+  { name: 'client', path: join(build, 'bin/quillmere') },
+  { name: 'baseline', path: join(build, 'bin/quillmere-bench-blank') },
+]
+const probe = join(build, 'lib/libquillmere-paint-probe.so')
+for (const file of [probe, ...programs.map((p) => p.path)]) {
+  if (!existsSync(file)) {
+    console.error(`missing ${file}: run make build first`)
+    process.exit(1)
+  }
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const root = mkdtempSync(join(tmpdir(), 'quillmere-bench-'))
+const children = []
+
+function kill(child) {
+  try {
+    process.kill(-child.pid, 'SIGKILL')
+  } catch {
+    // already gone
+  }
+}
+
+function descendants(pid) {
+  const parentOf = new Map()
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+      parentOf.set(Number(entry), ppid)
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  const tree = [pid]
+  for (let i = 0; i < tree.length; i++) {
+    for (const [child, parent] of parentOf) if (parent === tree[i]) tree.push(child)
+  }
+  return tree
+}
+
+function kib(pid, file, field) {
+  try {
+    const m = readFileSync(`/proc/${pid}/${file}`, 'utf8').match(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm'))
+    return m ? Number(m[1]) : 0
+  } catch {
+    return 0
+  }
+}
+
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    detached: true,
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  })
+  children.push(xvfb)
+  let text = ''
+  xvfb.stdio[3].on('data', (d) => (text += d))
+  for (let i = 0; i < 300 && !text.includes('\n'); i++) await sleep(100)
+  if (!text.includes('\n')) throw new Error('Xvfb did not start')
+  return `:${text.trim()}`
+}
+
+async function measure(program, display, round) {
+  const home = join(root, `${program.name}-${round}`)
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: home,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? '--disable-gpu',
+    LD_PRELOAD: probe,
+  }
+  delete env.QTWEBENGINE_REMOTE_DEBUGGING
+  delete env.DBUS_SESSION_BUS_ADDRESS
+  const startedAt = Date.now()
+  const child = spawn(program.path, [], { cwd: root, env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] })
+  children.push(child)
+  const paintedAt = await new Promise((resolve, reject) => {
+    let text = ''
+    const timer = setTimeout(() => reject(new Error(`${program.name}: no first paint within 180 s`)), 180000)
+    child.stderr.on('data', (d) => {
+      text += d
+      const m = text.match(/paint-probe first-paint (\d+)/)
+      if (m) {
+        clearTimeout(timer)
+        resolve(Number(m[1]))
+      }
+    })
+    child.on('exit', (code) => reject(new Error(`${program.name} ended early (status ${code})`)))
+  })
+  await sleep(2000)
+  const tree = descendants(child.pid)
+  const rss = tree.reduce((sum, pid) => sum + kib(pid, 'status', 'VmRSS'), 0)
+  const pss = tree.reduce((sum, pid) => sum + kib(pid, 'smaps_rollup', 'Pss'), 0)
+  kill(child)
+  await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)))
+  return { paintMs: paintedAt - startedAt, rssKiB: rss, pssKiB: pss, processes: tree.length }
+}
+
+let status = 0
+try {
+  const display = await startXvfb()
+  const results = { client: [], baseline: [] }
+  for (let round = 0; round < rounds; round++) {
+    for (const program of programs) {
+      const r = await measure(program, display, round)
+      results[program.name].push(r)
+      console.log(
+        `# ${program.name} run ${round + 1}: first paint ${r.paintMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, ` +
+          `PSS ${(r.pssKiB / 1024).toFixed(1)} MiB in ${r.processes} processes`,
+      )
+    }
+  }
+  const m = (name, key) => median(results[name].map((r) => r[key]))
+  const paint = { client: m('client', 'paintMs'), baseline: m('baseline', 'paintMs') }
+  const rss = { client: m('client', 'rssKiB') / 1024, baseline: m('baseline', 'rssKiB') / 1024 }
+  const pss = { client: m('client', 'pssKiB') / 1024, baseline: m('baseline', 'pssKiB') / 1024 }
+  console.log(`startup first paint (median of ${rounds}): client ${paint.client} ms, blank web view ${paint.baseline} ms, ` +
+    `ratio ${(paint.client / paint.baseline).toFixed(2)} (goal <= 1.3)`)
+  console.log(`startup resident memory (median of ${rounds}): client ${rss.client.toFixed(1)} MiB, blank web view ` +
+    `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.3); ` +
+    `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
+} catch (error) {
+  console.error(`startup benchmark failed: ${error.message}`)
+  status = 1
+} finally {
+  for (const child of children.reverse()) kill(child)
+  rmSync(root, { recursive: true, force: true })
+}
+process.exit(status)

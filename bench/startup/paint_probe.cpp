@@ -1,0 +1,74 @@
+// Loaded into the measured program with LD_PRELOAD, so the client and the baseline are timed the same way and the
+// client carries no benchmark code. When the QApplication exists it watches the first QWebEngineView: the first
+// paint of the view's render widget after its page finished loading is the first paint of that page (or the end
+// of the load itself, for a page that was already painted and does not change then). It prints, on standard
+// error, "paint-probe first-paint <ms since the epoch>".
+
+#include <QApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+namespace {
+
+class PaintProbe final : public QObject {
+public:
+    PaintProbe() { qApp->installEventFilter(this); }
+
+private:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!view_) {
+            // The first view, once constructed (it is polished before it shows and before its page has loaded).
+            if (event->type() != QEvent::Polish && event->type() != QEvent::Show) return false;
+            if (auto *view = qobject_cast<QWebEngineView *>(watched)) {
+                view_ = view;
+                connect(view->page(), &QWebEnginePage::loadFinished, this, [this] { onLoadFinished(); });
+            }
+            return false;
+        }
+        if (event->type() == QEvent::Paint && watched != view_.data() &&
+            view_->isAncestorOf(qobject_cast<QWidget *>(watched))) {
+            if (loadedAt_ >= 0) report(QDateTime::currentMSecsSinceEpoch());
+            else paintedBeforeLoad_ = true;
+        }
+        return false;
+    }
+
+    void onLoadFinished()
+    {
+        if (loadedAt_ >= 0) return;
+        loadedAt_ = QDateTime::currentMSecsSinceEpoch();
+        // A page that was painted while loading and does not change when the load ends (a blank page) gets no
+        // further paint: it was on screen when it finished loading.
+        if (paintedBeforeLoad_) QTimer::singleShot(1000, this, [this] { report(loadedAt_); });
+    }
+
+    void report(qint64 at)
+    {
+        if (reported_) return;
+        reported_ = true;
+        std::fprintf(stderr, "paint-probe first-paint %lld\n", static_cast<long long>(at));
+        std::fflush(stderr);
+    }
+
+    QPointer<QWebEngineView> view_;
+    bool paintedBeforeLoad_ = false;
+    qint64 loadedAt_ = -1;
+    bool reported_ = false;
+};
+
+void startProbe()
+{
+    qunsetenv("LD_PRELOAD"); // the web engine's helper processes are not measured this way
+    new PaintProbe;
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startProbe)
