@@ -161,7 +161,7 @@ std::string ContentRules::handler_for(std::string_view ext) const {
 }
 
 std::shared_ptr<ContentIndex> ContentIndex::build(std::shared_ptr<const FileIndex> files, const ContentRules &rules,
-                                                  const ProgressFn &progress) {
+                                                  const ReadableFn &readable, const ProgressFn &progress) {
   auto index = std::make_shared<ContentIndex>();
   const FileIndex &f = *files;
   std::vector<std::pair<std::uint32_t, std::string>> chosen;
@@ -178,7 +178,9 @@ std::shared_ptr<ContentIndex> ContentIndex::build(std::shared_ptr<const FileInde
   for (std::size_t n = 0; n < chosen.size(); ++n) {
     if (!progress(n, chosen.size())) return nullptr;
     auto [entry, handler] = chosen[n];
-    if (auto text = read_text(std::string(f.full_path(entry)), handler)) {
+    std::string path(f.full_path(entry));
+    if (!readable(path)) continue;
+    if (auto text = read_text(path, handler)) {
       std::string lowered = lower_text(*text);
       index->docs_.push_back({entry, std::move(*text), std::move(lowered)});
     }

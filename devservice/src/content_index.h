@@ -47,10 +47,11 @@ class ContentQuery;
 class ContentIndex {
  public:
   using ProgressFn = std::function<bool(std::size_t current, std::size_t total)>;  // false: give up
+  using ReadableFn = std::function<bool(const std::string &path)>;
 
-  // Reads every chosen file; returns nullptr when progress asked to give up.
+  // Reads every chosen file that readable() allows; nullptr when progress asked to give up.
   static std::shared_ptr<ContentIndex> build(std::shared_ptr<const FileIndex> files, const ContentRules &rules,
-                                             const ProgressFn &progress);
+                                             const ReadableFn &readable, const ProgressFn &progress);
 
   std::size_t size() const { return docs_.size(); }
   const FileIndex &files() const { return *files_; }

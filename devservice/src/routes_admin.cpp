@@ -3,6 +3,7 @@
 #include <iostream>
 #include <thread>
 
+#include "file_access.h"
 #include "service.h"
 
 namespace qm {
@@ -75,18 +76,17 @@ json Service::config_reply() const {
   return config_;
 }
 
-void Service::rebuild_index() {
+void Service::rebuild_index(bool wait) {
   auto fresh = std::make_shared<const FileIndex>(options_.synthetic ? FileIndex::synthetic(*options_.synthetic)
                                                                     : FileIndex::walk(roots_));
   {
     std::lock_guard lock(state_mutex_);
     index_ = fresh;
-    if (!content_) content_ = ContentIndex::build(fresh, ContentRules{}, [](auto, auto) { return true; });
   }
-  start_content_reindex();
+  start_content_reindex(wait);
 }
 
-void Service::start_content_reindex() {
+void Service::start_content_reindex(bool wait) {
   std::uint64_t generation = ++reindex_generation_;
   json rules_json;
   {
@@ -95,9 +95,11 @@ void Service::start_content_reindex() {
     progress_ = {true, unix_seconds(), 0, 0, "Reading file contents"};
   }
   auto files = index();
-  std::thread([this, generation, files, rules_json] {
+  auto run = [this, generation, files, rules_json] {
     ContentRules rules = ContentRules::parse(rules_json);
-    auto built = ContentIndex::build(files, rules, [&](std::size_t current, std::size_t total) {
+    // Links are followed only where they stay inside the roots, as for downloads.
+    auto readable = [this](const std::string &path) { return confine_to_roots(path, roots_).status == 200; };
+    auto built = ContentIndex::build(files, rules, readable, [&](std::size_t current, std::size_t total) {
       std::lock_guard lock(state_mutex_);
       if (generation != reindex_generation_) return false;  // a newer run took over
       progress_.current_file_count = current;
@@ -109,7 +111,9 @@ void Service::start_content_reindex() {
     content_ = built;
     progress_.is_running = false;
     progress_.message = "Indexed the contents of " + std::to_string(built->size()) + " files";
-  }).detach();
+  };
+  if (wait) run();
+  else std::thread(run).detach();
 }
 
 void Service::add_admin_routes() {
@@ -134,7 +138,7 @@ void Service::add_admin_routes() {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       std::cout << "relaunch: reloading state and re-indexing" << std::endl;
       load_state();
-      rebuild_index();
+      rebuild_index(false);
     }).detach();
   });
 
@@ -174,7 +178,7 @@ void Service::add_admin_routes() {
       store_.save("rules", rules);
       rules_ = rules;
     }
-    start_content_reindex();
+    start_content_reindex(false);
     send_json(res, {{"message", "content rules saved; re-indexing"}});
   });
 

@@ -60,7 +60,7 @@ Service::Service(ServiceOptions options) : options_(std::move(options)), store_(
       std::cout << "generated password for user " << options_.user << ": " << generated << std::endl;
     }
   }
-  rebuild_index();
+  rebuild_index(true);
 
   // Every reply may be read by a page of any origin; requests carry a token, never cookies.
   server_.set_default_headers({{"Access-Control-Allow-Origin", "*"},

@@ -50,8 +50,9 @@ class Service {
 
   // Loads everything from the state folder and walks the roots (start-up and relaunch).
   void load_state();
-  void rebuild_index();
-  void start_content_reindex();
+  // wait: finish before returning (start-up) instead of in the background (relaunch, new rules).
+  void rebuild_index(bool wait);
+  void start_content_reindex(bool wait);
   std::shared_ptr<const FileIndex> index() const;
   std::shared_ptr<const ContentIndex> content() const;
 
