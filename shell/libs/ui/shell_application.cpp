@@ -91,6 +91,9 @@ public:
         downloads_ = std::make_unique<DownloadSaver>(&profile_);
         page_ = std::make_unique<InterfacePage>(&profile_, &webChannel_);
         page_->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+        // The service's address is the user's choice and it may speak plain HTTP on another machine; for a page
+        // of a secure origin that is mixed content, which the web engine would otherwise block.
+        page_->settings()->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, true);
 
         auto *view = new QWebEngineView;
         view->setPage(page_.get());

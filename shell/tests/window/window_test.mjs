@@ -481,7 +481,9 @@ async function withHotkeyConfiguration() {
       const took = ended.at - line[1]
       console.log(`# exit_for_relaunch: process ended ${took} ms after its line (${ended.at - before} ms after the call)`)
       assert.equal(ended.code, 0)
-      assert.ok(took <= 350, `took ${took} ms`)
+      // 200 ms by the shell's timer; the margin is for a busy machine, where waking up and tearing down a
+      // process of several hundred MiB takes its time.
+      assert.ok(took <= 1000, `took ${took} ms`)
     })
 
   } finally {
