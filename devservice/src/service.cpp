@@ -81,6 +81,7 @@ Service::Service(ServiceOptions options) : options_(std::move(options)), store_(
     if (res.body.empty()) send_error(res, res.status, res.status == 404 ? "no such endpoint" : "request failed");
   });
   server_.set_payload_max_length(16 << 20);
+  server_.set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
 
   add_session_routes();
   add_search_routes();
