@@ -76,6 +76,37 @@ describe('discovery and agreement', () => {
     assert.equal(await page.locator('.agreement-dialog').isVisible(), false)
   })
 
+  it('a running scan pauses, resumes and cancels from its dialog', async () => {
+    await freshPage({ apiBaseUrl: DEAD_URL, scan_config: JSON.stringify({ startPort: 80, endPort: 10000, timeout: 300 }) })
+    await page.goto(env.ui.url + '/login')
+    const dialog = scanDialog()
+    await dialog.locator('.scan-pause').click()
+    // the note shows until the batch in flight ends and writes its progress
+    await dialog.locator('.scan-resume').waitFor()
+    assert.equal(await dialog.locator('.scan-pause').count(), 0)
+    assert.equal(await dialog.locator('.scan-new').isDisabled(), true)
+    assert.equal(await dialog.locator('.scan-start-port input').isDisabled(), true)
+    assert.equal(await page.locator('.login-view__detect').innerText(), 'Detecting...')
+    const progressWhilePaused = await dialog.locator('.el-progress-bar__innerText').innerText()
+    await page.waitForTimeout(1000)
+    assert.equal(await dialog.locator('.el-progress-bar__innerText').innerText(), progressWhilePaused)
+
+    await dialog.locator('.scan-resume').click()
+    await dialog.locator('.scan-pause').waitFor()
+    await dialog.locator('.scan-cancel').click()
+    await dialog.locator('.scan-dialog__info', { hasText: 'Scan cancelled' }).waitFor()
+    await dialog.locator('.el-progress.is-exception').waitFor()
+    await page.waitForTimeout(1000)
+    assert.equal(await dialog.locator('.scan-dialog__info').innerText(), 'Scan cancelled')
+    assert.equal(await dialog.locator('.scan-new').isDisabled(), false)
+    assert.equal(await dialog.locator('.scan-cancel').isDisabled(), true)
+    assert.equal(await dialog.locator('.scan-start-port input').isDisabled(), false)
+
+    await dialog.locator('.el-dialog__headerbtn').click()
+    await dialog.waitFor({ state: 'hidden' })
+    assert.equal(await page.locator('.login-view__detect').innerText(), 'Auto Detect')
+  })
+
   it('the agreement is accepted once per base address text', async () => {
     await freshPage({ apiBaseUrl: env.service.url })
     await page.goto(env.ui.url + '/login')
@@ -290,6 +321,7 @@ describe('frame', () => {
   it('the page has no context menu of its own and layers the bar under pop-ups', async () => {
     await freshPage()
     await openLoggedIn(page, env, { route: '/search' })
+    await page.locator('.nav-bar').waitFor()
     const prevented = await page.evaluate(() => {
       const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true })
       document.body.dispatchEvent(event)

@@ -207,6 +207,21 @@ describe('shell events of the root view', () => {
     expect(document.activeElement?.id).toBe('target')
   })
 
+  it('with the application-level listener on the same event, the route opens with its query and the input is focused', async () => {
+    document.body.innerHTML = '<div class="search-input"><input id="target"></div>'
+    const shell = fakeBridge()
+    const router = await testRouter('/search')
+    const log = quietLog()
+    await installAppNavigateListener(shell.bridge, router, log)
+    await startFrameListeners({ bridge: shell.bridge, router, currentPath: () => router.currentRoute.value.path, log })
+    shell.emit('navigate', `/quick-launcher?${btoa('{"search_content":"x"}')}`)
+    await vi.advanceTimersByTimeAsync(150)
+    expect(router.currentRoute.value.path).toBe('/quick-launcher')
+    expect(router.currentRoute.value.query).toEqual({ search_content: 'x' })
+    expect(document.activeElement?.id).toBe('target')
+    expect(log.warn).not.toHaveBeenCalled()
+  })
+
   it('focuses an input labelled "Search Content"', async () => {
     document.body.innerHTML = '<input id="a"><input aria-label="Search Content" id="content">'
     const { shell } = await listeners('/search')

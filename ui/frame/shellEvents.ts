@@ -1,5 +1,5 @@
 // Turns the shell's events into route changes and keystrokes.
-import { isNavigationFailure, NavigationFailureType, type Router } from 'vue-router'
+import { isNavigationFailure, NavigationFailureType, type LocationQueryRaw, type Router } from 'vue-router'
 import { parseNavigatePayload } from './navigatePayload'
 
 /** The part of the shell bridge the frame uses (`@/frame/shellBridge` in the page, a fake in tests). */
@@ -38,17 +38,16 @@ export function dispatchTextSelect(doc: Document): void {
   )
 }
 
-async function pushWithWarning(router: Router, to: Parameters<Router['push']>[0], log: FrameLog): Promise<boolean> {
+/**
+ * Pushes a location and warns when the router refuses it (a guard aborts it or it throws). A navigation
+ * superseded by a newer one is not a refusal: both listeners push on the same "navigate" event.
+ */
+async function pushWithWarning(router: Router, to: Parameters<Router['push']>[0], log: FrameLog): Promise<void> {
   try {
     const failure = await router.push(to)
-    if (failure && isNavigationFailure(failure, NavigationFailureType.aborted | NavigationFailureType.cancelled)) {
-      log.warn('Navigation failed:', failure)
-      return false
-    }
-    return true
+    if (failure && isNavigationFailure(failure, NavigationFailureType.aborted)) log.warn('Navigation failed:', failure)
   } catch (error) {
     log.warn('Navigation failed:', error)
-    return false
   }
 }
 
@@ -107,22 +106,35 @@ export async function startFrameListeners(deps: FrameListenerDeps): Promise<() =
     timers.add(timer)
   }
   const focusSearchInput = () => later(FOCUS_DELAY_MS, () => findSearchInput(doc)?.focus())
-  const pushAndFocus = async (to: Parameters<Router['push']>[0]) => {
-    if (await pushWithWarning(router, to, log)) focusSearchInput()
+  // Focus once the navigation to `path` completes, whichever listener's push gets there.
+  let stopWaitingForNavigation: (() => void) | undefined
+  const pushAndFocus = (to: { path: string; query: LocationQueryRaw }) => {
+    const path = router.resolve(to).path
+    stopWaitingForNavigation?.()
+    const remove = router.afterEach((route, _from, failure) => {
+      if (failure && isNavigationFailure(failure, NavigationFailureType.cancelled)) return
+      remove()
+      stopWaitingForNavigation = undefined
+      if (!failure && route.path === path) focusSearchInput()
+    })
+    stopWaitingForNavigation = remove
+    void pushWithWarning(router, to, log)
   }
 
   const handlers: Record<string, (payload: unknown) => void> = {
     'trigger-text-select': () => later(TEXT_SELECT_DELAY_MS, () => dispatchTextSelect(doc)),
     navigate: (payload) => {
       if (typeof payload !== 'string' || payload === '' || payload === currentPath()) return
-      void pushAndFocus(payload)
+      // The same location as the application-level listener pushes, so whichever comes last wins nothing.
+      const { path, query } = parseNavigatePayload(payload)
+      pushAndFocus({ path, query })
     },
     'navigate-with-params': (payload) => {
       const { route, params } = (payload ?? {}) as NavigateWithParams
       if (typeof route !== 'string' || !route || typeof params !== 'string' || !params) return
       if (route !== currentPath()) {
         // The view reads its opening parameters from its own address, so the parameter travels with the push.
-        void pushAndFocus({ path: route, query: { [params]: '' } })
+        pushAndFocus({ path: route, query: { [params]: '' } })
         return
       }
       const win = doc.defaultView
@@ -147,6 +159,7 @@ export async function startFrameListeners(deps: FrameListenerDeps): Promise<() =
 
   return () => {
     stopped = true
+    stopWaitingForNavigation?.()
     unlisteners.splice(0).forEach((unlisten) => unlisten())
     timers.forEach(clearTimeout)
     timers.clear()

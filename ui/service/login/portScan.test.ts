@@ -93,7 +93,7 @@ describe('port scan', () => {
     await vi.advanceTimersByTimeAsync(5000)
     expect(probes.probed).toHaveLength(100)
     expect(state.progress).toBe(40)
-    // the finished batch does not overwrite the pause note
+    // the batch that was in flight writes its progress over the pause note
     expect(state.info).toEqual({ key: 'login.scanningProgress', values: { current: 100, total: 250 } })
     scan.resume()
     expect(state).toMatchObject({ status: 'scanning', info: { key: 'login.scanResuming' } })
