@@ -1,0 +1,6 @@
+#include <iostream>
+
+int main() {
+  std::cout << "quick search\n";
+  return 0;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# `make run`: starts the stand-in service on the demo tree, opens the desktop client, and stops
+# the service when the client exits. Settings (environment):
+#   QUILLMERE_DEMO_PORT      port of the service (default 9527, inside the client's port scan)
+#   QUILLMERE_DEMO_PASSWORD  password of the demo account "root" (default quillmere-demo)
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/.." && pwd)"
+build="$repo/${BUILD:-build}"
+service="$build/bin/quillmere-devservice"
+client="$build/bin/quillmere"
+tree="$repo/devservice/demo-tree"
+port="${QUILLMERE_DEMO_PORT:-9527}"
+password="${QUILLMERE_DEMO_PASSWORD:-quillmere-demo}"
+
+[ -x "$service" ] || { echo "no $service: run make build first" >&2; exit 1; }
+
+state="$(mktemp -d "${TMPDIR:-/tmp}/quillmere-demo-XXXXXX")"
+log="$state/service.log"
+# A launcher board to start with, pointing into the demo tree.
+cat >"$state/launcher_groups.json" <<JSON
+{"groups": [
+  {"name": "Documents", "items": ["$tree/documents/report.pdf", "$tree/documents/letter.docx",
+                                  "$tree/documents/budget.xlsx", "$tree/documents/slides.pptx"]},
+  {"name": "Media", "items": ["$tree/images/sunset.png", "$tree/audio/tone-a440.wav", "$tree/video/moving-bar.avi"]},
+  {"name": "Folders", "items": ["$tree/notes/", "$tree/code/"]}
+]}
+JSON
+
+start_service() {
+  "$service" --root "$tree" --port "$1" --user root --password "$password" --state-dir "$state" \
+    --server-name "Quillmere Demo" >"$log" 2>&1 &
+  service_pid=$!
+  for _ in $(seq 100); do
+    grep -q 'listening on' "$log" && return 0
+    kill -0 "$service_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+stop_service() {
+  kill "$service_pid" 2>/dev/null || true
+  wait "$service_pid" 2>/dev/null || true
+  rm -rf "$state"
+}
+
+if ! start_service "$port"; then
+  echo "port $port is taken; using a free one (type its address on the login page)"
+  start_service 0 || { cat "$log" >&2; rm -rf "$state"; exit 1; }
+fi
+trap stop_service EXIT INT TERM
+base="$(grep -o 'http://[0-9.]*:[0-9]*' "$log" | head -1)"
+
+echo "Quillmere demo service on $base, serving $tree"
+echo "  log in with user: root   password: $password"
+echo "  file actions are recorded in $state/actions.jsonl"
+
+if [ ! -x "$client" ]; then
+  echo "The desktop client ($client) is not built yet; the service runs until Ctrl+C."
+  wait "$service_pid"
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to open the client on; the service runs until Ctrl+C."
+  wait "$service_pid"
+  exit 0
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  export QTWEBENGINE_DISABLE_SANDBOX=1  # Chromium's sandbox refuses to run as root
+fi
+"$client" || echo "the client exited with status $?"
