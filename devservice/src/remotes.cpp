@@ -46,6 +46,7 @@ std::pair<std::string, std::string> split_base_url(const std::string &base_url, 
 
 void RemoteServers::restore(const json &saved) {
   std::lock_guard lock(mutex_);
+  std::vector<RemoteServer> previous = std::move(servers_);
   servers_.clear();
   if (!saved.is_array()) return;
   for (const auto &s : saved) {
@@ -56,6 +57,8 @@ void RemoteServers::restore(const json &saved) {
     r.protocol = s.value("protocol", 3);
     r.mounted = s.value("mounted", false);
     r.monitor = s.value("monitor", false);
+    for (const auto &p : previous)
+      if (p.name == r.name && p.base_url == r.base_url) r.token = p.token;
     servers_.push_back(r);
   }
 }

@@ -39,7 +39,8 @@ struct ForwardedReply {
 
 class RemoteServers {
  public:
-  // Restores names, addresses and mounts saved by to_state(); tokens are never saved.
+  // Restores names, addresses and mounts saved by to_state(). Tokens are never saved; a server
+  // already logged in at the same address keeps its token (a relaunch reloads the state).
   void restore(const json &saved);
   json to_state() const;
 

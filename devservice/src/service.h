@@ -25,7 +25,6 @@ class Service {
   explicit Service(ServiceOptions options);
   // Binds, prints "listening on http://HOST:PORT" and serves until stop().
   int run();
-  void stop() { server_.stop(); }
 
  private:
   enum class Access { Open, Token };

@@ -56,8 +56,8 @@ std::string random_password(std::size_t length) {
 }
 
 StateStore::StateStore(fs::path dir) : dir_(std::move(dir)) {
-  fs::create_directories(dir_);
-  fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
+  // Only a folder made here is narrowed to its owner; an existing one keeps its permissions.
+  if (fs::create_directories(dir_)) fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::replace);
 }
 
 nlohmann::json StateStore::load(const std::string &name, nlohmann::json fallback) const {

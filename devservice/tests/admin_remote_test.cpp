@@ -243,5 +243,18 @@ TEST_F(RemoteTest, searchesMergeMountedServersInRequestOrder) {
   EXPECT_EQ(near.ok_json(near.post("search", {{"search_content", "far-only"}, {"start", 0}, {"end", 9}}))["total"], 0);
 }
 
+TEST_F(RemoteTest, relaunchKeepsRemoteLoginsAndMounts) {
+  add_and_mount();
+  EXPECT_EQ(near.get("relaunch")->status, 200);
+  json mounts;
+  for (int i = 0; i < 15; ++i) {  // the reload runs shortly after the reply
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    mounts = near.ok_json(near.get("mount"));
+  }
+  EXPECT_EQ(mounts["server_names"], json::parse(R"([{"name":"far","success":true}])"));
+  auto found = near.ok_json(near.post("search", {{"search_content", "far-only"}, {"start", 0}, {"end", 9}}));
+  EXPECT_EQ(found["total"], 1);
+}
+
 }  // namespace
 }  // namespace qm::test
