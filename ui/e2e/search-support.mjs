@@ -31,7 +31,7 @@ export async function settle(page, searches, count) {
     if (Date.now() > deadline) throw new Error(`expected ${count} searches, saw ${searches.length}`)
     await page.waitForTimeout(20)
   }
-  await page.waitForFunction(() => !document.querySelector('.result-table .el-loading-mask'))
+  await page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'))
   await page.waitForTimeout(50)
 }
 
@@ -50,9 +50,12 @@ export async function totalText(page) {
 
 /** Chooses an entry of an Element Plus choice list found by its data-option attribute. */
 export async function choose(page, option, label) {
-  await page.locator(`[data-option="${option}"]`).click()
+  const select = page.locator(`[data-option="${option}"]`)
+  await select.click()
+  // The list that belongs to this control (others may still be fading out).
+  const listId = await select.locator('input[role="combobox"]').getAttribute('aria-controls')
   const exact = new RegExp(`^\\s*${label.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`)
-  await page.locator('.el-select-dropdown:visible .el-select-dropdown__item', { hasText: exact }).first().click()
+  await page.locator(`[id="${listId}"] .el-select-dropdown__item`, { hasText: exact }).first().click()
 }
 
 export async function openAdvanced(page) {

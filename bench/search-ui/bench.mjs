@@ -1,0 +1,244 @@
+// Search view benchmark: key press to rows painted, requests per typed word, heap over a long session.
+// Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000).
+import { performance } from 'node:perf_hooks'
+import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+
+function option(name, fallback) {
+  const at = process.argv.indexOf(`--${name}`)
+  return at > 0 ? Number(process.argv[at + 1]) : fallback
+}
+const ENTRIES = option('entries', 1000000)
+const QUERIES = option('queries', 50)
+const SEARCHES = option('searches', 1000)
+const PAGE_SIZE = 100
+
+function percentile(values, p) {
+  if (values.length === 0) return NaN
+  const sorted = [...values].sort((a, b) => a - b)
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]
+}
+const ms = (v) => `${v.toFixed(1)} ms`
+const median = (values) => percentile(values, 50)
+
+// A 32 x 32 PNG, the shape of an icon the service sends.
+const ICON_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAAN0lEQVR4nO3OQQ0AIAzAQMC/5+GCPEiqoNcz8+YgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAPwGNgC5YQEhCk0U6QAAAABJRU5ErkJggg==',
+  'base64',
+).toString('base64')
+
+/** Records, inside the page, key presses and the moments changed rows or totals were painted. */
+function instrument() {
+  const w = window
+  w.__keys = []
+  w.__paints = []
+  w.__liveUrls = 0
+  addEventListener('keydown', (e) => w.__keys.push(e.timeStamp), true)
+  let scheduled = false
+  const channel = new MessageChannel()
+  channel.port1.onmessage = () => {
+    scheduled = false
+    w.__paints.push(performance.now())
+  }
+  const observer = new MutationObserver(() => {
+    if (scheduled) return
+    scheduled = true
+    // The frame's paint follows the animation-frame callbacks; a message posted there runs after it.
+    requestAnimationFrame(() => channel.port2.postMessage(0))
+  })
+  const watch = () => {
+    const body = document.querySelector('.result-table tbody')
+    const total = document.querySelector('.search-total')
+    if (!body || !total) return setTimeout(watch, 50)
+    observer.observe(body, { childList: true, subtree: true, characterData: true })
+    observer.observe(total, { childList: true, subtree: true, characterData: true })
+  }
+  watch()
+}
+
+function countObjectUrls() {
+  const create = URL.createObjectURL.bind(URL)
+  const revoke = URL.revokeObjectURL.bind(URL)
+  window.__liveUrls = 0
+  URL.createObjectURL = (blob) => {
+    window.__liveUrls++
+    return create(blob)
+  }
+  URL.revokeObjectURL = (url) => {
+    window.__liveUrls--
+    revoke(url)
+  }
+}
+
+async function openView(env, storage) {
+  const page = await env.browser.newPage()
+  await page.addInitScript(countObjectUrls)
+  const searches = []
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') searches.push({ body: r.postData(), at: performance.now() })
+  })
+  await setStorage(page, env.ui.url, {}, { clear: true })
+  await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { extra: { pageSizePref: String(PAGE_SIZE), ...storage } })
+  await page.locator('.search-input input').waitFor()
+  await page.evaluate(instrument)
+  return { page, searches }
+}
+
+/** Waits until no search is loading and nothing has been painted for `quietMs`. */
+async function settle(page, quietMs = 150) {
+  await page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'), null, { timeout: 30000 })
+  let last = -1
+  for (;;) {
+    const count = await page.evaluate(() => window.__paints.length)
+    if (count === last) return
+    last = count
+    await page.waitForTimeout(quietMs)
+  }
+}
+
+/** Distinct words of the synthetic names: every prefix of each one matches at least one entry. */
+async function pickWords(env, token, count) {
+  const res = await fetch(`${env.service.url}/api/search`, {
+    method: 'POST',
+    headers: { Authorization: token, 'Content-Type': 'application/json' },
+    body: JSON.stringify({
+      search_content: 'a', mode: 'wildcard', case_sensitive: false, search_by: 'name', sort_by: 'name',
+      sort_asc: true, content_plugin: [''], kind: 0, start: 0, end: 4999,
+    }),
+  })
+  const words = new Set()
+  for (const row of (await res.json()).data) {
+    for (const word of row.name.toLowerCase().split(/[^a-z]+/)) if (word.length >= 5 && word.length <= 8) words.add(word)
+  }
+  const all = [...words]
+  const step = Math.max(1, Math.floor(all.length / count))
+  return all.filter((_, i) => i % step === 0).slice(0, count)
+}
+
+async function replayTime(env, token, body) {
+  const times = []
+  for (let i = 0; i < 3; i++) {
+    const start = performance.now()
+    const res = await fetch(`${env.service.url}/api/search`, {
+      method: 'POST',
+      headers: { Authorization: token, 'Content-Type': 'application/json' },
+      body,
+    })
+    await res.arrayBuffer()
+    times.push(performance.now() - start)
+  }
+  return median(times)
+}
+
+async function keyToPaint(env, token, words) {
+  const { page, searches } = await openView(env, { loadIcons: 'false' })
+  const input = page.locator('.search-input input')
+  const samples = []
+  let unchanged = 0
+  for (const word of words) {
+    await input.fill('')
+    await settle(page)
+    for (const char of word) {
+      const sent = searches.length
+      const paints = await page.evaluate(() => window.__paints.length)
+      await page.keyboard.press(char)
+      const deadline = performance.now() + 30000
+      while (searches.length === sent && performance.now() < deadline) await page.waitForTimeout(5)
+      await settle(page, 200)
+      const { key, paint } = await page.evaluate((before) => ({ key: window.__keys.at(-1), paint: window.__paints[before] }), paints)
+      if (paint === undefined) {
+        unchanged++ // the reply left the rows and the total as they were: nothing to paint
+        continue
+      }
+      samples.push({ latency: paint - key, body: searches.at(-1).body })
+    }
+  }
+  await page.close()
+  for (const sample of samples) sample.service = await replayTime(env, token, sample.body)
+  return { samples, unchanged }
+}
+
+async function requestsPerWord(env, words) {
+  const { page, searches } = await openView(env, { loadIcons: 'false' })
+  const input = page.locator('.search-input input')
+  const perWord = []
+  let keys = 0
+  for (const word of words) {
+    await input.fill('')
+    await settle(page)
+    const before = searches.length
+    await input.pressSequentially(word, { delay: 40 })
+    await settle(page, 300)
+    perWord.push(searches.length - before)
+    keys += word.length
+  }
+  await page.close()
+  return { perWord, keys }
+}
+
+async function heapOverSearches(env, words, total) {
+  const { page } = await openView(env, { loadIcons: 'true' })
+  // The stand-in service has no icons for synthetic entries: answer the icon requests with a real
+  // image per path, so every page creates its object URLs.
+  await page.route('**/api/icons_vec', async (route) => {
+    const paths = JSON.parse(route.request().postData() ?? '{}').paths ?? []
+    await route.fulfill({
+      status: 200,
+      headers: { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'application/json' },
+      body: JSON.stringify({ icons: paths.map(() => ({ status: 'success', format: 'png', data: ICON_PNG })) }),
+    })
+  })
+  const cdp = await page.context().newCDPSession(page)
+  const heap = async () => {
+    await cdp.send('HeapProfiler.collectGarbage')
+    await cdp.send('HeapProfiler.collectGarbage')
+    const { usedSize } = await cdp.send('Runtime.getHeapUsage')
+    const { nodes } = await cdp.send('Memory.getDOMCounters')
+    const urls = await page.evaluate(() => window.__liveUrls)
+    return { usedSize, nodes, urls }
+  }
+  const input = page.locator('.search-input input')
+  const figures = {}
+  let icons = 0
+  for (let i = 1; i <= total; i++) {
+    await input.fill(`${words[i % words.length].slice(0, 2 + (i % 3))}`)
+    await settle(page, 60)
+    if (i === 10) figures.after10 = await heap()
+    if (i === 10) icons = await page.locator('.result-table img.row-icon').count()
+  }
+  figures.afterAll = await heap()
+  await page.close()
+  return { ...figures, icons }
+}
+
+const started = performance.now()
+const env = await startEnvironment({ service: { args: ['--synthetic', String(ENTRIES)] } })
+try {
+  const token = await env.service.login()
+  const words = await pickWords(env, token, QUERIES)
+  console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries`)
+
+  const { samples, unchanged } = await keyToPaint(env, token, words)
+  const latency = samples.map((s) => s.latency)
+  const service = samples.map((s) => s.service)
+  const added = samples.map((s) => s.latency - s.service)
+  console.log(`key press to rows painted (${samples.length} key presses, ${unchanged} left the rows unchanged)`)
+  console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
+  console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
+  console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
+
+  const { perWord, keys } = await requestsPerWord(env, words)
+  const mean = perWord.reduce((a, b) => a + b, 0) / perWord.length
+  console.log(`requests per typed word (40 ms between keys, ${keys} keys in ${perWord.length} words)`)
+  console.log(`  mean ${mean.toFixed(2)}  max ${Math.max(...perWord)}  (goal: <= 2 while a request is in flight)`)
+
+  const heap = await heapOverSearches(env, words, SEARCHES)
+  const ratio = heap.afterAll.usedSize / heap.after10.usedSize
+  const mb = (v) => `${(v / 1048576).toFixed(2)} MB`
+  console.log(`heap with icons on (${heap.icons} icons per page)`)
+  console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
+  console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
+  console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
+  console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s`)
+} finally {
+  await env.close()
+}
