@@ -233,10 +233,21 @@ class Client {
     const icon = await waitFor('the tray icon', () => this.trayIcon())
     x('xdotool', 'mousemove', String(icon.x + Math.floor(icon.w / 2)), String(icon.y + Math.floor(icon.h / 2)), 'click', ...clickArgs)
   }
+  // Chooses a tray-menu entry with the keyboard; tries again when the keys reached the menu before it was ready.
   async trayMenu(entryIndex) {
-    await this.clickTray('3')
-    await waitFor('the tray menu', () => this.menuOpen())
-    x('xdotool', 'key', ...Array(entryIndex + 1).fill('Down'), 'Return')
+    for (let attempt = 1; ; attempt++) {
+      await this.clickTray('3')
+      await waitFor('the tray menu', () => this.menuOpen())
+      await sleep(300)
+      x('xdotool', 'key', ...Array(entryIndex + 1).fill('Down'), 'Return')
+      try {
+        await waitFor('the tray menu to close', () => !this.menuOpen(), 5000)
+        return
+      } catch (error) {
+        if (attempt === 3) throw error
+        x('xdotool', 'key', 'Escape')
+      }
+    }
   }
   // Listens on the web channel the way the interface's bridge does, recording every shell event.
   async recordEvents() {
