@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <iostream>
 
 #include "file_access.h"
 #include "icons.h"

@@ -1,7 +1,6 @@
 #include "service.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <future>
 #include <iostream>
 #include <thread>
