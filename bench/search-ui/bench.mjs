@@ -46,7 +46,7 @@ function instrument() {
     requestAnimationFrame(() => channel.port2.postMessage(0))
   })
   const watch = () => {
-    const body = document.querySelector('.result-table tbody')
+    const body = document.querySelector('.result-table__body')
     const total = document.querySelector('.search-total')
     if (!body || !total) return setTimeout(watch, 50)
     observer.observe(body, { childList: true, subtree: true, characterData: true })
@@ -203,7 +203,7 @@ async function heapOverSearches(env, words, total) {
     await input.fill(`${words[i % words.length].slice(0, 2 + (i % 3))}`)
     await settle(page, 60)
     if (i === 10) figures.after10 = await heap()
-    if (i === 10) icons = await page.locator('.result-table img.row-icon').count()
+    if (i === 10) icons = await page.locator('.result-table img.result-table__icon').count()
   }
   figures.afterAll = await heap()
   await page.close()

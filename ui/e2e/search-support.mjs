@@ -41,7 +41,7 @@ export async function lastSearch(page, searches, count) {
 }
 
 export async function rowNames(page) {
-  return page.locator('.result-table tbody tr td[data-column="name"]').allInnerTexts().then((t) => t.map((s) => s.trim()))
+  return page.locator('.result-table__row [data-column="name"]').allInnerTexts().then((t) => t.map((s) => s.trim()))
 }
 
 export async function totalText(page) {

@@ -73,9 +73,9 @@ describe('typing', () => {
       await page.locator('.search-input input').fill('x')
       await settle(page, searches, 1)
       assert.deepEqual(await rowNames(page), ['<img src=x onerror="window.__xss=1">.txt', 'bare'])
-      assert.equal(await page.locator('.result-table tbody td[data-column="full_path"]').first().innerText(), '/a/<b>bold</b>')
-      assert.equal(await page.locator('.result-table tbody td[data-column="size"]').first().innerText(), '1.50 KB')
-      assert.match(await page.locator('.result-table tbody td[data-column="modified"]').first().innerText(), /2024/)
+      assert.equal(await page.locator('.result-table__row [data-column="full_path"]').first().innerText(), '/a/<b>bold</b>')
+      assert.equal(await page.locator('.result-table__row [data-column="size"]').first().innerText(), '1.50 KB')
+      assert.match(await page.locator('.result-table__row [data-column="modified"]').first().innerText(), /2024/)
       assert.equal(await totalText(page), 'Total: 2')
       assert.equal(await page.evaluate(() => window.__xss), undefined)
       assert.deepEqual(errors, [])
@@ -199,7 +199,7 @@ describe('table', () => {
       await page.locator('.search-input input').fill('a')
       let n = 1
       await settle(page, searches, n)
-      const sizeHeader = page.locator('.result-table th[data-column="size"]')
+      const sizeHeader = page.locator('.result-table__th[data-column="size"]')
       const directions = []
       for (let i = 0; i < 3; i++) {
         await sizeHeader.click()
@@ -214,7 +214,7 @@ describe('table', () => {
       assert.equal(await getStorage(page, 'sortByPref'), 'size')
       assert.equal(await getStorage(page, 'sortAscPref'), 'true')
       // sizes come back ascending from the service
-      const sizes = await page.locator('.result-table tbody td[data-column="size"]').allInnerTexts()
+      const sizes = await page.locator('.result-table__row [data-column="size"]').allInnerTexts()
       assert.equal(sizes.length, 10)
 
       const up = page.locator('.search-path-up')
@@ -242,12 +242,12 @@ describe('table', () => {
       await page.locator('.search-pager .el-pager li[aria-label="page 3"]').click()
       const body = await lastSearch(page, searches, 2)
       assert.deepEqual([body.start, body.end], [20, 29])
-      await page.locator('.result-table tbody tr').first().click()
+      await page.locator('.result-table__row').first().click()
       // ArrowDown within the window fetches nothing and highlights the next row
       await page.keyboard.press('ArrowDown')
       await page.waitForTimeout(300)
       assert.equal(searches.length, 2)
-      assert.equal(await page.locator('.result-table tbody tr').nth(1).getAttribute('class'), 'is-current')
+      assert.match(await page.locator('.result-table__row').nth(1).getAttribute('class'), /\bis-current\b/)
       // page keys: Alt+PageDown goes on, Ctrl+ArrowLeft back
       await page.keyboard.press('Alt+PageDown')
       assert.deepEqual([(await lastSearch(page, searches, 3)).start], [30])
@@ -286,7 +286,7 @@ describe('table', () => {
       assert.equal(Number(activePage), Math.floor(expectedStart / 10) + 1)
 
       // the wheel over the table moves the window by three rows
-      await page.locator('.result-table tbody tr').first().hover()
+      await page.locator('.result-table__row').first().hover()
       await page.mouse.wheel(0, 100)
       body = await lastSearch(page, searches, ++n)
       assert.equal(body.start, expectedStart + 3)
@@ -296,11 +296,11 @@ describe('table', () => {
       // back to page 1; up from the first result goes to the last window
       await page.locator('.search-pager .el-pager li[aria-label="page 1"]').click()
       await settle(page, searches, ++n)
-      await page.locator('.result-table tbody tr').first().click()
+      await page.locator('.result-table__row').first().click()
       await page.keyboard.press('ArrowUp')
       body = await lastSearch(page, searches, ++n)
       assert.deepEqual([body.start, body.end], [total - 10, total - 1])
-      assert.equal(await page.locator('.result-table tbody tr').nth(9).getAttribute('class'), 'is-current')
+      assert.match(await page.locator('.result-table__row').nth(9).getAttribute('class'), /\bis-current\b/)
       assert.equal(await page.locator('.search-pager .el-pager li.is-active').innerText(), String(Math.floor((total - 10) / 10) + 1))
       // and down from the last result back to the first
       await page.keyboard.press('ArrowDown')
@@ -314,7 +314,7 @@ describe('table', () => {
       body = await lastSearch(page, searches, ++n)
       assert.deepEqual([body.start, body.end], [1, 10])
       await page.waitForTimeout(300)
-      assert.equal(await page.locator('.result-table tbody tr').nth(9).getAttribute('class'), 'is-current')
+      assert.match(await page.locator('.result-table__row').nth(9).getAttribute('class'), /\bis-current\b/)
     } finally {
       await page.close()
     }
