@@ -309,6 +309,22 @@ async function withoutConfiguration() {
       await holds('the title', () => client.title() === '"Quillmere"', 1000)
     })
 
+    await check('un-maximised, the window is 1600 x 900 and centred', async () => {
+      x('wmctrl', '-ir', client.windowId, '-b', 'remove,maximized_vert,maximized_horz')
+      await waitFor('un-maximised', () => !client.maximised())
+      const geometry = await waitFor('1600 x 900', () => {
+        const info = x('xwininfo', '-id', client.windowId)
+        const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+        const g = { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') }
+        return g.w === 1600 && g.h === 900 && g
+      })
+      // Centred on the 1920 x 1080 screen, give or take the window frame and the tray's panel.
+      assert.ok(Math.abs(geometry.x + 800 - 960) <= 40, JSON.stringify(geometry))
+      assert.ok(Math.abs(geometry.y + 450 - 540) <= 40, JSON.stringify(geometry))
+      x('wmctrl', '-ir', client.windowId, '-b', 'add,maximized_vert,maximized_horz')
+      await waitFor('maximised again', () => client.maximised())
+    })
+
     await check('the page runs on the shell origin with the content security policy', async () => {
       assert.ok(client.page.url().startsWith('quillmere://app/'), client.page.url())
       const csp = await client.page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content)
@@ -337,6 +353,14 @@ async function withoutConfiguration() {
     })
 
     await check('tray "Show/Hide" brings the window back maximised', async () => {
+      await client.trayMenu(0)
+      await waitFor('the window to show', () => client.mapped())
+      await waitFor('maximised', () => client.maximised())
+    })
+
+    await check('tray "Show/Hide" on a minimised window restores it instead of hiding it', async () => {
+      x('xdotool', 'windowminimize', client.windowId)
+      await waitFor('the window to minimise', () => !client.mapped())
       await client.trayMenu(0)
       await waitFor('the window to show', () => client.mapped())
       await waitFor('maximised', () => client.maximised())
