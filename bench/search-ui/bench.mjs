@@ -1,5 +1,6 @@
 // Search view benchmark: key press to rows painted, requests per typed word, heap over a long session.
 // Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000).
+import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
 
@@ -157,7 +158,8 @@ async function keyToPaint(env, token, words) {
   return { samples, unchanged }
 }
 
-async function requestsPerWord(env, words) {
+async function requestsPerWord(env, words, holdMs = 0) {
+  if (holdMs > 0) await env.service.setFault({ endpoint: 'search', delay_ms: holdMs })
   const { page, searches } = await openView(env, { loadIcons: 'false' })
   const input = page.locator('.search-input input')
   const perWord = []
@@ -172,6 +174,7 @@ async function requestsPerWord(env, words) {
     keys += word.length
   }
   await page.close()
+  if (holdMs > 0) await env.service.clearFaults()
   return { perWord, keys }
 }
 
@@ -211,11 +214,12 @@ async function heapOverSearches(env, words, total) {
 }
 
 const started = performance.now()
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
 const env = await startEnvironment({ service: { args: ['--synthetic', String(ENTRIES)] } })
 try {
   const token = await env.service.login()
   const words = await pickWords(env, token, QUERIES)
-  console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries`)
+  console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries (load average ${load()})`)
 
   const { samples, unchanged } = await keyToPaint(env, token, words)
   const latency = samples.map((s) => s.latency)
@@ -226,10 +230,13 @@ try {
   console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
   console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
 
-  const { perWord, keys } = await requestsPerWord(env, words)
-  const mean = perWord.reduce((a, b) => a + b, 0) / perWord.length
-  console.log(`requests per typed word (40 ms between keys, ${keys} keys in ${perWord.length} words)`)
-  console.log(`  mean ${mean.toFixed(2)}  max ${Math.max(...perWord)}  (goal: <= 2 while a request is in flight)`)
+  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
+  const free = await requestsPerWord(env, words)
+  console.log(`requests per typed word (40 ms between keys, ${free.keys} keys in ${free.perWord.length} words)`)
+  console.log(`  service as it is:          mean ${mean(free.perWord).toFixed(2)}  max ${Math.max(...free.perWord)}`)
+  // Every reply held for a second: each word is typed while its first request is in flight.
+  const held = await requestsPerWord(env, words, 1000)
+  console.log(`  replies held 1 s:          mean ${mean(held.perWord).toFixed(2)}  max ${Math.max(...held.perWord)}  (goal: <= 2 while a request is in flight)`)
 
   const heap = await heapOverSearches(env, words, SEARCHES)
   const ratio = heap.afterAll.usedSize / heap.after10.usedSize
@@ -238,7 +245,7 @@ try {
   console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
   console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
   console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
-  console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s`)
+  console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})`)
 } finally {
   await env.close()
 }

@@ -254,6 +254,22 @@ describe('table', () => {
       await page.keyboard.press('Control+ArrowLeft')
       assert.deepEqual([(await lastSearch(page, searches, 4)).start], [20])
       assert.equal(await page.locator('.search-pager .el-pager li.is-active').innerText(), '3')
+
+      // a typed page size is clamped and saved, and searches again from page 1
+      await page.locator('.page-size').click()
+      await page.keyboard.type('5000')
+      await page.keyboard.press('Enter')
+      const resized = await lastSearch(page, searches, 5)
+      assert.deepEqual([resized.start, resized.end], [0, 999])
+      assert.equal(await getStorage(page, 'pageSizePref'), '1000')
+      // the font size only restyles the table
+      await page.locator('.font-size').click()
+      await page.keyboard.type('99')
+      await page.keyboard.press('Enter')
+      await page.waitForTimeout(300)
+      assert.equal(searches.length, 5)
+      assert.equal(await getStorage(page, 'fontSizePref'), '30')
+      assert.equal(await page.locator('.result-table').evaluate((el) => el.style.fontSize), '30px')
     } finally {
       await page.close()
     }

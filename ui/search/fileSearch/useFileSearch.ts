@@ -94,6 +94,11 @@ export interface UseFileSearchReturn {
   /** Removes the view's keys and rebuilds the record from the defaults (the view adds focus and message). */
   reset: () => void
   applyOpeningParams: (query: string) => void
+  /**
+   * Sets fields from outside the view (a history entry, a preset): the stored keys stay as they are,
+   * except `wildcardOptions` when the list is given; then searches.
+   */
+  setFields: (fields: Partial<SearchOptions>) => void
   /** The view closes: stop timers, cancel the scheduler, release icons. */
   close: () => void
 }
@@ -285,6 +290,12 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     searchChanged()
   }
 
+  function setFields(fields: Partial<SearchOptions>): void {
+    Object.assign(options, fields)
+    if (fields.wildcard_options) saveSearchOption(store, options, 'wildcard_options')
+    searchChanged()
+  }
+
   function selectedRow(): ResultRow | null {
     const index = win.rowIndex.value
     return index >= 0 ? (run.rows.value[index] ?? null) : null
@@ -328,6 +339,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     setPath,
     reset,
     applyOpeningParams,
+    setFields,
     close,
   }
 }
