@@ -225,23 +225,24 @@ class Client {
   trayIcon() {
     return this.visibleWindows().find((w) => w.w <= 64 && w.h <= 64 && w.y < 40)
   }
-  menuOpen() {
+  menuWindow() {
     const main = Number(this.windowId)
-    return this.visibleWindows().some((w) => w.id !== main && !(w.w <= 64 && w.h <= 64 && w.y < 40))
+    return this.visibleWindows().find((w) => w.id !== main && !(w.w <= 64 && w.h <= 64 && w.y < 40))
   }
   async clickTray(...clickArgs) {
     const icon = await waitFor('the tray icon', () => this.trayIcon())
     x('xdotool', 'mousemove', String(icon.x + Math.floor(icon.w / 2)), String(icon.y + Math.floor(icon.h / 2)), 'click', ...clickArgs)
   }
-  // Chooses a tray-menu entry with the keyboard; tries again when the keys reached the menu before it was ready.
+  // Chooses a tray-menu entry (two entries of equal height) with the mouse; tries again when the menu stays open.
   async trayMenu(entryIndex) {
     for (let attempt = 1; ; attempt++) {
       await this.clickTray('3')
-      await waitFor('the tray menu', () => this.menuOpen())
+      const menu = await waitFor('the tray menu', () => this.menuWindow())
       await sleep(300)
-      x('xdotool', 'key', ...Array(entryIndex + 1).fill('Down'), 'Return')
+      const y = menu.y + Math.round((menu.h * (2 * entryIndex + 1)) / 4)
+      x('xdotool', 'mousemove', String(menu.x + Math.round(menu.w / 2)), String(y), 'click', '1')
       try {
-        await waitFor('the tray menu to close', () => !this.menuOpen(), 5000)
+        await waitFor('the tray menu to close', () => !this.menuWindow(), 5000)
         return
       } catch (error) {
         if (attempt === 3) throw error
@@ -368,7 +369,7 @@ async function withoutConfiguration() {
 
     await check('a single left click on the tray icon does nothing and opens no menu', async () => {
       await client.clickTray('1')
-      await holds('shown without a menu', () => client.mapped() && !client.menuOpen(), 1500)
+      await holds('shown without a menu', () => client.mapped() && !client.menuWindow(), 1500)
     })
 
     await check('a left double click on the tray icon toggles the window', async () => {
