@@ -22,16 +22,30 @@ const ms = (v) => `${v.toFixed(1)} ms`
 const median = (values) => percentile(values, 50)
 
 // A 32 x 32 PNG, the shape of an icon the service sends.
-const ICON_PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAAN0lEQVR4nO3OQQ0AIAzAQMC/5+GCPEiqoNcz8+YgAAAAAAAAAAAAAAAAAAAAAAAAAAAAAPwGNgC5YQEhCk0U6QAAAABJRU5ErkJggg==',
-  'base64',
-).toString('base64')
+const ICON_PNG =
+  'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAALklEQVR42u3OIQEAAAgDsEcjKVVPDMzE/DLbfoqAgICAgICAgICAgICAgMB34AA7WXCmldc7QQAAAABJRU5ErkJggg=='
 
 /** Records, inside the page, key presses and the moments changed rows or totals were painted. */
 function instrument() {
   const w = window
   w.__keys = []
   w.__paints = []
+  w.__fetches = []
+  // Times of each search request as the page sees it: sent, and its body read.
+  const realFetch = w.fetch.bind(w)
+  w.fetch = async (input, init) => {
+    if (!String(input).endsWith('/api/search')) return realFetch(input, init)
+    const record = { sent: performance.now(), read: NaN }
+    w.__fetches.push(record)
+    const response = await realFetch(input, init)
+    const text = response.text.bind(response)
+    response.text = async () => {
+      const body = await text()
+      record.read = performance.now()
+      return body
+    }
+    return response
+  }
   w.__liveUrls = 0
   addEventListener('keydown', (e) => w.__keys.push(e.timeStamp), true)
   let scheduled = false
@@ -70,9 +84,10 @@ function countObjectUrls() {
   }
 }
 
-async function openView(env, storage) {
+async function openView(env, storage, prepare = async () => {}) {
   const page = await env.browser.newPage()
   await page.addInitScript(countObjectUrls)
+  await prepare(page)
   const searches = []
   page.on('request', (r) => {
     if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') searches.push({ body: r.postData(), at: performance.now() })
@@ -145,12 +160,21 @@ async function keyToPaint(env, token, words) {
       const deadline = performance.now() + 30000
       while (searches.length === sent && performance.now() < deadline) await page.waitForTimeout(5)
       await settle(page, 200)
-      const { key, paint } = await page.evaluate((before) => ({ key: window.__keys.at(-1), paint: window.__paints[before] }), paints)
+      const { key, paint, fetch } = await page.evaluate(
+        (before) => ({ key: window.__keys.at(-1), paint: window.__paints[before], fetch: window.__fetches.at(-1) }),
+        paints,
+      )
       if (paint === undefined) {
         unchanged++ // the reply left the rows and the total as they were: nothing to paint
         continue
       }
-      samples.push({ latency: paint - key, body: searches.at(-1).body })
+      samples.push({
+        latency: paint - key,
+        beforeRequest: fetch.sent - key,
+        request: fetch.read - fetch.sent,
+        afterReply: paint - fetch.read,
+        body: searches.at(-1).body,
+      })
     }
   }
   await page.close()
@@ -178,18 +202,22 @@ async function requestsPerWord(env, words, holdMs = 0) {
   return { perWord, keys }
 }
 
+/**
+ * The stand-in service has no icons for synthetic entries: inside the page, icon requests are answered
+ * with a real image per path, so every page of results creates its object URLs.
+ */
+function answerIcons(iconBase64) {
+  const realFetch = window.fetch.bind(window)
+  window.fetch = async (input, init) => {
+    if (!String(input).endsWith('/api/icons_vec')) return realFetch(input, init)
+    const paths = JSON.parse(String(init?.body ?? '{}')).paths ?? []
+    const icons = paths.map(() => ({ status: 'success', format: 'png', data: iconBase64 }))
+    return new Response(JSON.stringify({ icons }), { status: 200, headers: { 'Content-Type': 'application/json' } })
+  }
+}
+
 async function heapOverSearches(env, words, total) {
-  const { page } = await openView(env, { loadIcons: 'true' })
-  // The stand-in service has no icons for synthetic entries: answer the icon requests with a real
-  // image per path, so every page creates its object URLs.
-  await page.route('**/api/icons_vec', async (route) => {
-    const paths = JSON.parse(route.request().postData() ?? '{}').paths ?? []
-    await route.fulfill({
-      status: 200,
-      headers: { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'application/json' },
-      body: JSON.stringify({ icons: paths.map(() => ({ status: 'success', format: 'png', data: ICON_PNG })) }),
-    })
-  })
+  const { page } = await openView(env, { loadIcons: 'true' }, (p) => p.addInitScript(answerIcons, ICON_PNG))
   const cdp = await page.context().newCDPSession(page)
   const heap = async () => {
     await cdp.send('HeapProfiler.collectGarbage')
@@ -229,6 +257,10 @@ try {
   console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
   console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
   console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
+  const own = samples.map((s) => s.beforeRequest + s.afterReply)
+  console.log(`  as the page sees it: key to request sent p50 ${ms(percentile(samples.map((s) => s.beforeRequest), 50))}, ` +
+    `request p50 ${ms(percentile(samples.map((s) => s.request), 50))}, reply read to rows painted p50 ${ms(percentile(samples.map((s) => s.afterReply), 50))}`)
+  console.log(`  client's own time  p50 ${ms(percentile(own, 50))}  p95 ${ms(percentile(own, 95))}  (key to request + reply to paint)`)
 
   const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
   const free = await requestsPerWord(env, words)
