@@ -3,7 +3,7 @@ import { reactive, shallowRef, type ShallowRef } from 'vue'
 import type { ApiClient } from '@/service/apiClient'
 import { failureText } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { useFileIcons } from '@/files'
+import { useFileIcons } from '@/files/icons/useFileIcons'
 import { FONT_SIZE, loadSetting, PAGE_SIZE, ROW_HEIGHT, saveSetting } from '../options/displaySettings'
 import type { ExtCategory } from '../options/extCategories'
 import { buildSearchRequest } from '../options/requestBuilders'
@@ -73,6 +73,8 @@ export interface UseFileSearchReturn {
   searchChanged: () => void
   /** A control changed a stored field: save it, then search. */
   changeOption: (field: StoredSearchField) => void
+  /** Saves a field again without searching (a size field losing the focus). */
+  saveOption: (field: StoredSearchField) => void
   setExtCategory: (category: ExtCategory) => void
   setCustomExts: (text: string) => void
   setPlugins: (chosen: ContentPlugin[]) => void
@@ -177,6 +179,10 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   function changeOption(field: StoredSearchField): void {
     saveSearchOption(store, options, field)
     searchChanged()
+  }
+
+  function saveOption(field: StoredSearchField): void {
+    saveSearchOption(store, options, field)
   }
 
   function setExtCategory(category: ExtCategory): void {
@@ -320,6 +326,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     selectedRow,
     searchChanged,
     changeOption,
+    saveOption,
     setExtCategory,
     setCustomExts,
     setPlugins,
