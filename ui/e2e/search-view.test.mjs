@@ -15,12 +15,12 @@ after(async () => {
 describe('typing', () => {
   test('a burst typed during a request is served by one follow-up request with the newest text', async () => {
     const { page, searches } = await openSearch(env)
-    await env.service.setFault({ endpoint: 'search', delay_ms: 400 })
+    await env.service.setFault({ endpoint: 'search', delay_ms: 800 })
     try {
       const input = page.locator('.search-input input')
       await input.pressSequentially('kel', { delay: 30 })
       await settle(page, searches, 2)
-      await page.waitForTimeout(600)
+      await page.waitForTimeout(1000)
       assert.deepEqual(searches.map((s) => s.search_content), ['k', 'kel'])
       assert.equal(searches[1].start, 0)
       assert.match(await totalText(page), /^Total: [1-9]\d*$/)
@@ -28,7 +28,7 @@ describe('typing', () => {
       await input.press('End')
       await input.press('Backspace')
       await input.fill('')
-      await page.waitForTimeout(900)
+      await page.waitForTimeout(1200)
       assert.equal(await totalText(page), 'Total: 0')
       assert.deepEqual(await rowNames(page), [])
     } finally {
