@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Real-window test of the built client: usage run.sh <path-to-quillmere>
-# Starts its own X server (Xvfb), window manager (openbox) and tray host (trayer); see window_test.mjs.
+# Real-window tests of the built client:
+#   run.sh <path-to-quillmere>                                    the shell's own checks (window_test.mjs)
+#   run.sh <script>.mjs <path-to-quillmere> [further arguments]   another script of this folder
+# Each starts its own X server (Xvfb), window manager (openbox) and tray host (trayer); see session.mjs.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-exec node "$here/window_test.mjs" "$@"
+script=window_test.mjs
+if [[ "${1:-}" == *.mjs ]]; then
+  script="$1"
+  shift
+fi
+exec node "$here/$script" "$@"

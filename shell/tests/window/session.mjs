@@ -1,0 +1,318 @@
+// The set-up shared by the real-window tests: an X session of Xvfb (display), openbox (window manager, so
+// windows can be maximised) and trayer (tray host), and the built client in it, whose page is read through
+// QtWebEngine's remote-debugging port with puppeteer-core. Every process started here is ended at the end,
+// on failure and on an interrupt too.
+//
+// A test script calls runWindowTest(scenarios); the client's path is its first argument.
+
+import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdirSync, mkdtempSync, rmSync, chmodSync } from 'node:fs'
+import { createRequire } from 'node:module'
+import net from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+const here = fileURLToPath(new URL('.', import.meta.url))
+const require = createRequire(join(here, '../../../ui/package.json'))
+const puppeteer = require('puppeteer-core')
+
+export const binary = process.argv[2]
+if (!binary) {
+  console.error(`usage: ${process.argv[1]} <path-to-quillmere> ...`)
+  process.exit(2)
+}
+
+/** A temporary folder for the whole run, removed at the end. */
+export const root = mkdtempSync(join(tmpdir(), 'quillmere-window-'))
+const started = [] // every child process, ended in reverse order
+let passed = 0
+let failed = 0
+
+// ---------------------------------------------------------------- helpers
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+
+export async function waitFor(label, probe, timeoutMs = 20000) {
+  const deadline = Date.now() + timeoutMs
+  let last
+  while (Date.now() < deadline) {
+    try {
+      last = await probe()
+      if (last) return last
+    } catch (error) {
+      last = error
+    }
+    await sleep(100)
+  }
+  throw new Error(`timed out waiting for ${label} (last: ${last instanceof Error ? last.message : JSON.stringify(last)})`)
+}
+
+// Holds a condition for a while: for checks that something does NOT happen.
+export async function holds(label, probe, ms = 1500) {
+  const deadline = Date.now() + ms
+  while (Date.now() < deadline) {
+    assert.ok(await probe(), `${label} stopped holding`)
+    await sleep(100)
+  }
+}
+
+export function start(command, args, options = {}) {
+  const child = spawn(command, args, { detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...options })
+  child.exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, at: Date.now() })))
+  child.stderrText = ''
+  child.stdout.on('data', () => {}) // drained, so a talkative child never blocks on a full pipe
+  child.stderr.on('data', (d) => {
+    child.stderrText += d
+  })
+  started.push(child)
+  return child
+}
+
+export async function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    try {
+      process.kill(-child.pid, signal) // the whole process group: QtWebEngine's helpers too
+    } catch {
+      return
+    }
+    const ended = await Promise.race([child.exited, sleep(3000).then(() => null)])
+    if (ended) return
+  }
+}
+
+export function x(command, ...args) {
+  return execFileSync(command, args, { env: xEnv, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] })
+}
+
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer()
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => resolve(port))
+    })
+    server.on('error', reject)
+  })
+}
+
+export async function check(name, body) {
+  try {
+    await body()
+    passed++
+    console.log(`ok - ${name}`)
+  } catch (error) {
+    failed++
+    console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).replaceAll('\n', '\n  ')}`)
+    throw error
+  }
+}
+
+// ---------------------------------------------------------------- X session
+
+export let xEnv = { ...process.env }
+delete xEnv.DBUS_SESSION_BUS_ADDRESS // the tray must be the XEmbed one that trayer hosts
+delete xEnv.WAYLAND_DISPLAY
+
+export async function startXSession() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    detached: true,
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  })
+  xvfb.exited = new Promise((resolve) => xvfb.on('exit', (code, signal) => resolve({ code, signal })))
+  started.push(xvfb)
+  let displayText = ''
+  xvfb.stdio[3].on('data', (d) => {
+    displayText += d
+  })
+  await waitFor('Xvfb to report its display', () => displayText.includes('\n'), 30000)
+  xEnv = { ...xEnv, DISPLAY: `:${displayText.trim()}` }
+  start('openbox', [], { env: xEnv })
+  await waitFor('openbox to manage the screen', () => x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id'))
+  start('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--SetDockType', 'true'], {
+    env: xEnv,
+  })
+  await waitFor('trayer to own the tray selection', () => x('xdotool', 'search', '--class', 'trayer').trim() !== '')
+}
+
+// ---------------------------------------------------------------- the client
+
+export class Client {
+  constructor(name, { cwd, args = [] }) {
+    this.name = name
+    this.cwd = cwd
+    this.args = args
+    this.lines = []
+    this.lineTimes = []
+  }
+
+  async start() {
+    this.debugPort = await freePort()
+    const home = join(root, `${this.name}-home`)
+    const runtime = join(root, `${this.name}-run`)
+    mkdirSync(home, { recursive: true })
+    mkdirSync(runtime, { recursive: true })
+    chmodSync(runtime, 0o700)
+    this.home = home
+    this.process = start(binary, this.args, {
+      cwd: this.cwd,
+      env: {
+        ...xEnv,
+        HOME: home,
+        XDG_RUNTIME_DIR: runtime,
+        XDG_CONFIG_HOME: join(home, '.config'),
+        XDG_DATA_HOME: join(home, '.local/share'),
+        QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+        QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
+      },
+    })
+    let partial = ''
+    this.process.stdout.on('data', (d) => {
+      partial += d
+      const parts = partial.split('\n')
+      partial = parts.pop()
+      this.lines.push(...parts)
+      this.lineTimes.push(...parts.map((text) => [text, Date.now()]))
+    })
+    this.windowId = await waitFor(
+      'the main window',
+      () => {
+        const line = x('wmctrl', '-l').split('\n').find((l) => / Quillmere$/.test(l))
+        return line && line.split(/\s+/)[0]
+      },
+      90000,
+    )
+    this.browser = await waitFor('the remote-debugging port', () =>
+      puppeteer.connect({ browserURL: `http://127.0.0.1:${this.debugPort}`, defaultViewport: null }), 60000)
+    this.page = await waitFor('the interface page', async () => {
+      const pages = await this.browser.pages()
+      const page = pages.find((p) => p.url().startsWith('quillmere://app/'))
+      return page && (await page.evaluate(() => document.readyState === 'complete')) && page
+    }, 60000)
+  }
+
+  alive() {
+    return this.process.exitCode === null && this.process.signalCode === null
+  }
+  mapped() {
+    return x('xwininfo', '-id', this.windowId).includes('Map State: IsViewable')
+  }
+  maximised() {
+    const state = x('xprop', '-id', this.windowId, '_NET_WM_STATE')
+    return state.includes('_NET_WM_STATE_MAXIMIZED_VERT') && state.includes('_NET_WM_STATE_MAXIMIZED_HORZ')
+  }
+  title() {
+    return x('xprop', '-id', this.windowId, '_NET_WM_NAME').split(' = ')[1]?.trim()
+  }
+  // The client's windows that are on screen (main window, tray icon, a popped-up menu).
+  visibleWindows() {
+    let ids = ''
+    try {
+      ids = x('xdotool', 'search', '--onlyvisible', '--pid', String(this.process.pid))
+    } catch {
+      // xdotool exits 1 when nothing matches
+    }
+    return ids
+      .split('\n')
+      .filter(Boolean)
+      .map((id) => {
+        const info = x('xwininfo', '-id', id)
+        const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+        return { id: Number(id), x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), w: num('Width'), h: num('Height') }
+      })
+  }
+  trayIcon() {
+    return this.visibleWindows().find((w) => w.w <= 64 && w.h <= 64 && w.y < 40)
+  }
+  menuWindow() {
+    const main = Number(this.windowId)
+    return this.visibleWindows().find((w) => w.id !== main && !(w.w <= 64 && w.h <= 64 && w.y < 40))
+  }
+  async clickTray(...clickArgs) {
+    const icon = await waitFor('the tray icon', () => this.trayIcon())
+    x('xdotool', 'mousemove', String(icon.x + Math.floor(icon.w / 2)), String(icon.y + Math.floor(icon.h / 2)), 'click', ...clickArgs)
+  }
+  // Chooses a tray-menu entry (two entries of equal height) with the mouse; tries again when the menu stays open.
+  async trayMenu(entryIndex) {
+    for (let attempt = 1; ; attempt++) {
+      await this.clickTray('3')
+      const menu = await waitFor('the tray menu', () => this.menuWindow())
+      await sleep(300)
+      const y = menu.y + Math.round((menu.h * (2 * entryIndex + 1)) / 4)
+      x('xdotool', 'mousemove', String(menu.x + Math.round(menu.w / 2)), String(y), 'click', '1')
+      try {
+        await waitFor('the tray menu to close', () => !this.menuWindow(), 5000)
+        return
+      } catch (error) {
+        if (attempt === 3) throw error
+        x('xdotool', 'key', 'Escape')
+      }
+    }
+  }
+  // Listens on the web channel the way the interface's bridge does, recording every shell event.
+  async recordEvents() {
+    await this.page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          window.__shellEvents = []
+          new QWebChannel(qt.webChannelTransport, (channel) => {
+            window.__shell = channel.objects.shell
+            channel.objects.shell.event.connect((name, payload) => window.__shellEvents.push([name, JSON.parse(payload)]))
+            resolve()
+          })
+        }),
+    )
+  }
+  events() {
+    return this.page.evaluate(() => window.__shellEvents)
+  }
+  invoke(command) {
+    return this.page.evaluate(
+      (c) => new Promise((resolve) => window.__shell.invoke(c, '{}', (reply) => resolve(JSON.parse(reply)))),
+      command,
+    )
+  }
+  async close() {
+    try {
+      this.browser?.disconnect()
+    } catch {
+      // already gone
+    }
+    await stop(this.process)
+  }
+}
+
+// ---------------------------------------------------------------- run
+
+async function cleanUp() {
+  for (const child of started.reverse()) await stop(child)
+  started.length = 0
+  rmSync(root, { recursive: true, force: true })
+}
+
+/** Starts the X session, runs the scenarios in order (the first failure ends the run), cleans up and exits. */
+export async function runWindowTest(scenarios) {
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+    process.once(signal, () => {
+      console.log(`# ${signal}: ending every started process`)
+      void cleanUp().finally(() => process.exit(1))
+    })
+  }
+  let exitCode = 0
+  try {
+    await startXSession()
+    for (const scenario of scenarios) await scenario()
+  } catch (error) {
+    exitCode = 1
+    if (failed === 0) console.log(`not ok - setting up the session\n  ${String(error?.stack ?? error)}`)
+    for (const child of started) {
+      if (child.stderrText) console.log(`# stderr of ${child.spawnfile}:\n${child.stderrText.split('\n').slice(-30).join('\n')}`)
+    }
+  } finally {
+    await cleanUp()
+  }
+  console.log(`${passed} passed, ${failed} failed`)
+  process.exit(exitCode || (failed ? 1 : 0))
+}
