@@ -30,17 +30,17 @@ async function searchFor(text) {
   const { page, searches } = session
   await page.locator('.search-input input').fill(text)
   await settle(page, searches, 1)
-  await page.locator('.result-table tbody tr').first().waitFor()
+  await page.locator('.result-table__row').first().waitFor()
   const token = await page.evaluate(() => localStorage.getItem('access_token'))
   return { ...session, token }
 }
 
 function rowOf(page, name) {
-  return page.locator('.result-table tbody tr').filter({ has: page.locator(`td[data-column="name"]`, { hasText: name }) }).first()
+  return page.locator('.result-table__row').filter({ has: page.locator(`[data-column="name"]`, { hasText: name }) }).first()
 }
 
 async function fullPathOf(page, name) {
-  return (await rowOf(page, name).locator('td[data-column="full_path"]').innerText()).trim()
+  return (await rowOf(page, name).locator('[data-column="full_path"]').innerText()).trim()
 }
 
 /** The next request of the page to an endpoint (path after /api/). */
@@ -165,11 +165,16 @@ describe('file actions', () => {
       const path = await fullPathOf(page, 'a b#1.txt')
       await rowOf(page, 'a b#1.txt').click({ button: 'right' })
       const download = page.context().waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
+      const popup = page.waitForEvent('popup')
       await page.locator('.row-context-menu [data-entry="download"]').click()
       const sent = await download
       assert.equal(sent.url(), `${env.service.url}/api/download/${enc(path)}?Authorization=${enc(token)}&x-proxy=local`)
       assert.ok(sent.url().includes('%2F') && sent.url().includes('%20b%231.txt'))
-      assert.notEqual(sent.frame().page(), page)
+      // the address goes to a new browsing target, never to the search page itself
+      const opened = await popup
+      assert.notEqual(opened, page)
+      assert.equal(page.url().includes('/api/download/'), false)
+      await opened.close()
     } finally {
       await page.close()
     }

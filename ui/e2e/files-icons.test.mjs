@@ -44,16 +44,16 @@ function recordIconRequests(page) {
 async function shownIcons(page, rows) {
   await page.waitForFunction(
     (n) => {
-      const images = [...document.querySelectorAll('.result-table tbody tr td[data-column="name"] img.row-icon')]
+      const images = [...document.querySelectorAll('.result-table__row [data-column="name"] img.result-table__icon')]
       return images.length === n && images.every((img) => img.complete && img.naturalWidth > 0)
     },
     rows,
   )
-  return page.locator('.result-table tbody tr').evaluateAll((trs) =>
+  return page.locator('.result-table__row').evaluateAll((trs) =>
     trs.map((tr) => ({
-      name: tr.querySelector('td[data-column="name"]').textContent.trim(),
-      server: tr.querySelector('td[data-column="server_name"]').textContent.trim(),
-      icon: tr.querySelector('img.row-icon')?.getAttribute('src') ?? null,
+      name: tr.querySelector('[data-column="name"]').textContent.trim(),
+      server: tr.querySelector('[data-column="server_name"]').textContent.trim(),
+      icon: tr.querySelector('img.result-table__icon')?.getAttribute('src') ?? null,
     })),
   )
 }
@@ -103,8 +103,8 @@ test('switching Load Icons off shows the glyphs without a request; on again asks
     const sentBefore = icons.length
     await page.locator('[data-option="load_icons"]').click()
     await settle(page, searches, 2)
-    await page.waitForFunction(() => document.querySelectorAll('.result-table img.row-icon').length === 0)
-    assert.equal(await page.locator('.result-table tbody tr .row-glyph').count(), 2)
+    await page.waitForFunction(() => document.querySelectorAll('.result-table img.result-table__icon').length === 0)
+    assert.equal(await page.locator('.result-table__row .result-table__glyph').count(), 2)
     assert.equal(icons.length, sentBefore)
     await page.locator('[data-option="load_icons"]').click()
     await settle(page, searches, 3)
@@ -127,9 +127,9 @@ test('an icon reply that is not JSON leaves the glyphs and the page shows withou
     await env.service.setFault({ endpoint: 'icons_vec', status: 200, body: '<html>not json</html>' })
     await page.locator('.search-input input').fill('report')
     await settle(page, searches, 1)
-    await page.locator('.result-table tbody tr').nth(1).waitFor()
-    assert.equal(await page.locator('.result-table img.row-icon').count(), 0)
-    assert.equal(await page.locator('.result-table tbody tr .row-glyph').count(), 2)
+    await page.locator('.result-table__row').nth(1).waitFor()
+    assert.equal(await page.locator('.result-table img.result-table__icon').count(), 0)
+    assert.equal(await page.locator('.result-table__row .result-table__glyph').count(), 2)
     assert.equal(await page.locator('.el-message').count(), 0)
     assert.deepEqual(errors, [])
   } finally {
@@ -144,9 +144,9 @@ test('actions on a row of the remote server are routed to it, except the clipboa
   try {
     await page.locator('.search-input input').fill('remote-report')
     await settle(page, searches, 1)
-    const row = page.locator('.result-table tbody tr').first()
-    assert.equal((await row.locator('td[data-column="server_name"]').innerText()).trim(), 'beta')
-    const path = (await row.locator('td[data-column="full_path"]').innerText()).trim()
+    const row = page.locator('.result-table__row').first()
+    assert.equal((await row.locator('[data-column="server_name"]').innerText()).trim(), 'beta')
+    const path = (await row.locator('[data-column="full_path"]').innerText()).trim()
     const nextRequest = (endpoint) =>
       page.waitForRequest((r) => new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) && r.method() !== 'OPTIONS')
     const menuEntry = async (entry) => {
