@@ -12,7 +12,7 @@ work="$(mktemp -d)"
 log="$work/service.log"
 "$binary" --synthetic "$entries" --port 0 --password bench --state-dir "$work/state" >"$log" 2>&1 &
 pid=$!
-trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 for _ in $(seq 600); do
   grep -q 'listening on' "$log" && break
