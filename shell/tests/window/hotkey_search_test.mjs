@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { Client, check, holds, root, runWindowTest, start, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, root, runWindowTest, start, waitFor, x } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -83,22 +83,7 @@ async function waitForState(page, label, predicate, timeoutMs = 30000) {
 }
 
 async function hotkeyToSearch() {
-  const cwd = join(root, 'hotkey-search')
-  mkdirSync(cwd)
-  writeFileSync(
-    join(cwd, 'config.json'),
-    JSON.stringify({
-      server_name: 'test',
-      username: 'root',
-      password: '',
-      last_password_change: 0,
-      port_https: 443,
-      port_http: 80,
-      open_link_after_boot: true,
-      max_batch: 10,
-      hot_keys: [{ name: 'default_page', hot_key: HOTKEY, param: 'http://localhost:3001/search' }],
-    }),
-  )
+  const cwd = configuredFolder('hotkey-search', [{ name: 'default_page', hot_key: HOTKEY, param: 'http://localhost:3001/search' }])
   const baseUrl = await startService()
   const client = new Client('hotkey-search', { cwd })
   await client.start()

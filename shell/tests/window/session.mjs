@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, chmodSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import net from 'node:net'
 import { tmpdir } from 'node:os'
@@ -31,6 +31,27 @@ let passed = 0
 let failed = 0
 
 // ---------------------------------------------------------------- helpers
+
+/** A fresh working folder under the test root holding a complete client configuration with these hotkeys. */
+export function configuredFolder(name, hotKeys) {
+  const cwd = join(root, name)
+  mkdirSync(cwd)
+  writeFileSync(
+    join(cwd, 'config.json'),
+    JSON.stringify({
+      server_name: 'test',
+      username: 'root',
+      password: '',
+      last_password_change: 0,
+      port_https: 443,
+      port_http: 80,
+      open_link_after_boot: true,
+      max_batch: 10,
+      hot_keys: hotKeys,
+    }),
+  )
+  return cwd
+}
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 

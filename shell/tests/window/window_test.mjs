@@ -4,10 +4,10 @@
 //   node window_test.mjs <path-to-quillmere>
 
 import assert from 'node:assert/strict'
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, holds, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
 
 // ---------------------------------------------------------------- the checks
 
@@ -119,26 +119,11 @@ async function withoutConfiguration() {
 }
 
 async function withHotkeyConfiguration() {
-  const cwd = join(root, 'configured')
-  mkdirSync(cwd)
-  writeFileSync(
-    join(cwd, 'config.json'),
-    JSON.stringify({
-      server_name: 'test',
-      username: 'root',
-      password: '',
-      last_password_change: 0,
-      port_https: 443,
-      port_http: 80,
-      open_link_after_boot: true,
-      max_batch: 10,
-      hot_keys: [
-        { name: 'default_page', hot_key: 'ctrl+shift+k', param: 'http://localhost:3001/quick-launcher' },
-        { name: 'current_path', hot_key: 'alt+`', param: 'http://localhost:3001/search' },
-        { name: 'default_page', hot_key: 'ctrl+space', param: 'http://localhost:3001/search' },
-      ],
-    }),
-  )
+  const cwd = configuredFolder('configured', [
+    { name: 'default_page', hot_key: 'ctrl+shift+k', param: 'http://localhost:3001/quick-launcher' },
+    { name: 'current_path', hot_key: 'alt+`', param: 'http://localhost:3001/search' },
+    { name: 'default_page', hot_key: 'ctrl+space', param: 'http://localhost:3001/search' },
+  ])
   const files = http.createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/plain' })
     res.end(`contents of ${req.url}`)
