@@ -90,6 +90,7 @@ async function measure(program, display, round) {
     XDG_CACHE_HOME: join(home, '.cache'),
     QTWEBENGINE_CHROMIUM_FLAGS: process.env.QTWEBENGINE_CHROMIUM_FLAGS ?? '--disable-gpu',
     LD_PRELOAD: probe,
+    ...program.env,
   }
   delete env.QTWEBENGINE_REMOTE_DEBUGGING
   delete env.DBUS_SESSION_BUS_ADDRESS
@@ -102,6 +103,7 @@ async function measure(program, display, round) {
     child.stderr.on('data', (d) => {
       text += d
       const m = text.match(/paint-probe first-paint (\d+)/)
+      if (/drawing the window with the software renderer/.test(text)) program.softwareRenderer = true
       if (m) {
         clearTimeout(timer)
         resolve(Number(m[1]))
@@ -141,6 +143,25 @@ try {
   console.log(`startup resident memory (median of ${rounds}): client ${rss.client.toFixed(1)} MiB, blank web view ` +
     `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.3); ` +
     `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
+
+  // Where OpenGL is only a software rasterizer the client draws its window with Qt Quick's software renderer,
+  // which the bare view does not do. For the interface's own share of the start, the bare view is timed once
+  // more drawn the same way.
+  if (programs[0].softwareRenderer) {
+    const same = { name: 'baseline-software', path: programs[1].path, env: { QT_QUICK_BACKEND: 'software' } }
+    const runs = []
+    for (let round = 0; round < rounds; round++) {
+      const r = await measure(same, display, round)
+      runs.push(r)
+      console.log(`# blank web view on the software renderer, run ${round + 1}: first paint ${r.paintMs} ms, ` +
+        `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB`)
+    }
+    const samePaint = median(runs.map((r) => r.paintMs))
+    const sameRss = median(runs.map((r) => r.rssKiB)) / 1024
+    console.log(`  (the client drew with the software renderer: OpenGL is a software rasterizer here. Blank web view ` +
+      `drawn the same way: first paint ${samePaint} ms, ratio ${(paint.client / samePaint).toFixed(2)}; RSS ` +
+      `${sameRss.toFixed(1)} MiB, ratio ${(rss.client / sameRss).toFixed(2)}. This is the interface's own share.)`)
+  }
 } catch (error) {
   console.error(`startup benchmark failed: ${error.message}`)
   status = 1

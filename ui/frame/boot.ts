@@ -6,7 +6,7 @@ import App from './App.vue'
 import { frameContextKey } from './frameContext'
 import { createCatalogue } from './i18n'
 import { registerIcons } from './icons'
-import { createAppRouter } from './router'
+import { createAppRouter, preloadStartView } from './router'
 import * as shellBridge from './shellBridge'
 import { installAppNavigateListener, type ShellEvents } from './shellEvents'
 import { createApiBase, installApiBase } from '@/service/apiBase'
@@ -27,6 +27,7 @@ export function bootFrame(options: BootOptions = {}): { app: VueApp; router: Rou
   const bridge = options.bridge ?? shellBridge
 
   const router = createAppRouter(store)
+  preloadStartView(router, store)
   const i18n = createCatalogue(store)
   const apiBase = createApiBase(new ServiceSession(store))
   console.log('API base URL:', apiBase.url.value)

@@ -4,7 +4,7 @@ import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import { useFrameState } from './frameState'
-import { createAppRouter, guardTarget } from './router'
+import { createAppRouter, guardTarget, preloadStartView } from './router'
 import { installAppNavigateListener, startFrameListeners, type ShellEvents } from './shellEvents'
 import { ShellUnavailableError } from './shellBridge'
 
@@ -84,6 +84,48 @@ describe('route guard', () => {
       expect(router.resolve(path).meta.requiresLogin, path).toBe(true)
     }
     expect(router.resolve('/login').meta.requiresLogin).toBeUndefined()
+  })
+})
+
+describe('start view preload', () => {
+  function loaders() {
+    const loaded: string[] = []
+    const lazy = (name: string) => () => {
+      loaded.push(name)
+      return Promise.resolve({ default: Blank })
+    }
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [
+        { path: '/', redirect: '/login' },
+        { path: '/login', name: 'Login', component: lazy('login') },
+        { path: '/search', component: lazy('search'), meta: { requiresLogin: true } },
+        { path: '/about', component: Blank },
+      ],
+    })
+    return { router, loaded }
+  }
+
+  it.each([
+    ['/', {}, ['login']],
+    ['/login', {}, ['login']],
+    ['/search', {}, ['login']], // the guard will send it to the login view
+    ['/search?eyJ0ZXh0IjoiYSJ9', { access_token: 't' }, ['search']],
+    ['/about', {}, []], // not a lazy view: nothing to load
+    ['/no-such-view', {}, []],
+  ])('%s with %j loads %j', (location, initial, expected) => {
+    const { router, loaded } = loaders()
+    preloadStartView(router, storeWith(initial).store, location)
+    expect(loaded).toEqual(expected)
+  })
+
+  it('a view that fails to load is left to the navigation, which reports it', async () => {
+    const router = createRouter({
+      history: createMemoryHistory(),
+      routes: [{ path: '/login', name: 'Login', component: () => Promise.reject(new Error('offline')) }],
+    })
+    expect(() => preloadStartView(router, storeWith().store, '/login')).not.toThrow()
+    await new Promise((resolve) => setTimeout(resolve, 0)) // no unhandled rejection is left behind
   })
 })
 

@@ -32,3 +32,22 @@ export function createAppRouter(store: PreferenceStore, history: RouterHistory =
   router.beforeEach((to) => guardTarget(to.matched.some((r) => r.meta.requiresLogin), store))
   return router
 }
+
+/**
+ * Starts loading the view the page is about to show (after redirects and the guard), so that its file arrives
+ * while the frame is still booting instead of after the first navigation asks for it.
+ */
+export function preloadStartView(router: Router, store: PreferenceStore, location = router.options.history.location): void {
+  let route = router.resolve(location)
+  const redirect = route.matched.find((record) => record.redirect)?.redirect
+  if (typeof redirect === 'string') route = router.resolve(redirect)
+  if (guardTarget(route.matched.some((record) => record.meta.requiresLogin), store) !== true) route = router.resolve({ name: 'Login' })
+  for (const record of route.matched) {
+    for (const component of Object.values(record.components ?? {})) {
+      // A lazy view is a loader function; loading it again later returns the same module.
+      if (typeof component === 'function' && !('displayName' in component)) {
+        void (component as () => Promise<unknown>)().catch(() => undefined)
+      }
+    }
+  }
+}

@@ -7,6 +7,7 @@
 #include "interface_page.h"
 #include "interface_scheme.h"
 #include "main_window.h"
+#include "scene_graph.h"
 #include "shell_channel.h"
 #include "tray.h"
 
@@ -179,6 +180,7 @@ int runShell(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillmere/quillmere.png")));
     // Hiding the window never ends the process; only an exit request does.
     QApplication::setQuitOnLastWindowClosed(false);
+    selectSceneGraph();
 
     Shell shell(sources);
     shell.setUp();

@@ -6,7 +6,7 @@ import type { PreferenceStore } from '../preferenceStore'
 import { SessionKeys } from '../session'
 import { acceptAgreement, isAgreementAccepted, sanitizeAgreement } from './agreement'
 import { isValidBaseUrl } from './baseUrl'
-import { PortScan, createScanState, probeLoopbackPort, type PortProbe } from './portScan'
+import { PortScan, afterNextPaint, createScanState, probeLoopbackPort, type PortProbe } from './portScan'
 import { loadScanConfig } from './scanConfig'
 
 export interface Notifier {
@@ -24,6 +24,8 @@ export interface LoginDeps {
   /** Fetch and storage of the clients the view creates (tests pass fakes). */
   client?: ApiClientDeps
   probe?: PortProbe
+  /** What the scan awaits before its first batch (tests pass an immediate one). */
+  beforeFirstBatch?: () => Promise<void>
   /** Turns the service's agreement HTML into HTML safe to show. */
   sanitize?: (html: string) => string
   log?: Pick<Console, 'error'>
@@ -49,6 +51,7 @@ export function createLoginController(deps: LoginDeps) {
     probe,
     config: () => ({ ...scanConfig }),
     onError: () => notify.error(t('login.scanError')),
+    beforeFirstBatch: deps.beforeFirstBatch ?? afterNextPaint,
     log,
   })
 

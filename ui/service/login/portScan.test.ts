@@ -162,6 +162,43 @@ describe('port scan', () => {
     expect(state).toMatchObject({ status: 'completed', progress: 100, info: { key: 'login.oneServiceFound' } })
   })
 
+  it('waits for the view before the first batch; a scan replaced or cancelled meanwhile probes nothing', async () => {
+    const probes = fakeProbes({}, 10)
+    const waits: Array<() => void> = []
+    const beforeFirstBatch = vi.fn(() => new Promise<void>((resolve) => waits.push(resolve)))
+    const state = createScanState()
+    const config = { ...DEFAULT_SCAN_CONFIG, startPort: 1, endPort: 5 }
+    const scan = new PortScan(state, { probe: probes.probe, config: () => config, beforeFirstBatch })
+
+    const replaced = scan.start()
+    expect(state.status).toBe('scanning')
+    await vi.advanceTimersByTimeAsync(50)
+    expect(probes.probed).toEqual([])
+    const current = scan.start()
+    waits[0]()
+    await replaced
+    expect(probes.probed).toEqual([])
+    waits[1]()
+    await vi.runAllTimersAsync()
+    await current
+    expect(probes.probed).toEqual([1, 2, 3, 4, 5])
+    expect(state.status).toBe('completed')
+
+    const cancelled = scan.start()
+    scan.cancel()
+    waits[2]()
+    await cancelled
+    expect(probes.probed).toHaveLength(5)
+    expect(state).toMatchObject({ status: 'cancelled', info: { key: 'login.scanCancelled' } })
+
+    // An empty range completes at once, without waiting for anything.
+    config.startPort = 9
+    config.endPort = 1
+    await scan.start()
+    expect(beforeFirstBatch).toHaveBeenCalledTimes(3)
+    expect(state.status).toBe('completed')
+  })
+
   it('a failing probe ends the scan in idle with the results so far, and reports once', async () => {
     let calls = 0
     const probe = vi.fn(async (port: number) => {

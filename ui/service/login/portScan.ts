@@ -43,6 +43,11 @@ export interface PortScanDeps {
   /** Called when a scan fails; the caller shows `login.scanError`. */
   onError?: (error: unknown) => void
   sleep?: (ms: number) => Promise<void>
+  /**
+   * Awaited once before the first batch. A hundred probes take the page's thread for a while; the view passes
+   * a wait for its next paint, so the dialog it just opened is on screen before they start.
+   */
+  beforeFirstBatch?: () => Promise<void>
   log?: Pick<Console, 'error'>
 }
 
@@ -57,6 +62,13 @@ export function summaryInfo(count: number): InfoText {
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms))
+
+/** Resolves once the page has painted its next frame (at once where nothing paints). */
+export function afterNextPaint(): Promise<void> {
+  if (typeof requestAnimationFrame !== 'function') return Promise.resolve()
+  // The frame is drawn after the animation-frame callbacks; a timer set there runs after that paint.
+  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
+}
 
 export class PortScan {
   private run = 0
@@ -101,6 +113,10 @@ export class PortScan {
       const ports = portsOf(config)
       const total = ports.length
       let count = 0
+      if (total > 0 && this.deps.beforeFirstBatch) {
+        await this.deps.beforeFirstBatch()
+        if (!current()) return
+      }
       for (let batch = 0; batch * BATCH_SIZE < total; batch++) {
         while (s.paused) {
           await this.sleep(PAUSE_STEP_MS)
