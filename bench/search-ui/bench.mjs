@@ -1,5 +1,6 @@
 // Search view benchmark: key press to rows painted, requests per typed word, heap over a long session.
-// Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000).
+// Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000),
+// --parts latency,words,heap (default all three).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
@@ -12,6 +13,8 @@ const ENTRIES = option('entries', 1000000)
 const QUERIES = option('queries', 50)
 const SEARCHES = option('searches', 1000)
 const PAGE_SIZE = 100
+const partsAt = process.argv.indexOf('--parts')
+const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['latency', 'words', 'heap'])
 
 function percentile(values, p) {
   if (values.length === 0) return NaN
@@ -30,6 +33,7 @@ function instrument() {
   const w = window
   w.__keys = []
   w.__paints = []
+  w.__changes = []
   w.__fetches = []
   // Times of each search request as the page sees it: sent, and its body read.
   const realFetch = w.fetch.bind(w)
@@ -57,6 +61,7 @@ function instrument() {
   const observer = new MutationObserver(() => {
     if (scheduled) return
     scheduled = true
+    w.__changes.push(performance.now())
     // The frame's paint follows the animation-frame callbacks; a message posted there runs after it.
     requestAnimationFrame(() => channel.port2.postMessage(0))
   })
@@ -90,7 +95,9 @@ async function openView(env, storage, prepare = async () => {}) {
   await prepare(page)
   const searches = []
   page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') searches.push({ body: r.postData(), at: performance.now() })
+    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
+      searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
+    }
   })
   await setStorage(page, env.ui.url, {}, { clear: true })
   await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { extra: { pageSizePref: String(PAGE_SIZE), ...storage } })
@@ -101,7 +108,8 @@ async function openView(env, storage, prepare = async () => {}) {
 
 /** Waits until no search is loading and nothing has been painted for `quietMs`. */
 async function settle(page, quietMs = 150) {
-  await page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'), null, { timeout: 30000 })
+  // Polled on a timer: polling every animation frame would keep the page rendering while the service works.
+  await page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'), null, { timeout: 30000, polling: 100 })
   let last = -1
   for (;;) {
     const count = await page.evaluate(() => window.__paints.length)
@@ -130,13 +138,14 @@ async function pickWords(env, token, count) {
   return all.filter((_, i) => i % step === 0).slice(0, count)
 }
 
-async function replayTime(env, token, body) {
+/** The service's own time for a request the page sent: the same body, and the same encodings accepted. */
+async function replayTime(env, token, { body, acceptEncoding }) {
   const times = []
   for (let i = 0; i < 3; i++) {
     const start = performance.now()
     const res = await fetch(`${env.service.url}/api/search`, {
       method: 'POST',
-      headers: { Authorization: token, 'Content-Type': 'application/json' },
+      headers: { Authorization: token, 'Content-Type': 'application/json', 'Accept-Encoding': acceptEncoding },
       body,
     })
     await res.arrayBuffer()
@@ -160,8 +169,13 @@ async function keyToPaint(env, token, words) {
       const deadline = performance.now() + 30000
       while (searches.length === sent && performance.now() < deadline) await page.waitForTimeout(5)
       await settle(page, 200)
-      const { key, paint, fetch } = await page.evaluate(
-        (before) => ({ key: window.__keys.at(-1), paint: window.__paints[before], fetch: window.__fetches.at(-1) }),
+      const { key, paint, change, fetch } = await page.evaluate(
+        (before) => ({
+          key: window.__keys.at(-1),
+          paint: window.__paints[before],
+          change: window.__changes[before],
+          fetch: window.__fetches.at(-1),
+        }),
         paints,
       )
       if (paint === undefined) {
@@ -173,12 +187,13 @@ async function keyToPaint(env, token, words) {
         beforeRequest: fetch.sent - key,
         request: fetch.read - fetch.sent,
         afterReply: paint - fetch.read,
-        body: searches.at(-1).body,
+        toDom: change - fetch.read,
+        sent: searches.at(-1),
       })
     }
   }
   await page.close()
-  for (const sample of samples) sample.service = await replayTime(env, token, sample.body)
+  for (const sample of samples) sample.service = await replayTime(env, token, sample.sent)
   return { samples, unchanged }
 }
 
@@ -249,34 +264,43 @@ try {
   const words = await pickWords(env, token, QUERIES)
   console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries (load average ${load()})`)
 
-  const { samples, unchanged } = await keyToPaint(env, token, words)
-  const latency = samples.map((s) => s.latency)
-  const service = samples.map((s) => s.service)
-  const added = samples.map((s) => s.latency - s.service)
-  console.log(`key press to rows painted (${samples.length} key presses, ${unchanged} left the rows unchanged)`)
-  console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
-  console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
-  console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
-  const own = samples.map((s) => s.beforeRequest + s.afterReply)
-  console.log(`  as the page sees it: key to request sent p50 ${ms(percentile(samples.map((s) => s.beforeRequest), 50))}, ` +
-    `request p50 ${ms(percentile(samples.map((s) => s.request), 50))}, reply read to rows painted p50 ${ms(percentile(samples.map((s) => s.afterReply), 50))}`)
-  console.log(`  client's own time  p50 ${ms(percentile(own, 50))}  p95 ${ms(percentile(own, 95))}  (key to request + reply to paint)`)
+  if (PARTS.has('latency')) {
+    const { samples, unchanged } = await keyToPaint(env, token, words)
+    const latency = samples.map((s) => s.latency)
+    const service = samples.map((s) => s.service)
+    const added = samples.map((s) => s.latency - s.service)
+    console.log(`key press to rows painted (${samples.length} key presses, ${unchanged} left the rows unchanged)`)
+    console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
+    console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
+    console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
+    const own = samples.map((s) => s.beforeRequest + s.afterReply)
+    console.log(`  as the page sees it: key to request sent p50 ${ms(percentile(samples.map((s) => s.beforeRequest), 50))}, ` +
+      `request p50 ${ms(percentile(samples.map((s) => s.request), 50))}, reply read to rows painted p50 ${ms(percentile(samples.map((s) => s.afterReply), 50))}`)
+    console.log(`  reply read to rows in the page p50 ${ms(percentile(samples.map((s) => s.toDom), 50))} ` +
+      `p95 ${ms(percentile(samples.map((s) => s.toDom), 95))}; rows in the page to painted (the frame) ` +
+      `p50 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 50))} p95 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 95))}`)
+    console.log(`  client's own time  p50 ${ms(percentile(own, 50))}  p95 ${ms(percentile(own, 95))}  (key to request + reply to paint)`)
+  }
 
-  const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
-  const free = await requestsPerWord(env, words)
-  console.log(`requests per typed word (40 ms between keys, ${free.keys} keys in ${free.perWord.length} words)`)
-  console.log(`  service as it is:          mean ${mean(free.perWord).toFixed(2)}  max ${Math.max(...free.perWord)}`)
-  // Every reply held for a second: each word is typed while its first request is in flight.
-  const held = await requestsPerWord(env, words, 1000)
-  console.log(`  replies held 1 s:          mean ${mean(held.perWord).toFixed(2)}  max ${Math.max(...held.perWord)}  (goal: <= 2 while a request is in flight)`)
+  if (PARTS.has('words')) {
+    const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
+    const free = await requestsPerWord(env, words)
+    console.log(`requests per typed word (40 ms between keys, ${free.keys} keys in ${free.perWord.length} words)`)
+    console.log(`  service as it is:          mean ${mean(free.perWord).toFixed(2)}  max ${Math.max(...free.perWord)}`)
+    // Every reply held for a second: each word is typed while its first request is in flight.
+    const held = await requestsPerWord(env, words, 1000)
+    console.log(`  replies held 1 s:          mean ${mean(held.perWord).toFixed(2)}  max ${Math.max(...held.perWord)}  (goal: <= 2 while a request is in flight)`)
+  }
 
-  const heap = await heapOverSearches(env, words, SEARCHES)
-  const ratio = heap.afterAll.usedSize / heap.after10.usedSize
-  const mb = (v) => `${(v / 1048576).toFixed(2)} MB`
-  console.log(`heap with icons on (${heap.icons} icons per page)`)
-  console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
-  console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
-  console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
+  if (PARTS.has('heap')) {
+    const heap = await heapOverSearches(env, words, SEARCHES)
+    const ratio = heap.afterAll.usedSize / heap.after10.usedSize
+    const mb = (v) => `${(v / 1048576).toFixed(2)} MB`
+    console.log(`heap with icons on (${heap.icons} icons per page)`)
+    console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
+    console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
+    console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
+  }
   console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})`)
 } finally {
   await env.close()

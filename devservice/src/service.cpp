@@ -27,9 +27,14 @@ bool is_search_endpoint(const std::string &name) {
 
 }  // namespace
 
+// With a charset the HTTP library leaves JSON replies uncompressed. Its compression is Brotli at the highest
+// quality whenever a browser offers "br": some 20 ms for a 20 KB result page, more than the search itself, for
+// nothing on a loopback or local-network link.
+const char *const json_type = "application/json; charset=utf-8";
+
 void send_json(httplib::Response &res, const json &body, int status = 200) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(), json_type);
 }
 
 void send_error(httplib::Response &res, int status, const std::string &message) {
@@ -81,6 +86,7 @@ Service::Service(ServiceOptions options) : options_(std::move(options)), store_(
   });
   server_.set_payload_max_length(16 << 20);
   server_.set_tcp_nodelay(true);  // small replies go out at once, not after a delayed ACK
+  server_.set_keep_alive_max_count(1000);  // a client typing a search keeps one connection, not one per 5 requests
 
   add_session_routes();
   add_search_routes();
@@ -130,7 +136,7 @@ void Service::apply_fault(const httplib::Request &req, httplib::Response &res, b
   res.status = fault->status.value_or(200);
   std::string body = fault->body.value_or(json{{"error", "injected fault"}}.dump());
   bool is_json = !json::parse(body, nullptr, false).is_discarded();
-  res.set_content(body, is_json ? "application/json" : "text/plain");
+  res.set_content(body, is_json ? json_type : "text/plain; charset=utf-8");
 }
 
 bool Service::authorised(const httplib::Request &req, bool token_in_query) const {

@@ -105,6 +105,20 @@ TEST_F(ServiceTest, corsPreflightAllowsAnyOriginAndTheClientHeaders) {
   EXPECT_EQ(plain->get_header_value("Access-Control-Allow-Origin"), "*");
 }
 
+TEST_F(ServiceTest, jsonRepliesStayUncompressedWhateverTheClientAccepts) {
+  auto c = service.client();
+  c.set_decompress(false);
+  for (const char *accepted : {"gzip, deflate, br, zstd", "br", "gzip"}) {
+    auto res = c.Post("/api/search", {{"Authorization", service.token()}, {"Accept-Encoding", accepted}},
+                      R"({"search_content":"","start":0,"end":99})", "application/json");
+    ASSERT_TRUE(res) << accepted;
+    EXPECT_EQ(res->status, 200) << accepted;
+    EXPECT_EQ(res->get_header_value("Content-Encoding"), "") << accepted;
+    EXPECT_TRUE(json::parse(res->body).contains("data")) << accepted;
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u) << accepted;
+  }
+}
+
 TEST_F(ServiceTest, operatorTokensFormAnExpression) {
   struct Case {
     std::string query;
