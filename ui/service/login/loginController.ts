@@ -6,7 +6,8 @@ import type { PreferenceStore } from '../preferenceStore'
 import { SessionKeys } from '../session'
 import { acceptAgreement, isAgreementAccepted, sanitizeAgreement } from './agreement'
 import { isValidBaseUrl } from './baseUrl'
-import { PortScan, afterNextPaint, createScanState, probeLoopbackPort, type PortProbe } from './portScan'
+import { afterNextPaint } from '@/frame/paint'
+import { PortScan, createScanState, probeLoopbackPort, type PortProbe } from './portScan'
 import { loadScanConfig } from './scanConfig'
 
 export interface Notifier {

@@ -63,13 +63,6 @@ export function summaryInfo(count: number): InfoText {
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms))
 
-/** Resolves once the page has painted its next frame (at once where nothing paints). */
-export function afterNextPaint(): Promise<void> {
-  if (typeof requestAnimationFrame !== 'function') return Promise.resolve()
-  // The frame is drawn after the animation-frame callbacks; a timer set there runs after that paint.
-  return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))
-}
-
 export class PortScan {
   private run = 0
   private controller: AbortController | null = null

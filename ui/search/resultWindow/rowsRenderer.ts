@@ -1,0 +1,128 @@
+// The result table's rows, kept in the DOM by hand. A page of results replaces hundreds of cell texts at once;
+// writing them straight into the cells that are already there costs a fraction of building and comparing a
+// virtual tree for every row, and rows are positional anyway (row i shows the window's i-th result).
+
+/** The symbol in front of a cell's text: a fetched image, or the folder or document glyph. */
+export type CellIcon = { src: string } | { glyph: 'folder' | 'file' }
+
+export interface RowCell {
+  text: string
+  icon: CellIcon | null
+}
+
+/** The parts of one cell that change with its content. */
+interface CellNodes {
+  cell: HTMLElement
+  icon: HTMLElement | null
+  text: Text
+}
+
+const ROW_CLASS = 'result-table__row'
+const CURRENT_CLASS = 'is-current'
+
+export class RowsRenderer {
+  private rendered: RowCell[][] = []
+  private nodes: CellNodes[][] = []
+  private current = -1
+  private columnKeys: readonly string[] = []
+
+  constructor(private readonly body: HTMLElement) {}
+
+  /**
+   * Shows `rows` (one array of cells per row, in column order) with row `currentIndex` highlighted. A row whose
+   * cell array is the one shown last time is left alone; changed texts and icons are written in place.
+   */
+  render(rows: readonly RowCell[][], columnKeys: readonly string[], currentIndex: number): void {
+    if (!sameKeys(columnKeys, this.columnKeys)) {
+      // Other columns: rebuild every row.
+      this.body.replaceChildren()
+      this.rendered = []
+      this.nodes = []
+      this.current = -1
+      this.columnKeys = [...columnKeys]
+    }
+    while (this.nodes.length > rows.length) {
+      this.nodes.pop()
+      this.rendered.pop()
+      this.body.lastElementChild?.remove()
+    }
+    if (this.current >= rows.length) this.current = -1
+    for (let index = 0; index < rows.length; index++) {
+      const cells = rows[index]
+      if (index >= this.nodes.length) {
+        this.nodes.push(this.appendRow(index))
+        this.rendered.push([])
+      }
+      if (this.rendered[index] === cells) continue
+      const nodes = this.nodes[index]
+      for (let c = 0; c < nodes.length; c++) updateCell(nodes[c], cells[c] ?? { text: '', icon: null })
+      this.rendered[index] = cells
+    }
+    if (currentIndex !== this.current) {
+      this.rowAt(this.current)?.classList.remove(CURRENT_CLASS)
+      this.rowAt(currentIndex)?.classList.add(CURRENT_CLASS)
+      this.current = currentIndex >= 0 && currentIndex < rows.length ? currentIndex : -1
+    }
+  }
+
+  /** The index of the row an event happened in, or -1. */
+  indexOf(target: EventTarget | null): number {
+    const row = (target as Element | null)?.closest?.(`.${ROW_CLASS}`)
+    if (!row || row.parentElement !== this.body) return -1
+    return Number((row as HTMLElement).dataset.index)
+  }
+
+  private rowAt(index: number): HTMLElement | null {
+    return index >= 0 ? ((this.body.children[index] as HTMLElement | undefined) ?? null) : null
+  }
+
+  private appendRow(index: number): CellNodes[] {
+    const doc = this.body.ownerDocument
+    const row = doc.createElement('div')
+    row.className = ROW_CLASS
+    row.setAttribute('role', 'row')
+    row.dataset.index = String(index)
+    const nodes = this.columnKeys.map((key) => {
+      const cell = doc.createElement('div')
+      cell.className = 'result-table__cell'
+      cell.setAttribute('role', 'cell')
+      cell.dataset.column = key
+      const text = doc.createTextNode('')
+      cell.append(text)
+      row.append(cell)
+      return { cell, icon: null, text }
+    })
+    this.body.append(row)
+    return nodes
+  }
+}
+
+function sameKeys(a: readonly string[], b: readonly string[]): boolean {
+  return a.length === b.length && a.every((key, i) => key === b[i])
+}
+
+function updateCell(nodes: CellNodes, cell: RowCell): void {
+  if (nodes.text.data !== cell.text) nodes.text.data = cell.text
+  const icon = cell.icon
+  const wanted = icon === null ? null : 'src' in icon ? 'img' : 'span'
+  if (nodes.icon && nodes.icon.localName !== wanted) {
+    nodes.icon.remove()
+    nodes.icon = null
+  }
+  if (!icon) return
+  if (!nodes.icon) {
+    const doc = nodes.cell.ownerDocument
+    nodes.icon = wanted === 'img' ? doc.createElement('img') : doc.createElement('span')
+    if (wanted === 'img') {
+      nodes.icon.className = 'result-table__icon'
+      nodes.icon.setAttribute('alt', '')
+    }
+    nodes.cell.insertBefore(nodes.icon, nodes.text)
+  }
+  if ('src' in icon) {
+    if (nodes.icon.getAttribute('src') !== icon.src) nodes.icon.setAttribute('src', icon.src)
+  } else {
+    const className = `result-table__glyph is-${icon.glyph}`
+    if (nodes.icon.className !== className) nodes.icon.className = className
+  }
+}
