@@ -3,7 +3,7 @@
 // --parts latency,words,heap (default all three).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
-import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
@@ -154,9 +154,8 @@ async function replayTime(env, token, { body, acceptEncoding }) {
   return median(times)
 }
 
-async function keyToPaint(env, token, words) {
-  const { page, searches } = await openView(env, { loadIcons: 'false' })
-  const input = page.locator('.search-input input')
+/** Types each word one key at a time into `input`, waiting for each reply, and times every key press. */
+async function keyToPaint(env, token, words, { page, searches }, input) {
   const samples = []
   let unchanged = 0
   for (const word of words) {
@@ -195,6 +194,57 @@ async function keyToPaint(env, token, words) {
   await page.close()
   for (const sample of samples) sample.service = await replayTime(env, token, sample.sent)
   return { samples, unchanged }
+}
+
+/**
+ * A bare page in the same browser: an input that sends the view's request for its text and writes one line of
+ * the reply. Its figures are what the browser, the machine and the measurement cost any client at all.
+ */
+async function openBarePage(env, token, template) {
+  const page = await env.browser.newPage()
+  const searches = []
+  page.on('request', (r) => {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
+      searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
+    }
+  })
+  await page.goto(`${env.ui.url}${BLANK_PATH}`)
+  await page.evaluate(
+    ({ url, token, template }) => {
+      document.body.innerHTML =
+        '<input id="bare-input"><div class="result-table"><div class="result-table__body"></div></div><div class="search-total"></div>'
+      const input = document.getElementById('bare-input')
+      const table = document.querySelector('.result-table')
+      let latest = 0
+      input.addEventListener('input', async () => {
+        const id = ++latest
+        table.setAttribute('aria-busy', 'true')
+        const res = await fetch(`${url}/api/search`, {
+          method: 'POST',
+          headers: { Authorization: token, 'Content-Type': 'application/json' },
+          body: JSON.stringify({ ...template, search_content: input.value }),
+        })
+        const reply = JSON.parse(await res.text())
+        if (id !== latest) return
+        document.querySelector('.result-table__body').textContent = reply.data[0]?.name ?? ''
+        document.querySelector('.search-total').textContent = String(reply.total)
+        table.setAttribute('aria-busy', 'false')
+      })
+    },
+    { url: env.service.url, token, template },
+  )
+  await page.evaluate(instrument)
+  return { page, searches }
+}
+
+function latencyFigures(samples) {
+  const added = samples.map((s) => s.latency - s.service)
+  return {
+    latency: samples.map((s) => s.latency),
+    service: samples.map((s) => s.service),
+    added,
+    own: samples.map((s) => s.beforeRequest + s.afterReply),
+  }
 }
 
 async function requestsPerWord(env, words, holdMs = 0) {
@@ -265,21 +315,31 @@ try {
   console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries (load average ${load()})`)
 
   if (PARTS.has('latency')) {
-    const { samples, unchanged } = await keyToPaint(env, token, words)
-    const latency = samples.map((s) => s.latency)
-    const service = samples.map((s) => s.service)
-    const added = samples.map((s) => s.latency - s.service)
+    const view = await openView(env, { loadIcons: 'false' })
+    const { samples, unchanged } = await keyToPaint(env, token, words, view, view.page.locator('.search-input input'))
+    const { latency, service, added, own } = latencyFigures(samples)
     console.log(`key press to rows painted (${samples.length} key presses, ${unchanged} left the rows unchanged)`)
     console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
     console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
     console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
-    const own = samples.map((s) => s.beforeRequest + s.afterReply)
     console.log(`  as the page sees it: key to request sent p50 ${ms(percentile(samples.map((s) => s.beforeRequest), 50))}, ` +
       `request p50 ${ms(percentile(samples.map((s) => s.request), 50))}, reply read to rows painted p50 ${ms(percentile(samples.map((s) => s.afterReply), 50))}`)
     console.log(`  reply read to rows in the page p50 ${ms(percentile(samples.map((s) => s.toDom), 50))} ` +
       `p95 ${ms(percentile(samples.map((s) => s.toDom), 95))}; rows in the page to painted (the frame) ` +
       `p50 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 50))} p95 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 95))}`)
     console.log(`  client's own time  p50 ${ms(percentile(own, 50))}  p95 ${ms(percentile(own, 95))}  (key to request + reply to paint)`)
+
+    // The same words on the bare page, with the view's own request body.
+    const template = JSON.parse(view.searches.at(-1).body)
+    const bare = await openBarePage(env, token, template)
+    const bareRun = await keyToPaint(env, token, words, bare, bare.page.locator('#bare-input'))
+    const b = latencyFigures(bareRun.samples)
+    console.log(`bare page in the same browser (${bareRun.samples.length} key presses): adds p50 ${ms(percentile(b.added, 50))}  ` +
+      `p95 ${ms(percentile(b.added, 95))}; request p50 ${ms(percentile(bareRun.samples.map((s) => s.request), 50))}, ` +
+      `rows in the page to painted p50 ${ms(percentile(bareRun.samples.map((s) => s.afterReply - s.toDom), 50))} ` +
+      `p95 ${ms(percentile(bareRun.samples.map((s) => s.afterReply - s.toDom), 95))}`)
+    console.log(`  client adds beyond the bare page: p50 ${ms(percentile(added, 50) - percentile(b.added, 50))}  ` +
+      `p95 ${ms(percentile(added, 95) - percentile(b.added, 95))}`)
   }
 
   if (PARTS.has('words')) {
