@@ -24,7 +24,7 @@ function fakeService(routes: Record<string, Route>) {
 
 const json = (body: unknown, status = 200) => () => new Response(JSON.stringify(body), { status })
 
-function setup(initial: Record<string, string>, routes: Record<string, Route>) {
+function setup(initial: Record<string, string>, routes: Record<string, Route>, nextPaint?: () => Promise<void>) {
   const storage = createMemoryStorage(initial)
   const store = new PreferenceStore(storage)
   const apiBase = createApiBase(new ServiceSession(store, 'http:'))
@@ -36,7 +36,9 @@ function setup(initial: Record<string, string>, routes: Record<string, Route>) {
   const t = (key: string, values?: Record<string, unknown>) => (values ? `${key} ${JSON.stringify(values)}` : key)
   // The real sanitiser needs a browser DOM; the end-to-end suite checks it in Chromium.
   const sanitize = vi.fn((html: string) => `[safe]${html.replace(/<script>.*?<\/script>/g, '')}`)
-  const login = createLoginController({ store, apiBase, router, t, notify, client: { fetch: service.fetch }, probe, sanitize, log })
+  const login = createLoginController({
+    store, apiBase, router, t, notify, client: { fetch: service.fetch }, probe, sanitize, log, nextPaint,
+  })
   return { login, storage, apiBase, service, router, notify, log, probe }
 }
 
@@ -85,6 +87,24 @@ describe('opening the login view', () => {
     expect(probe.mock.calls.map((c) => (c as unknown[])[0])).toEqual([1, 2, 3])
     expect(notify.error).not.toHaveBeenCalled()
     expect(notify.warning).not.toHaveBeenCalled()
+  })
+
+  it('the form is painted before the scan dialog opens, and the dialog before the first probes', async () => {
+    const paints: Array<() => void> = []
+    const nextPaint = () => new Promise<void>((resolve) => paints.push(resolve))
+    const { login, probe } = setup({ apiBaseUrl: BASE, scan_config: '{"startPort":1,"endPort":2}' }, {}, nextPaint)
+    const opened = login.open()
+    await vi.waitFor(() => expect(paints).toHaveLength(1))
+    expect(login.ready.value).toBe(true)
+    expect(login.scanVisible.value).toBe(false)
+    paints[0]()
+    await opened
+    expect(login.scanVisible.value).toBe(true)
+    await vi.waitFor(() => expect(paints).toHaveLength(2))
+    expect(probe).not.toHaveBeenCalled()
+    paints[1]()
+    await vi.waitFor(() => expect(login.scanState.status).toBe('completed'))
+    expect(probe).toHaveBeenCalledTimes(2)
   })
 
   it('without a stored address the default one is probed', async () => {

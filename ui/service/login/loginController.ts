@@ -25,8 +25,8 @@ export interface LoginDeps {
   /** Fetch and storage of the clients the view creates (tests pass fakes). */
   client?: ApiClientDeps
   probe?: PortProbe
-  /** What the scan awaits before its first batch (tests pass an immediate one). */
-  beforeFirstBatch?: () => Promise<void>
+  /** Resolves after the page's next paint (tests pass an immediate one). */
+  nextPaint?: () => Promise<void>
   /** Turns the service's agreement HTML into HTML safe to show. */
   sanitize?: (html: string) => string
   log?: Pick<Console, 'error'>
@@ -39,6 +39,7 @@ export function createLoginController(deps: LoginDeps) {
   const sanitize = deps.sanitize ?? sanitizeAgreement
   const clientFor = (baseUrl: string) => new ApiClient(baseUrl, { store, ...deps.client })
   const probe: PortProbe = deps.probe ?? ((port, timeout, signal) => probeLoopbackPort(port, timeout, signal, deps.client))
+  const nextPaint = deps.nextPaint ?? afterNextPaint
 
   const scanConfig = reactive(loadScanConfig(store, log))
   const form = reactive({ baseUrl: apiBase.url.value, username: '', password: '' })
@@ -52,7 +53,7 @@ export function createLoginController(deps: LoginDeps) {
     probe,
     config: () => ({ ...scanConfig }),
     onError: () => notify.error(t('login.scanError')),
-    beforeFirstBatch: deps.beforeFirstBatch ?? afterNextPaint,
+    beforeFirstBatch: nextPaint,
     log,
   })
 
@@ -102,6 +103,8 @@ export function createLoginController(deps: LoginDeps) {
       await fetchVersion()
       await checkAgreement()
     } else {
+      // The form shows first; the scan dialog opens over it a frame later.
+      await nextPaint()
       void startScan()
     }
   }
