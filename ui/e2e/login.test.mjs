@@ -87,7 +87,15 @@ describe('discovery and agreement', () => {
     assert.equal(await dialog.locator('.scan-new').isDisabled(), true)
     assert.equal(await dialog.locator('.scan-start-port input').isDisabled(), true)
     assert.equal(await page.locator('.login-view__detect').innerText(), 'Detecting...')
-    const progressWhilePaused = await dialog.locator('.el-progress-bar__innerText').innerText()
+    // The batch in flight when Pause was pressed still completes (within the 300 ms probe limit) and counts.
+    const progress = () => dialog.locator('.el-progress-bar__innerText').innerText()
+    let progressWhilePaused = await progress()
+    for (;;) {
+      await page.waitForTimeout(400)
+      const now = await progress()
+      if (now === progressWhilePaused) break
+      progressWhilePaused = now
+    }
     await page.waitForTimeout(1000)
     assert.equal(await dialog.locator('.el-progress-bar__innerText').innerText(), progressWhilePaused)
 
