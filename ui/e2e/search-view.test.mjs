@@ -337,6 +337,60 @@ describe('table', () => {
   })
 })
 
+describe('drawing a long page', () => {
+  // Rows in the window's view, and whether each one's cells are drawn; and how many rows are drawn at all.
+  const drawing = (page) =>
+    page.evaluate(() => {
+      const rows = [...document.querySelectorAll('.result-table__row')]
+      const inView = rows.flatMap((row, index) => {
+        const box = row.getBoundingClientRect()
+        return box.bottom > 0 && box.top < innerHeight ? [index] : []
+      })
+      const drawn = (row) => row.querySelector('[data-column="name"]').checkVisibility()
+      return { rows: rows.length, inView, undrawnInView: inView.filter((i) => !drawn(rows[i])), drawn: rows.filter(drawn).length }
+    })
+
+  test('only rows near the screen are drawn, and scrolling or walking by keys draws the rows brought into view', async () => {
+    const { page, searches } = await openSearch(env, { storage: { pageSizePref: '100', loadIcons: 'false' } })
+    try {
+      await page.locator('.search-input input').fill('a')
+      await settle(page, searches, 1)
+      let state = await drawing(page)
+      assert.equal(state.rows, 100)
+      assert.ok(state.inView.length > 3, `rows in view: ${state.inView}`)
+      assert.deepEqual(state.undrawnInView, [])
+      assert.ok(state.drawn < 50, `drawn rows: ${state.drawn}`)
+
+      // scrolled to the middle of the page
+      await page.locator('.result-table__row').nth(60).evaluate((row) => row.scrollIntoView({ block: 'center' }))
+      await page.waitForTimeout(100)
+      state = await drawing(page)
+      assert.ok(state.inView.includes(60))
+      assert.deepEqual(state.undrawnInView, [])
+      assert.ok(!(await page.locator('.result-table__row').nth(0).locator('[data-column="name"]').evaluate((c) => c.checkVisibility())))
+
+      // a new page of rows while scrolled there is drawn where the view is
+      await page.locator('.search-input input').fill('ab')
+      await settle(page, searches, 2)
+      state = await drawing(page)
+      assert.deepEqual(state.undrawnInView, [])
+
+      // back to the top, then walking down by keys past the bottom of the screen
+      await page.locator('.result-table__row').nth(0).evaluate((row) => row.scrollIntoView({ block: 'end' }))
+      await page.locator('.result-table__row').nth(0).click()
+      for (let i = 0; i < 40; i++) await page.keyboard.press('ArrowDown')
+      await page.waitForTimeout(100)
+      assert.match(await page.locator('.result-table__row').nth(40).getAttribute('class'), /\bis-current\b/)
+      state = await drawing(page)
+      assert.ok(state.inView.includes(40), `rows in view: ${state.inView}`)
+      assert.deepEqual(state.undrawnInView, [])
+      assert.equal(searches.length, 2)
+    } finally {
+      await page.close()
+    }
+  })
+})
+
 describe('opening and closing', () => {
   test('opening parameters in a base64 query name fill the options and run the search', async () => {
     const name = base64Json({ search_content: 'report', kind: 2, extCategory: 'document', size_left: 1048576, unknown: 1 })

@@ -88,6 +88,39 @@ describe('rows renderer', () => {
     expect(cell.textContent).toBe('a')
   })
 
+  describe('rows near the screen', () => {
+    const live = () => [...body.children].flatMap((r, i) => (r.classList.contains('is-live') ? [i] : []))
+    const many = (n: number, tag = '') => Array.from({ length: n }, (_, i) => row(`${tag}${i}`, String(i)))
+
+    it.each([
+      ['a range inside the rows', [2, 5], [2, 3, 4, 5]],
+      ['a range starting above the first row', [-3, 1], [0, 1]],
+      ['a range running past the last row', [8, 20], [8, 9]],
+      ['a range below the rows', [12, 20], []],
+      ['an empty range', [0, -1], []],
+    ])('marks %s', (_, [first, last], expected) => {
+      renderer.render(many(10), KEYS, -1)
+      renderer.setLiveRange(3, 9) // a range before, so that the move also takes marks away
+      renderer.setLiveRange(first, last)
+      expect(live()).toEqual(expected)
+    })
+
+    it('keeps the range across pages: fewer rows, more rows, other columns', () => {
+      renderer.render(many(10), KEYS, -1)
+      renderer.setLiveRange(6, 12)
+      renderer.render(many(4, 'b'), KEYS, -1)
+      expect(live()).toEqual([])
+      renderer.render(many(8, 'c'), KEYS, -1)
+      expect(live()).toEqual([6, 7])
+      renderer.render(many(8, 'd'), KEYS, 7)
+      expect(live()).toEqual([6, 7])
+      expect(current()).toBe(7)
+      renderer.render([[{ text: 'only', icon: null }], [{ text: 'two', icon: null }]], ['path'], -1)
+      renderer.setLiveRange(1, 1)
+      expect(live()).toEqual([1])
+    })
+  })
+
   it('rebuilds the rows when the columns change', () => {
     renderer.render([row('a', '1')], KEYS, 0)
     renderer.render([[{ text: 'only', icon: null }]], ['path'], -1)

@@ -18,12 +18,17 @@ interface CellNodes {
 }
 
 const ROW_CLASS = 'result-table__row'
+/** A row near the screen: only these are laid out and painted. */
+const LIVE_CLASS = 'is-live'
 const CURRENT_CLASS = 'is-current'
 
 export class RowsRenderer {
   private rendered: RowCell[][] = []
   private nodes: CellNodes[][] = []
   private current = -1
+  /** The rows asked to be live, and the rows that carry the class now (last < first: none). */
+  private wanted = { first: 0, last: -1 }
+  private live = { first: 0, last: -1 }
   private columnKeys: readonly string[] = []
 
   constructor(private readonly body: HTMLElement) {}
@@ -39,6 +44,7 @@ export class RowsRenderer {
       this.rendered = []
       this.nodes = []
       this.current = -1
+      this.live = { first: 0, last: -1 }
       this.columnKeys = [...columnKeys]
     }
     while (this.nodes.length > rows.length) {
@@ -46,6 +52,7 @@ export class RowsRenderer {
       this.rendered.pop()
       this.body.lastElementChild?.remove()
     }
+    this.live.last = Math.min(this.live.last, rows.length - 1)
     if (this.current >= rows.length) this.current = -1
     for (let index = 0; index < rows.length; index++) {
       const cells = rows[index]
@@ -58,11 +65,30 @@ export class RowsRenderer {
       for (let c = 0; c < nodes.length; c++) updateCell(nodes[c], cells[c] ?? { text: '', icon: null })
       this.rendered[index] = cells
     }
+    this.setLiveRange(this.wanted.first, this.wanted.last)
     if (currentIndex !== this.current) {
-      this.rowAt(this.current)?.classList.remove(CURRENT_CLASS)
-      this.rowAt(currentIndex)?.classList.add(CURRENT_CLASS)
+      this.row(this.current)?.classList.remove(CURRENT_CLASS)
+      this.row(currentIndex)?.classList.add(CURRENT_CLASS)
       this.current = currentIndex >= 0 && currentIndex < rows.length ? currentIndex : -1
     }
+  }
+
+  /**
+   * Marks rows `first` to `last` as near the screen. Only those rows are laid out and painted; the others keep
+   * their height and their texts but cost nothing to draw. Rows shown later within the range become live too.
+   */
+  setLiveRange(first: number, last: number): void {
+    this.wanted = { first, last }
+    const from = Math.max(0, first)
+    const to = Math.min(this.nodes.length - 1, last)
+    const was = this.live
+    for (let index = was.first; index <= was.last; index++) {
+      if (index < from || index > to) this.row(index)?.classList.remove(LIVE_CLASS)
+    }
+    for (let index = from; index <= to; index++) {
+      if (index < was.first || index > was.last) this.row(index)?.classList.add(LIVE_CLASS)
+    }
+    this.live = { first: from, last: to }
   }
 
   /** The index of the row an event happened in, or -1. */
@@ -72,7 +98,8 @@ export class RowsRenderer {
     return Number((row as HTMLElement).dataset.index)
   }
 
-  private rowAt(index: number): HTMLElement | null {
+  /** The element of row `index`, or null. */
+  row(index: number): HTMLElement | null {
     return index >= 0 ? ((this.body.children[index] as HTMLElement | undefined) ?? null) : null
   }
 
