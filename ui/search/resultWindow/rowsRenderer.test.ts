@@ -2,7 +2,11 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { RowsRenderer, type RowCell } from './rowsRenderer'
 
-const KEYS = ['name', 'size']
+const KEYS = [
+  { key: 'name', width: 300 },
+  { key: 'size', width: 100 },
+]
+const PATH_ONLY = [{ key: 'path', width: 600 }]
 const row = (name: string, size: string, icon: RowCell['icon'] = null): RowCell[] => [
   { text: name, icon },
   { text: size, icon: null },
@@ -26,6 +30,7 @@ describe('rows renderer', () => {
     const cell = body.children[0].children[1] as HTMLElement
     expect(cell.dataset.column).toBe('size')
     expect(cell.className).toBe('result-table__cell')
+    expect(cell.style.flex).toBe('100 0 100px')
     expect(body.children[1].getAttribute('role')).toBe('row')
   })
 
@@ -115,17 +120,21 @@ describe('rows renderer', () => {
       renderer.render(many(8, 'd'), KEYS, 7)
       expect(live()).toEqual([6, 7])
       expect(current()).toBe(7)
-      renderer.render([[{ text: 'only', icon: null }], [{ text: 'two', icon: null }]], ['path'], -1)
+      renderer.render([[{ text: 'only', icon: null }], [{ text: 'two', icon: null }]], PATH_ONLY, -1)
       renderer.setLiveRange(1, 1)
       expect(live()).toEqual([1])
     })
   })
 
-  it('rebuilds the rows when the columns change', () => {
+  it('rebuilds the rows when the columns or their widths change', () => {
     renderer.render([row('a', '1')], KEYS, 0)
-    renderer.render([[{ text: 'only', icon: null }]], ['path'], -1)
+    renderer.render([[{ text: 'only', icon: null }]], PATH_ONLY, -1)
     expect(texts()).toEqual([['only']])
-    expect((body.children[0].children[0] as HTMLElement).dataset.column).toBe('path')
+    const cell = () => body.children[0].children[0] as HTMLElement
+    expect(cell().dataset.column).toBe('path')
+    expect(cell().style.flex).toBe('600 0 600px')
+    renderer.render([[{ text: 'only', icon: null }]], [{ key: 'path', width: 250 }], -1)
+    expect(cell().style.flex).toBe('250 0 250px')
   })
 
   it('finds the row of an event target inside it, and nothing outside the rows', () => {

@@ -10,6 +10,12 @@ export interface RowCell {
   icon: CellIcon | null
 }
 
+/** A column of the rows: its key, and its least width, which is also its share of any width to spare. */
+export interface RowColumn {
+  key: string
+  width: number
+}
+
 /** The parts of one cell that change with its content. */
 interface CellNodes {
   cell: HTMLElement
@@ -29,7 +35,7 @@ export class RowsRenderer {
   /** The rows asked to be live, and the rows that carry the class now (last < first: none). */
   private wanted = { first: 0, last: -1 }
   private live = { first: 0, last: -1 }
-  private columnKeys: readonly string[] = []
+  private columns: readonly RowColumn[] = []
 
   constructor(private readonly body: HTMLElement) {}
 
@@ -37,15 +43,15 @@ export class RowsRenderer {
    * Shows `rows` (one array of cells per row, in column order) with row `currentIndex` highlighted. A row whose
    * cell array is the one shown last time is left alone; changed texts and icons are written in place.
    */
-  render(rows: readonly RowCell[][], columnKeys: readonly string[], currentIndex: number): void {
-    if (!sameKeys(columnKeys, this.columnKeys)) {
+  render(rows: readonly RowCell[][], columns: readonly RowColumn[], currentIndex: number): void {
+    if (!sameColumns(columns, this.columns)) {
       // Other columns: rebuild every row.
       this.body.replaceChildren()
       this.rendered = []
       this.nodes = []
       this.current = -1
       this.live = { first: 0, last: -1 }
-      this.columnKeys = [...columnKeys]
+      this.columns = columns.map(({ key, width }) => ({ key, width }))
     }
     while (this.nodes.length > rows.length) {
       this.nodes.pop()
@@ -109,11 +115,12 @@ export class RowsRenderer {
     row.className = ROW_CLASS
     row.setAttribute('role', 'row')
     row.dataset.index = String(index)
-    const nodes = this.columnKeys.map((key) => {
+    const nodes = this.columns.map(({ key, width }) => {
       const cell = doc.createElement('div')
       cell.className = 'result-table__cell'
       cell.setAttribute('role', 'cell')
       cell.dataset.column = key
+      cell.style.flex = columnFlex(width)
       const text = doc.createTextNode('')
       cell.append(text)
       row.append(cell)
@@ -124,8 +131,16 @@ export class RowsRenderer {
   }
 }
 
-function sameKeys(a: readonly string[], b: readonly string[]): boolean {
-  return a.length === b.length && a.every((key, i) => key === b[i])
+/**
+ * A row lays its cells out as a flex line: each column gets its least width plus a share of the spare width in
+ * proportion to it. Set once when a cell is made; a fixed line of boxes is the cheapest layout a new page can get.
+ */
+export function columnFlex(width: number): string {
+  return `${width} 0 ${width}px`
+}
+
+function sameColumns(a: readonly RowColumn[], b: readonly RowColumn[]): boolean {
+  return a.length === b.length && a.every((column, i) => column.key === b[i].key && column.width === b[i].width)
 }
 
 function updateCell(nodes: CellNodes, cell: RowCell): void {
