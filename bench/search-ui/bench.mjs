@@ -89,16 +89,22 @@ function countObjectUrls() {
   }
 }
 
-async function openView(env, storage, prepare = async () => {}) {
-  const page = await env.browser.newPage()
-  await page.addInitScript(countObjectUrls)
-  await prepare(page)
+/** The search requests `page` sends: their bodies and the encodings they accept, in order. */
+function recordSearches(page) {
   const searches = []
   page.on('request', (r) => {
     if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
       searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
     }
   })
+  return searches
+}
+
+async function openView(env, storage, prepare = async () => {}) {
+  const page = await env.browser.newPage()
+  await page.addInitScript(countObjectUrls)
+  await prepare(page)
+  const searches = recordSearches(page)
   await setStorage(page, env.ui.url, {}, { clear: true })
   await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { extra: { pageSizePref: String(PAGE_SIZE), ...storage } })
   await page.locator('.search-input input').waitFor()
@@ -202,12 +208,7 @@ async function keyToPaint(env, token, words, { page, searches }, input) {
  */
 async function openBarePage(env, token, template) {
   const page = await env.browser.newPage()
-  const searches = []
-  page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
-      searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
-    }
-  })
+  const searches = recordSearches(page)
   await page.goto(`${env.ui.url}${BLANK_PATH}`)
   await page.evaluate(
     ({ url, token, template }) => {
