@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps ui build test test-cpp test-ui test-e2e run bench clean
+.PHONY: all deps ui build lint lint-cpp lint-ui test test-cpp test-ui test-e2e run bench clean
 
 all: build
 
@@ -19,7 +19,17 @@ build: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(MAKE) test-cpp test-ui test-e2e
+	$(MAKE) lint test-cpp test-ui test-e2e
+
+# ESLint for the interface layer; one clang-format style for every C++ source in the tree.
+lint: deps
+	$(MAKE) lint-ui lint-cpp
+
+lint-ui:
+	cd ui && npm run lint
+
+lint-cpp:
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure

@@ -34,8 +34,10 @@ private:
         }
         if (event->type() == QEvent::Paint && watched != view_.data() &&
             view_->isAncestorOf(qobject_cast<QWidget *>(watched))) {
-            if (loadedAt_ >= 0) report(QDateTime::currentMSecsSinceEpoch());
-            else paintedBeforeLoad_ = true;
+            if (loadedAt_ >= 0)
+                report(QDateTime::currentMSecsSinceEpoch());
+            else
+                paintedBeforeLoad_ = true;
         }
         return false;
     }

@@ -9,9 +9,9 @@
 namespace qm {
 
 struct Confined {
-  int status = 200;  // 200, or the refusal: 400 malformed, 403 outside the roots, 404 missing
-  std::string error;
-  std::filesystem::path path;  // resolved, inside a root, when status is 200
+    int status = 200; // 200, or the refusal: 400 malformed, 403 outside the roots, 404 missing
+    std::string error;
+    std::filesystem::path path; // resolved, inside a root, when status is 200
 };
 
 // Normalises the requested path and resolves its links; anything that ends up outside every
@@ -26,4 +26,4 @@ bool spawn_tool(const std::vector<std::string> &argv, const std::string &folder 
                 const std::optional<std::string> &input = std::nullopt);
 bool tool_available(const std::string &name);
 
-}  // namespace qm
+} // namespace qm

@@ -11,4 +11,4 @@ std::string icon_png(bool folder, std::string_view ext, int edge);
 
 std::string base64_encode(std::string_view bytes);
 
-}  // namespace qm
+} // namespace qm

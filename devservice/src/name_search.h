@@ -17,8 +17,8 @@ namespace qm {
 constexpr std::int64_t kMaxWindow = 10000;
 
 struct Window {
-  std::size_t start = 0;
-  std::size_t end = 0;  // inclusive
+    std::size_t start = 0;
+    std::size_t end = 0; // inclusive
 };
 // Reads and checks start and end.
 Window parse_window(const json &body);
@@ -27,62 +27,61 @@ enum class SortKey { Name, FullPath, Size, Modified, Ext, Score, None };
 
 // One result row as it goes on the wire.
 struct Row {
-  std::string server_name = "local";
-  std::string name;
-  std::string full_path;
-  std::string ext;
-  std::uint64_t size = 0;
-  FileTime modified = 0;
-  bool folder = false;
-  std::optional<double> score;
-  std::optional<std::string> snippet;
+    std::string server_name = "local";
+    std::string name;
+    std::string full_path;
+    std::string ext;
+    std::uint64_t size = 0;
+    FileTime modified = 0;
+    bool folder = false;
+    std::optional<double> score;
+    std::optional<std::string> snippet;
 };
 json row_to_json(const Row &row);
-Row row_from_json(const json &value);  // throws BadRequest on a malformed row
+Row row_from_json(const json &value); // throws BadRequest on a malformed row
 Row row_from_index(const FileIndex &index, std::size_t i);
 // Strict weak order of rows by key and direction; ties go by full path, then server name.
 bool row_before(const Row &a, const Row &b, SortKey key, bool ascending);
 
 class NameQuery {
- public:
-  // Parses a SearchRequest body; throws BadRequest with the reason when it is not valid.
-  static NameQuery parse(const json &body);
+public:
+    // Parses a SearchRequest body; throws BadRequest with the reason when it is not valid.
+    static NameQuery parse(const json &body);
 
-  bool matches(const FileIndex &index, std::size_t i) const;
-  // Indices of all matches in index order.
-  std::vector<std::uint32_t> all_matches(const FileIndex &index) const;
+    bool matches(const FileIndex &index, std::size_t i) const;
+    // Indices of all matches in index order.
+    std::vector<std::uint32_t> all_matches(const FileIndex &index) const;
 
-  SortKey sort_key() const { return sort_key_; }
-  bool sort_ascending() const { return sort_asc_; }
-  // Orders the first `count` of `matches` (and leaves the rest unordered).
-  void sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count) const;
+    SortKey sort_key() const { return sort_key_; }
+    bool sort_ascending() const { return sort_asc_; }
+    // Orders the first `count` of `matches` (and leaves the rest unordered).
+    void sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count) const;
 
- private:
-  struct TermSet {
-    ParsedExpression expression;
-    std::vector<TermMatcher> matchers;
-    bool test(std::string_view text, std::string_view lowered, bool ascii) const;
-  };
+private:
+    struct TermSet {
+        ParsedExpression expression;
+        std::vector<TermMatcher> matchers;
+        bool test(std::string_view text, std::string_view lowered, bool ascii) const;
+    };
 
-  TermSet name_terms_;
-  std::optional<TermSet> path_terms_;
-  bool by_full_path_ = false;
-  int kind_ = 0;
-  std::vector<std::string> exts_;
-  std::optional<FileTime> modified_left_, modified_right_;
-  std::optional<double> size_left_, size_right_;
-  SortKey sort_key_ = SortKey::Modified;
-  bool sort_asc_ = false;
+    TermSet name_terms_;
+    std::optional<TermSet> path_terms_;
+    bool by_full_path_ = false;
+    int kind_ = 0;
+    std::vector<std::string> exts_;
+    std::optional<FileTime> modified_left_, modified_right_;
+    std::optional<double> size_left_, size_right_;
+    SortKey sort_key_ = SortKey::Modified;
+    bool sort_asc_ = false;
 };
 
 // A finished local search: the sorted first rows and the count of all matches.
 struct SearchPage {
-  std::size_t first = 0;  // position of rows[0] in the ordered result
-  std::vector<Row> rows;
-  std::size_t total = 0;
+    std::size_t first = 0; // position of rows[0] in the ordered result
+    std::vector<Row> rows;
+    std::size_t total = 0;
 };
 // Runs the query and keeps the first `keep` rows in order, materialising only from `from` on.
-SearchPage run_name_search(const FileIndex &index, const NameQuery &query, std::size_t from,
-                           std::size_t keep);
+SearchPage run_name_search(const FileIndex &index, const NameQuery &query, std::size_t from, std::size_t keep);
 
-}  // namespace qm
+} // namespace qm

@@ -6,28 +6,30 @@
 namespace qm {
 namespace {
 
-std::filesystem::path default_state_dir() {
-  if (const char *xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
-    return std::filesystem::path(xdg) / "quillmere-devservice";
-  const char *home = std::getenv("HOME");
-  return std::filesystem::path(home && *home ? home : "/tmp") / ".local/state/quillmere-devservice";
+std::filesystem::path default_state_dir()
+{
+    if (const char *xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "quillmere-devservice";
+    const char *home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/tmp") / ".local/state/quillmere-devservice";
 }
 
-long parse_number(const std::string &flag, const std::string &text, long min, long max) {
-  try {
-    std::size_t used = 0;
-    long n = std::stol(text, &used);
-    if (used == text.size() && n >= min && n <= max) return n;
-  } catch (const std::exception &) {
-  }
-  throw std::invalid_argument(flag + " takes a whole number from " + std::to_string(min) + " to " +
-                              std::to_string(max));
+long parse_number(const std::string &flag, const std::string &text, long min, long max)
+{
+    try {
+        std::size_t used = 0;
+        long n = std::stol(text, &used);
+        if (used == text.size() && n >= min && n <= max) return n;
+    } catch (const std::exception &) {}
+    throw std::invalid_argument(flag + " takes a whole number from " + std::to_string(min) + " to " +
+                                std::to_string(max));
 }
 
-}  // namespace
+} // namespace
 
-std::string usage_text() {
-  return R"(Usage: quillmere-devservice [options]
+std::string usage_text()
+{
+    return R"(Usage: quillmere-devservice [options]
 
 A stand-in Quillmere search service that serves the files under its roots.
 
@@ -48,34 +50,47 @@ A stand-in Quillmere search service that serves the files under its roots.
 )";
 }
 
-CommandLine parse_command_line(int argc, char **argv) {
-  CommandLine cl;
-  ServiceOptions &o = cl.options;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") cl.show_help = true;
-    else if (arg == "--root") o.roots.emplace_back(value());
-    else if (arg == "--host") o.host = value();
-    else if (arg == "--port") o.port = static_cast<int>(parse_number(arg, value(), 0, 65535));
-    else if (arg == "--server-name") o.server_name = value();
-    else if (arg == "--user") o.user = value();
-    else if (arg == "--password") o.password = value();
-    else if (arg == "--state-dir") o.state_dir = value();
-    else if (arg == "--synthetic") o.synthetic = static_cast<std::size_t>(parse_number(arg, value(), 0, 50000000));
-    else if (arg == "--test-mode") o.test_mode = true;
-    else if (arg == "--execute-actions") o.execute_actions = true;
-    else throw std::invalid_argument("unknown option " + arg + " (see --help)");
-  }
-  if (o.user.empty()) throw std::invalid_argument("--user must not be empty");
-  if (o.password && o.password->empty()) throw std::invalid_argument("--password must not be empty");
-  if (o.state_dir.empty()) o.state_dir = default_state_dir();
-  if (!cl.show_help && o.roots.empty() && !o.synthetic)
-    throw std::invalid_argument("give at least one --root DIR (or --synthetic N)");
-  return cl;
+CommandLine parse_command_line(int argc, char **argv)
+{
+    CommandLine cl;
+    ServiceOptions &o = cl.options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h")
+            cl.show_help = true;
+        else if (arg == "--root")
+            o.roots.emplace_back(value());
+        else if (arg == "--host")
+            o.host = value();
+        else if (arg == "--port")
+            o.port = static_cast<int>(parse_number(arg, value(), 0, 65535));
+        else if (arg == "--server-name")
+            o.server_name = value();
+        else if (arg == "--user")
+            o.user = value();
+        else if (arg == "--password")
+            o.password = value();
+        else if (arg == "--state-dir")
+            o.state_dir = value();
+        else if (arg == "--synthetic")
+            o.synthetic = static_cast<std::size_t>(parse_number(arg, value(), 0, 50000000));
+        else if (arg == "--test-mode")
+            o.test_mode = true;
+        else if (arg == "--execute-actions")
+            o.execute_actions = true;
+        else
+            throw std::invalid_argument("unknown option " + arg + " (see --help)");
+    }
+    if (o.user.empty()) throw std::invalid_argument("--user must not be empty");
+    if (o.password && o.password->empty()) throw std::invalid_argument("--password must not be empty");
+    if (o.state_dir.empty()) o.state_dir = default_state_dir();
+    if (!cl.show_help && o.roots.empty() && !o.synthetic)
+        throw std::invalid_argument("give at least one --root DIR (or --synthetic N)");
+    return cl;
 }
 
-}  // namespace qm
+} // namespace qm

@@ -15,38 +15,38 @@ enum class MatchMode { Wildcard, Regex };
 
 // The wildcard flags of a request (wildcard_param) and the case switch.
 struct MatchFlags {
-  bool case_sensitive = false;
-  bool match_prefix = false;
-  bool match_suffix = false;
-  bool match_whole_word = false;
-  bool match_diacritics = false;  // off: "e" also matches "é"
-  bool ignore_punctuation = false;
-  bool ignore_whitespace = false;
+    bool case_sensitive = false;
+    bool match_prefix = false;
+    bool match_suffix = false;
+    bool match_whole_word = false;
+    bool match_diacritics = false; // off: "e" also matches "é"
+    bool ignore_punctuation = false;
+    bool ignore_whitespace = false;
 };
 
 // Wildcard mode: a term with "*" or "?" must match the whole text ("*" any run of characters,
 // "?" one character); a term without them matches anywhere in the text, or at its start, its end,
 // both, or as a whole word, as the flags ask. Regex mode: an RE2 search anywhere in the text.
 class TermMatcher {
- public:
-  TermMatcher(std::string_view term, MatchMode mode, const MatchFlags &flags);
-  ~TermMatcher();
-  TermMatcher(TermMatcher &&) noexcept;
+public:
+    TermMatcher(std::string_view term, MatchMode mode, const MatchFlags &flags);
+    ~TermMatcher();
+    TermMatcher(TermMatcher &&) noexcept;
 
-  // text is the original, lowered its lower_text() copy, ascii whether text is pure ASCII.
-  bool matches(std::string_view text, std::string_view lowered, bool ascii) const;
+    // text is the original, lowered its lower_text() copy, ascii whether text is pure ASCII.
+    bool matches(std::string_view text, std::string_view lowered, bool ascii) const;
 
- private:
-  bool matches_normalised(std::string_view text) const;
-  std::string normalise(std::string_view text) const;
+private:
+    bool matches_normalised(std::string_view text) const;
+    std::string normalise(std::string_view text) const;
 
-  MatchMode mode_;
-  MatchFlags flags_;
-  bool glob_ = false;
-  std::string term_;  // normalised like the texts it is compared with
-  std::unique_ptr<re2::RE2> regex_;
+    MatchMode mode_;
+    MatchFlags flags_;
+    bool glob_ = false;
+    std::string term_; // normalised like the texts it is compared with
+    std::unique_ptr<re2::RE2> regex_;
 };
 
 bool glob_match(std::string_view pattern, std::string_view text);
 
-}  // namespace qm
+} // namespace qm

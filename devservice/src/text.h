@@ -23,4 +23,4 @@ std::string html_escape(std::string_view text);
 std::size_t utf8_floor(std::string_view text, std::size_t pos);
 std::size_t utf8_ceil(std::string_view text, std::size_t pos);
 
-}  // namespace qm
+} // namespace qm

@@ -1,6 +1,7 @@
 #include <iostream>
 
-int main() {
-  std::cout << "quick search\n";
-  return 0;
+int main()
+{
+    std::cout << "quick search\n";
+    return 0;
 }

@@ -90,7 +90,8 @@ public:
     using reference = const char &;
 
     CountingIterator(const char *at, const char *begin, std::size_t *consumed)
-        : at_(at), begin_(begin), consumed_(consumed) {}
+        : at_(at), begin_(begin), consumed_(consumed)
+    {}
     reference operator*() const { return *at_; }
     CountingIterator &operator++()
     {
@@ -118,10 +119,10 @@ enum class Place { Top, HotKeys, HotKeyItem, DriveList, Ignored };
 struct Frame {
     Place place;
     bool isObject;
-    std::string path;        // how messages name this container, e.g. "hot_keys[1]"
+    std::string path; // how messages name this container, e.g. "hot_keys[1]"
     std::set<std::string> keys;
-    std::string key;         // member whose value comes next (objects)
-    std::size_t index = 0;   // index of the next element (arrays)
+    std::string key;       // member whose value comes next (objects)
+    std::size_t index = 0; // index of the next element (arrays)
 };
 
 enum class IntegerKind { Int64, Port, UInt64 };
@@ -136,12 +137,23 @@ public:
     Config &config() { return config_; }
     const std::string &error() const { return error_; }
 
-    bool null() { return scalar("null", [&] { return fromEnd(4); }); }
-    bool boolean(bool value) { return scalar("a boolean", [&] { return fromEnd(value ? 4 : 5); }, value); }
+    bool null()
+    {
+        return scalar("null", [&] { return fromEnd(4); });
+    }
+    bool boolean(bool value)
+    {
+        return scalar(
+            "a boolean", [&] { return fromEnd(value ? 4 : 5); }, value);
+    }
     bool number_integer(std::int64_t value) { return number(value); }
     bool number_unsigned(std::uint64_t value) { return number(value); }
     bool number_float(double, const std::string &raw) { return number(raw); }
-    bool string(std::string &value) { return scalar("a string", [&] { return stringStart(); }, std::move(value)); }
+    bool string(std::string &value)
+    {
+        return scalar(
+            "a string", [&] { return stringStart(); }, std::move(value));
+    }
     bool binary(nlohmann::json::binary_t &) { return fail("binary data is not JSON", consumed); }
 
     bool start_object(std::size_t) { return open(true); }
@@ -268,8 +280,8 @@ private:
     template <typename Offset>
     bool scalar(const char *typeName, Offset offsetOf, Value value = {})
     {
-        if (stack_.empty()) return fail(std::string("the configuration must be a JSON object, found ") + typeName,
-                                        offsetOf());
+        if (stack_.empty())
+            return fail(std::string("the configuration must be a JSON object, found ") + typeName, offsetOf());
         Frame &frame = stack_.back();
         const auto expected = expectedType();
         if (expected) {
@@ -277,8 +289,10 @@ private:
             const bool optionalMember =
                 frame.place == Place::Top && (frame.key == "drive_list" || frame.key == "hot_keys");
             if (isNull && optionalMember) {
-                if (frame.key == "drive_list") config_.drive_list.reset();
-                else config_.hot_keys.reset();
+                if (frame.key == "drive_list")
+                    config_.drive_list.reset();
+                else
+                    config_.hot_keys.reset();
             } else if (*expected == "a string" && std::holds_alternative<std::string>(value)) {
                 store(std::get<std::string>(std::move(value)));
             } else if (*expected == "a boolean" && std::holds_alternative<bool>(value)) {
@@ -296,18 +310,24 @@ private:
         Frame &frame = stack_.back();
         switch (frame.place) {
         case Place::Top:
-            if (frame.key == "server_name") config_.server_name = std::move(value);
-            else if (frame.key == "username") config_.username = std::move(value);
-            else if (frame.key == "password") config_.password = std::move(value);
+            if (frame.key == "server_name")
+                config_.server_name = std::move(value);
+            else if (frame.key == "username")
+                config_.username = std::move(value);
+            else if (frame.key == "password")
+                config_.password = std::move(value);
             break;
         case Place::DriveList:
             config_.drive_list->push_back(std::move(value));
             break;
         case Place::HotKeyItem: {
             HotKeyItem &item = config_.hot_keys->back();
-            if (frame.key == "name") item.name = std::move(value);
-            else if (frame.key == "hot_key") item.hot_key = std::move(value);
-            else item.param = std::move(value);
+            if (frame.key == "name")
+                item.name = std::move(value);
+            else if (frame.key == "hot_key")
+                item.hot_key = std::move(value);
+            else
+                item.param = std::move(value);
             break;
         }
         default:
@@ -324,9 +344,12 @@ private:
         const Frame &frame = stack_.back();
         std::optional<IntegerKind> kind;
         if (frame.place == Place::Top) {
-            if (frame.key == "last_password_change") kind = IntegerKind::Int64;
-            else if (frame.key == "port_https" || frame.key == "port_http") kind = IntegerKind::Port;
-            else if (frame.key == "max_batch") kind = IntegerKind::UInt64;
+            if (frame.key == "last_password_change")
+                kind = IntegerKind::Int64;
+            else if (frame.key == "port_https" || frame.key == "port_http")
+                kind = IntegerKind::Port;
+            else if (frame.key == "max_batch")
+                kind = IntegerKind::UInt64;
         }
         if (!kind) {
             if (auto expected = expectedType()) return wrongType(*expected, "a number", offset);
@@ -350,9 +373,12 @@ private:
         }
         if (const auto *negative = std::get_if<std::int64_t>(&value)) {
             if (*kind != IntegerKind::Int64 && *negative < 0) return outOfRange();
-            if (*kind == IntegerKind::Int64) config_.last_password_change = *negative;
-            else if (*kind == IntegerKind::UInt64) config_.max_batch = static_cast<std::uint64_t>(*negative);
-            else setPort(static_cast<std::uint16_t>(*negative));
+            if (*kind == IntegerKind::Int64)
+                config_.last_password_change = *negative;
+            else if (*kind == IntegerKind::UInt64)
+                config_.max_batch = static_cast<std::uint64_t>(*negative);
+            else
+                setPort(static_cast<std::uint16_t>(*negative));
             return true;
         }
         const std::uint64_t n = std::get<std::uint64_t>(value);
@@ -374,8 +400,10 @@ private:
 
     void setPort(std::uint16_t port)
     {
-        if (stack_.back().key == "port_https") config_.port_https = port;
-        else config_.port_http = port;
+        if (stack_.back().key == "port_https")
+            config_.port_https = port;
+        else
+            config_.port_http = port;
     }
 
     bool open(bool isObject)
@@ -422,13 +450,13 @@ private:
     {
         const std::size_t offset = fromEnd(1);
         const Frame &frame = stack_.back();
-        static const char *const requiredTop[] = {"server_name", "username", "password", "last_password_change",
-                                                  "port_https", "port_http", "open_link_after_boot", "max_batch"};
+        static const char *const requiredTop[] = {"server_name",          "username",   "password",
+                                                  "last_password_change", "port_https", "port_http",
+                                                  "open_link_after_boot", "max_batch"};
         static const char *const requiredItem[] = {"name", "hot_key", "param"};
         auto requireAll = [&](const auto &names, const std::string &owner) {
             for (const char *name : names) {
-                if (!frame.keys.count(name))
-                    return fail(owner + "missing required member '" + name + "'", offset);
+                if (!frame.keys.count(name)) return fail(owner + "missing required member '" + name + "'", offset);
             }
             return true;
         };

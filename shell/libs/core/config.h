@@ -47,9 +47,9 @@ ConfigParseResult parseConfig(std::string_view text);
 
 // Where the loader looks; taken from the process by currentConfigSources().
 struct ConfigSources {
-    std::vector<std::string> arguments;                   // process arguments without the program name
-    std::filesystem::path workingDirectory;               // empty: relative to the process's own
-    std::optional<std::filesystem::path> executablePath;  // none: the executable's path is not known
+    std::vector<std::string> arguments;                  // process arguments without the program name
+    std::filesystem::path workingDirectory;              // empty: relative to the process's own
+    std::optional<std::filesystem::path> executablePath; // none: the executable's path is not known
 };
 
 ConfigSources currentConfigSources(int argc, const char *const *argv);

@@ -19,8 +19,8 @@ void registerConfiguredHotkeys(const Config &config, HotkeyRegistrar &registrar,
             continue;
         }
         if (const auto error = registrar.registerShortcut(*shortcut))
-            out << "Failed to register hotkey '" << item.hot_key << "': " << *error << ". Continuing with other hotkeys..."
-                << std::endl;
+            out << "Failed to register hotkey '" << item.hot_key << "': " << *error
+                << ". Continuing with other hotkeys..." << std::endl;
         else
             out << "Successfully registered hotkey: " << item.hot_key << std::endl;
     }

@@ -46,7 +46,8 @@ std::string folderParams(std::string_view folder)
     std::string path(folder);
     std::replace(path.begin(), path.end(), '/', '\\');
     // A path that is not UTF-8 still yields JSON: bad bytes become U+FFFD instead of an exception.
-    const std::string json = nlohmann::json{{"path", path}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string json =
+        nlohmann::json{{"path", path}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return base64Encode(json);
 }
 

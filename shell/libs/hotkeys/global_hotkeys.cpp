@@ -5,7 +5,8 @@
 namespace quillmere {
 
 GlobalHotkeys::GlobalHotkeys(Handler handler)
-    : handler_(std::move(handler)), backend_(std::make_unique<Backend>(handler_)) {}
+    : handler_(std::move(handler)), backend_(std::make_unique<Backend>(handler_))
+{}
 
 GlobalHotkeys::~GlobalHotkeys() = default;
 

@@ -19,8 +19,7 @@ namespace {
 constexpr xcb_keysym_t keysymNumLock = 0xff7f;
 constexpr xcb_keysym_t keysymGrave = 0x0060;
 constexpr xcb_keysym_t keysymLowerA = 0x0061;
-constexpr std::uint16_t relevantModifiers =
-    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr std::uint16_t relevantModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 
 std::uint16_t x11Modifiers(std::uint8_t modifiers)
 {
@@ -134,8 +133,8 @@ struct GlobalHotkeys::Backend::State {
                                               static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask)};
         std::vector<xcb_void_cookie_t> cookies;
         for (std::uint16_t locks : lockVariants)
-            cookies.push_back(xcb_grab_key_checked(connection, 1, root, modifiers | locks, keycode,
-                                                   XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            cookies.push_back(xcb_grab_key_checked(connection, 1, root, modifiers | locks, keycode, XCB_GRAB_MODE_ASYNC,
+                                                   XCB_GRAB_MODE_ASYNC));
         std::optional<std::string> failure;
         for (const auto &cookie : cookies) {
             if (xcb_generic_error_t *error = xcb_request_check(connection, cookie)) {

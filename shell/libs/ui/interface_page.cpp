@@ -18,7 +18,8 @@ namespace {
 // the window is never shown.
 class DownloadOnlyPage final : public QWebEnginePage {
 public:
-    DownloadOnlyPage(QWebEngineProfile *profile, QWebEnginePage *opener) : QWebEnginePage(profile, opener), opener_(opener)
+    DownloadOnlyPage(QWebEngineProfile *profile, QWebEnginePage *opener)
+        : QWebEnginePage(profile, opener), opener_(opener)
     {
         // A window that never navigates (window.open() without an address) is dropped after a while.
         QTimer::singleShot(30000, this, &QObject::deleteLater);

@@ -52,8 +52,7 @@ void InterfaceSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         return;
     }
     const std::string path = url.path().toStdString();
-    const std::string name =
-        interfaceFileFor(path, [](std::string_view p) { return findEmbeddedFile(p) != nullptr; });
+    const std::string name = interfaceFileFor(path, [](std::string_view p) { return findEmbeddedFile(p) != nullptr; });
     const EmbeddedFile *file = findEmbeddedFile(name);
     std::optional<std::string> content = file ? decompress(*file) : std::nullopt;
     if (!content) {

@@ -71,8 +71,7 @@ std::vector<char *> argumentsForQt(int argc, char **argv)
 class Shell {
 public:
     explicit Shell(ConfigSources sources)
-        : config_(std::move(sources), std::cout),
-          profile_(QStringLiteral("quillmere")),
+        : config_(std::move(sources), std::cout), profile_(QStringLiteral("quillmere")),
           hotkeys_([this](const Shortcut &shortcut, KeyState state) { hotkeyHandler_.handle(shortcut, state); }),
           hotkeyHandler_(HotkeyHandler::Dependencies{
               [this]() -> const Config & { return config_.get(); },
@@ -117,8 +116,9 @@ public:
     void setUp()
     {
         config_.get();
-        tray_ = std::make_unique<Tray>([this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
-                                       [](int status) { QCoreApplication::exit(status); });
+        tray_ =
+            std::make_unique<Tray>([this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
+                                   [](int status) { QCoreApplication::exit(status); });
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         if (window_) window_->hideOnClose();
     }

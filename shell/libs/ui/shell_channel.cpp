@@ -20,7 +20,8 @@ void ShellChannel::addCommand(const QString &name, Command command)
 QString ShellChannel::invoke(const QString &command, const QString &argsJson)
 {
     const auto found = commands_.find(command);
-    if (found == commands_.end()) return reply(QStringLiteral("error"), QString(QStringLiteral("unknown command: ") + command));
+    if (found == commands_.end())
+        return reply(QStringLiteral("error"), QString(QStringLiteral("unknown command: ") + command));
     QJsonObject args;
     if (!argsJson.trimmed().isEmpty()) {
         QJsonParseError error{};

@@ -27,8 +27,10 @@ Tray::Tray(std::function<ShellWindow *()> mainWindow, std::function<void(int)> r
 
 void Tray::onMenuEntry(const QString &id)
 {
-    if (id == QLatin1String("quit")) requestExit_(0);
-    else if (id == QLatin1String("show_hide")) toggleWindow(mainWindow_());
+    if (id == QLatin1String("quit"))
+        requestExit_(0);
+    else if (id == QLatin1String("show_hide"))
+        toggleWindow(mainWindow_());
 }
 
 } // namespace quillmere

@@ -118,6 +118,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   const icons = useFileIcons({ api, enabled: () => options.load_icons })
 
   // The window needs the run's rows and total, the run needs the window's page: tie them late.
+  // eslint-disable-next-line prefer-const -- assigned once the window exists, below
   let win!: UseResultWindowReturn
   const run = useSearchRun<ResultRow>({
     searchText: () => options.search_content,

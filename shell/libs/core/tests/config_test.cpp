@@ -50,8 +50,7 @@ TEST(ConfigParse, validFileFillsEveryField)
     EXPECT_EQ(c.max_batch, 18446744073709551615ull);
     EXPECT_EQ(c.drive_list, std::vector<std::string>{"E:"});
     ASSERT_TRUE(c.hot_keys.has_value());
-    EXPECT_EQ(*c.hot_keys,
-              (std::vector<HotKeyItem>{{"default_page", "ctrl+`", "http://localhost:3001/search"}}));
+    EXPECT_EQ(*c.hot_keys, (std::vector<HotKeyItem>{{"default_page", "ctrl+`", "http://localhost:3001/search"}}));
 }
 
 struct OptionalMembersCase {
@@ -82,7 +81,8 @@ TEST(ConfigParse, optionalMembersAbsentNullOrEmpty)
 
 TEST(ConfigParse, integerBoundsAreAccepted)
 {
-    const auto r = parseConfig(R"({"server_name":"","username":"","password":"","last_password_change":-9223372036854775808,
+    const auto r =
+        parseConfig(R"({"server_name":"","username":"","password":"","last_password_change":-9223372036854775808,
       "port_https":0,"port_http":65535,"open_link_after_boot":true,"max_batch":0})");
     ASSERT_TRUE(std::holds_alternative<Config>(r)) << errorOf(r);
     EXPECT_EQ(std::get<Config>(r).last_password_change, INT64_MIN);
@@ -100,7 +100,8 @@ TEST(ConfigParse, rejectsTheWholeFileNamingProblemLineAndColumn)
     const RejectCase cases[] = {
         {"only hot_keys: first missing member named", R"({"hot_keys": []})",
          "missing required member 'server_name' at line 1, column 16"},
-        {"member given twice", validFile(",\n  \"port_http\": 80"), "duplicate member 'port_http' at line 10, column 3"},
+        {"member given twice", validFile(",\n  \"port_http\": 80"),
+         "duplicate member 'port_http' at line 10, column 3"},
         {"member twice inside an ignored member", validFile(R"(, "extra": {"a": 1, "a": 2})"),
          "duplicate member 'extra.a' at line 9, column 56"},
         {"member twice in a hotkey",
@@ -108,12 +109,14 @@ TEST(ConfigParse, rejectsTheWholeFileNamingProblemLineAndColumn)
          "duplicate member 'hot_keys[0].name' at line 9, column 65"},
         {"port above 65535", "{\n  \"port_http\": 70000\n}",
          "'port_http' is out of range (0 to 65535): 70000 at line 2, column 16"},
-        {"negative max_batch", R"({"server_name":"","username":"","password":"","last_password_change":0,"port_https":1,"port_http":1,"open_link_after_boot":true,"max_batch":-1})",
+        {"negative max_batch",
+         R"({"server_name":"","username":"","password":"","last_password_change":0,"port_https":1,"port_http":1,"open_link_after_boot":true,"max_batch":-1})",
          "'max_batch' is out of range (0 to 18446744073709551615): -1 at line 1, column 141"},
         {"max_batch beyond 64 bits", R"({"max_batch":18446744073709551616})",
          "'max_batch' is out of range (0 to 18446744073709551615): 18446744073709551616 at line 1, column 14"},
         {"last_password_change beyond int64", R"({"last_password_change":9223372036854775808})",
-         "'last_password_change' is out of range (-9223372036854775808 to 9223372036854775807): 9223372036854775808 at line 1, column 25"},
+         "'last_password_change' is out of range (-9223372036854775808 to 9223372036854775807): 9223372036854775808 at "
+         "line 1, column 25"},
         {"fraction where an integer belongs", R"({"port_https": 443.0})",
          "'port_https' must be an integer without fraction or exponent, found 443.0 at line 1, column 16"},
         {"exponent where an integer belongs", R"({"max_batch": 1e2})",
@@ -127,11 +130,11 @@ TEST(ConfigParse, rejectsTheWholeFileNamingProblemLineAndColumn)
         {"hot_keys as an object", R"({"hot_keys": {}})",
          "'hot_keys' must be an array of hotkey objects or null, found an object at line 1, column 14"},
         {"hotkey entry that is a string", R"({"hot_keys": ["ctrl+f"]})",
-         "'hot_keys[0]' must be an object with the string members name, hot_key and param, found a string at line 1, column 15"},
+         "'hot_keys[0]' must be an object with the string members name, hot_key and param, found a string at line 1, "
+         "column 15"},
         {"hotkey entry without param", validFile(R"(, "hot_keys": [{"name": "a", "hot_key": "x"}])"),
          "'hot_keys[0]' is missing required member 'param' at line 9, column 79"},
-        {"hotkey member of the wrong type",
-         validFile(R"(, "hot_keys": [{"name": "a", "hot_key": 5, "param": ""}])"),
+        {"hotkey member of the wrong type", validFile(R"(, "hot_keys": [{"name": "a", "hot_key": 5, "param": ""}])"),
          "'hot_keys[0].hot_key' must be a string, found a number at line 9, column 76"},
         {"drive list with a number", R"({"drive_list": ["C:", 3]})",
          "'drive_list[1]' must be a string, found a number at line 1, column 23"},
@@ -179,7 +182,7 @@ TEST(ConfigArguments, firstOptionInArgumentOrderWins)
         {{"--config="}, ""},
         {{"x", "--config-path=1", "--config", "2"}, "1"},
         {{"--config", "--config-path=z"}, "--config-path=z"}, // the next argument, whatever it looks like
-        {{"--verbose", "--config"}, std::nullopt},           // separate form as the last argument: no path
+        {{"--verbose", "--config"}, std::nullopt},            // separate form as the last argument: no path
         {{"--configx=1", "-config", "y"}, std::nullopt},
     };
     for (const auto &[args, expected] : cases) EXPECT_EQ(explicitConfigPath(args), expected);
@@ -209,10 +212,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    void write(const fs::path &relative, const std::string &content)
-    {
-        std::ofstream(root_ / relative) << content;
-    }
+    void write(const fs::path &relative, const std::string &content) { std::ofstream(root_ / relative) << content; }
     ConfigSources sources(std::vector<std::string> args, const char *exe = "bin/quillmere")
     {
         return ConfigSources{std::move(args), root_ / "cwd", root_ / exe};
@@ -274,8 +274,8 @@ TEST_F(ConfigLookup, explicitPathIsFinalEvenWhenMissing)
     const std::string missing = (root_ / "missing.json").string();
     auto [config, out] = load(sources({"--config", missing}));
     EXPECT_EQ(config, Config{});
-    EXPECT_EQ(out, "Failed to read config.json from " + missing +
-                       ": No such file or directory, using default config\n");
+    EXPECT_EQ(out,
+              "Failed to read config.json from " + missing + ": No such file or directory, using default config\n");
 
     std::tie(config, out) = load(sources({"--config="}));
     EXPECT_EQ(out, "Failed to read config.json from : No such file or directory, using default config\n");

@@ -29,12 +29,30 @@ public:
         if (minimizedQuestionFails) return std::nullopt;
         return minimized;
     }
-    bool unminimize() override { return record("unminimize", [&] { minimized = false; }); }
-    bool show() override { return record("show", [&] { visible = true; }); }
-    bool hide() override { return record("hide", [&] { visible = false; }); }
-    bool maximize() override { return record("maximize", [&] { maximized = true; }); }
-    bool focus() override { return record("focus", [] {}); }
-    bool setAlwaysOnTop(bool on) override { return record(on ? "top-on" : "top-off", [] {}); }
+    bool unminimize() override
+    {
+        return record("unminimize", [&] { minimized = false; });
+    }
+    bool show() override
+    {
+        return record("show", [&] { visible = true; });
+    }
+    bool hide() override
+    {
+        return record("hide", [&] { visible = false; });
+    }
+    bool maximize() override
+    {
+        return record("maximize", [&] { maximized = true; });
+    }
+    bool focus() override
+    {
+        return record("focus", [] {});
+    }
+    bool setAlwaysOnTop(bool on) override
+    {
+        return record(on ? "top-on" : "top-off", [] {});
+    }
 
 private:
     template <typename F>
@@ -131,7 +149,7 @@ TEST_F(HotkeyHandlerTest, noHotkeysConfiguredDoesNothing)
 
 TEST_F(HotkeyHandlerTest, firstMatchingItemActsAndMatchingReparsesText)
 {
-    hotKeys({{"default_page", "ctrl+space", "http://localhost/never"},     // never parses, never matches
+    hotKeys({{"default_page", "ctrl+space", "http://localhost/never"}, // never parses, never matches
              {"default_page", "F+CTRL", "http://localhost/first"},
              {"default_page", "ctrl+f", "http://localhost/second"}});
     press("ctrl+f");
@@ -194,7 +212,8 @@ TEST_F(HotkeyHandlerTest, minimisedWindowIsUnminimisedWhenBroughtToFront)
 TEST_F(HotkeyHandlerTest, currentPathWithoutFolderActsLikeDefaultPage)
 {
     hotKeys({{"current_path", "ctrl+p", "http://localhost:3001/search"}});
-    for (ExplorerPathResult result : {ExplorerPathResult{ExplorerPathError{"nope"}}, ExplorerPathResult{std::string()}}) {
+    for (ExplorerPathResult result :
+         {ExplorerPathResult{ExplorerPathError{"nope"}}, ExplorerPathResult{std::string()}}) {
         explorer = result;
         window.visible = false;
         reset();
@@ -253,9 +272,8 @@ public:
 TEST(RegisterConfiguredHotkeys, oneLinePerItemAndFailuresDoNotStopTheLoop)
 {
     Config config;
-    config.hot_keys = std::vector<HotKeyItem>{{"default_page", "ctrl+space", ""},
-                                              {"default_page", "ctrl+x", ""},
-                                              {"current_path", "alt+`", ""}};
+    config.hot_keys = std::vector<HotKeyItem>{
+        {"default_page", "ctrl+space", ""}, {"default_page", "ctrl+x", ""}, {"current_path", "alt+`", ""}};
     FakeRegistrar registrar;
     std::ostringstream out;
     registerConfiguredHotkeys(config, registrar, out);

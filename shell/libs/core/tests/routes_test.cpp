@@ -14,7 +14,7 @@ TEST(RouteFromParam, pathAfterTheLoopbackHost)
         {"", "/"},
         {"http://127.0.0.1:3001/search", "/"},
         {"https://localhost/content-search?q=a/b", "/content-search?q=a/b"},
-        {"http://example.com/a/localhost:80/b", "/b"},          // the first "/" after the host name
+        {"http://example.com/a/localhost:80/b", "/b"}, // the first "/" after the host name
         {"http://localhost/x http://localhost/y", "/x http://localhost/y"},
     };
     for (const auto &[param, route] : cases) EXPECT_EQ(routeFromParam(param), route) << param;
@@ -23,7 +23,11 @@ TEST(RouteFromParam, pathAfterTheLoopbackHost)
 TEST(Base64, standardAlphabetWithPadding)
 {
     const std::pair<std::string, const char *> cases[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
         {std::string("\xfb\xff\xbf", 3), "+/+/"},
         {std::string("\0\0", 2), "AAA="},
     };

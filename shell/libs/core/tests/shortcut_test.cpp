@@ -10,12 +10,12 @@ TEST(ParseShortcut, acceptedTexts)
         {"ctrl+shift+f", {ControlModifier | ShiftModifier, Key::F}},
         {"F+CTRL", {ControlModifier, Key::F}},
         {"alt+`", {AltModifier, Key::Backquote}},
-        {"ctrl+a+b", {ControlModifier, Key::B}},   // a later key replaces an earlier one
-        {"foo+a", {NoModifier, Key::A}},           // an invalid key replaced by a valid one
+        {"ctrl+a+b", {ControlModifier, Key::B}}, // a later key replaces an earlier one
+        {"foo+a", {NoModifier, Key::A}},         // an invalid key replaced by a valid one
         {"a", {NoModifier, Key::A}},
         {"Control+Win+z", {ControlModifier | SuperModifier, Key::Z}},
         {"cmd+meta+super+q", {SuperModifier, Key::Q}},
-        {"a+ctrl", {ControlModifier, Key::A}},     // modifiers may follow the key
+        {"a+ctrl", {ControlModifier, Key::A}}, // modifiers may follow the key
         {"shift+shift+x", {ShiftModifier, Key::X}},
     };
     for (const auto &[text, expected] : cases) {

@@ -16,9 +16,9 @@ TEST(InterfaceFileFor, knownFilesElseTheStartPage)
         {"/index.html", "index.html"},
         {"/static/index-abc.js", "static/index-abc.js"},
         {"//favicon.ico", "favicon.ico"},
-        {"/search", "index.html"},                // a route of the interface
+        {"/search", "index.html"}, // a route of the interface
         {"/settings/deeper", "index.html"},
-        {"/static/index-old.js", "index.html"},   // a file of an earlier build
+        {"/static/index-old.js", "index.html"}, // a file of an earlier build
         {"/../index.html", "index.html"},
     };
     for (const auto &[path, file] : cases) EXPECT_EQ(interfaceFileFor(path, isEmbedded), file) << path;

@@ -40,8 +40,9 @@ TEST(ShellChannel, eventsReachTheSignalUnchanged)
                      [&](const QString &name, const QString &payload) { seen.emplace_back(name, payload); });
     EXPECT_TRUE(channel.sendEvent("navigate", "\"/quick-launcher\""));
     EXPECT_TRUE(channel.sendEvent("navigate-with-params", R"({"params":"e30=","route":"/search"})"));
-    EXPECT_EQ(seen, (std::vector<std::pair<QString, QString>>{
-                        {QStringLiteral("navigate"), QStringLiteral("\"/quick-launcher\"")},
-                        {QStringLiteral("navigate-with-params"), QStringLiteral(R"({"params":"e30=","route":"/search"})")},
-                    }));
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<QString, QString>>{
+                  {QStringLiteral("navigate"), QStringLiteral("\"/quick-launcher\"")},
+                  {QStringLiteral("navigate-with-params"), QStringLiteral(R"({"params":"e30=","route":"/search"})")},
+              }));
 }
