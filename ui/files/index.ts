@@ -41,7 +41,7 @@
  *   functions underneath (one request per server and page, merged by full path).
  *
  * Paths
- * - `workFolder`, `containingFolder`, `folderFilterFor`, `pathSeparator`, `isAppBundle`, `percentEncode`.
+ * - `containingFolder` (also the work folder of an open request), `parentPath`, `folderFilterFor`, `pathSeparator`, `isAppBundle`, `percentEncode`.
  */
 export { DEFAULT_SHORTCUTS, SHORTCUT_GROUPS, shortcutId } from './shortcuts/table'
 export type { ShortcutAction, ShortcutBinding, ShortcutGroup } from './shortcuts/table'
@@ -60,12 +60,12 @@ export type {
 export { useShortcuts } from './shortcuts/useShortcuts'
 export type { UseShortcutsReturn } from './shortcuts/useShortcuts'
 
-export { containingFolder, folderFilterFor, isAppBundle, pathSeparator, percentEncode, workFolder } from './paths'
+export { containingFolder, folderFilterFor, isAppBundle, parentPath, pathSeparator, percentEncode } from './paths'
 export { isLauncherItem, offersAdmin, targetIsFolder, targetPath, targetServer } from './targets'
 export type { ActionTarget, LauncherItemTarget } from './targets'
 
 export { useFileActions } from './actions/useFileActions'
-export type { ClipboardVerb, Notify, NoticeKind, PreviewTarget, UseFileActionsOptions, UseFileActionsReturn } from './actions/useFileActions'
+export type { ClipboardVerb, PreviewTarget, UseFileActionsOptions, UseFileActionsReturn } from './actions/useFileActions'
 export { metaDataText, stripTags } from './actions/metaData'
 export { ENGLISH_ACTION_MESSAGES, defaultActionMessages } from './actions/messages'
 export type { ActionMessageKey } from './actions/messages'

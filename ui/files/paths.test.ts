@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { containingFolder, folderFilterFor, isAppBundle, percentEncode, workFolder } from './paths'
+import { containingFolder, folderFilterFor, isAppBundle, parentPath, percentEncode } from './paths'
 
 describe('path helpers', () => {
   it.each([
@@ -13,7 +13,7 @@ describe('path helpers', () => {
     ['', ''],
     ['/srv/dir/', '/srv/dir'],
   ])('the work folder of %s is %s', (path, expected) => {
-    expect(workFolder(path)).toBe(expected)
+    expect(containingFolder(path)).toBe(expected)
   })
 
   it.each([
@@ -65,5 +65,20 @@ describe('percent-encoding a path', () => {
   it('agrees with the platform component encoder on well-formed text', () => {
     const sample = "/srv/Ünïcode dir/a+b&c=d;e,f/g?h#i[j]k@l$m'n(o)p*q!r~s"
     expect(percentEncode(sample)).toBe(encodeURIComponent(sample))
+  })
+})
+
+describe('parentPath', () => {
+  it.each([
+    ['C:\\a\\b\\', 'C:\\a\\'],
+    ['C:\\a\\b', 'C:\\a\\'],
+    ['/Users/x/', '/Users/'],
+    ['/Users/', ''],
+    ['C:\\', ''],
+    ['/', ''],
+    ['relative', ''],
+    ['', ''],
+  ])('%j goes up to %j', (path, parent) => {
+    expect(parentPath(path)).toBe(parent)
   })
 })

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { decodeBase64Text, parseNavigatePayload } from './navigatePayload'
+import { base64ToText } from '@/service/base64'
+import { parseNavigatePayload } from './navigatePayload'
 
 const b64 = (value: unknown) => Buffer.from(JSON.stringify(value), 'utf8').toString('base64')
 
@@ -30,7 +31,7 @@ describe('navigate payload', () => {
   })
 
   it('decodes UTF-8 and rejects invalid UTF-8', () => {
-    expect(decodeBase64Text(Buffer.from('ä').toString('base64'))).toBe('ä')
-    expect(() => decodeBase64Text(Buffer.from([0xff, 0xfe]).toString('base64'))).toThrow()
+    expect(base64ToText(Buffer.from('ä').toString('base64'))).toBe('ä')
+    expect(() => base64ToText(Buffer.from([0xff, 0xfe]).toString('base64'))).toThrow()
   })
 })

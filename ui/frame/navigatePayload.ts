@@ -1,5 +1,6 @@
 // The "navigate" event's payload: a route, optionally followed by "?" and the standard Base64 text of a
 // JSON object whose members become the query of the navigation.
+import { base64ToText } from '@/service/base64'
 import type { LocationQueryRaw, LocationQueryValueRaw } from 'vue-router'
 
 export interface NavigateTarget {
@@ -9,12 +10,6 @@ export interface NavigateTarget {
   error?: unknown
 }
 
-/** Decodes standard Base64 into UTF-8 text; throws on text that is not Base64. */
-export function decodeBase64Text(text: string): string {
-  const binary = atob(text)
-  const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0))
-  return new TextDecoder('utf-8', { fatal: true }).decode(bytes)
-}
 
 function queryValue(value: unknown): LocationQueryValueRaw | LocationQueryValueRaw[] {
   if (value === null || value === undefined) return null
@@ -31,7 +26,7 @@ export function parseNavigatePayload(payload: string): NavigateTarget {
   const next = payload.indexOf('?', first + 1)
   const paramText = payload.slice(first + 1, next < 0 ? undefined : next)
   try {
-    const parsed: unknown = JSON.parse(decodeBase64Text(paramText))
+    const parsed: unknown = JSON.parse(base64ToText(paramText))
     if (parsed === null || typeof parsed !== 'object' || Array.isArray(parsed)) {
       throw new TypeError('route parameters are not a JSON object')
     }

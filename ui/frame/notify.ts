@@ -8,3 +8,10 @@ export const notify = {
   warning: (message: string) => void ElMessage.warning(message),
   error: (message: string) => void ElMessage.error(message),
 }
+
+export type NoticeKind = keyof typeof notify
+
+/** The notifier as one function, the form composables take so that tests can record what they show. */
+export type Notify = (kind: NoticeKind, text: string) => void
+
+export const showNotice: Notify = (kind, text) => notify[kind](text)

@@ -1,3 +1,4 @@
+import { containingFolder } from './paths'
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import {
   ApiClient,
@@ -8,7 +9,6 @@ import {
   fileTimeToDate,
   fileTimeToMillis,
   isCancellation,
-  workFolderOf,
 } from './apiClient'
 import { PreferenceStore, createMemoryStorage } from './preferenceStore'
 
@@ -149,7 +149,7 @@ describe('work folder of an opened path', () => {
     ['b.txt', ''],
     ['C:\\file.txt', 'C:'],
   ])('%s -> %j', (path, folder) => {
-    expect(workFolderOf(path)).toBe(folder)
+    expect(containingFolder(path)).toBe(folder)
   })
 })
 

@@ -1,4 +1,5 @@
 // The one client through which every view reaches the Quillmere service ("<base>/api/<endpoint>").
+import { containingFolder } from './paths'
 import { preferenceStore, type PreferenceStore } from './preferenceStore'
 import { LOOPBACK_HOST, SessionKeys } from './session'
 import type {
@@ -92,6 +93,12 @@ export function isCancellation(error: unknown): boolean {
   return error instanceof RequestFailure && error.kind === 'cancelled'
 }
 
+/** Whether work ended because it was called off (its signal aborted, a cancelled request, an AbortError): never reported. */
+export function wasAborted(error: unknown, signal?: AbortSignal): boolean {
+  if (signal?.aborted || isCancellation(error)) return true
+  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError'
+}
+
 /**
  * The text a view shows for a failure when it shows the failure's own text: that text, else the view's
  * catalogue message. Null for a cancellation, which is never reported.
@@ -110,12 +117,6 @@ export function encodeComponent(text: string): string {
   return encodeURIComponent(text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'))
 }
 
-/** The folder that holds a path: cut before its last "/", else before its last "\", else empty. */
-export function workFolderOf(path: string): string {
-  const slash = path.slice(0, Math.max(path.lastIndexOf('/'), 0))
-  if (slash) return slash
-  return path.slice(0, Math.max(path.lastIndexOf('\\'), 0))
-}
 
 /** A reply with any status; the body is read at most once. */
 export class ApiReply {
@@ -381,7 +382,7 @@ export class ApiClient {
     return this.sendOk('openfile', {
       ...options,
       method: 'POST',
-      body: { path, work_folder: workFolderOf(path), admin },
+      body: { path, work_folder: containingFolder(path), admin },
     })
   }
 

@@ -37,18 +37,6 @@ export class PreferenceStore {
     return this.storage.getItem(key) !== null
   }
 
-  /** Flags are stored as "true" or "false"; anything else gives `fallback`. */
-  getFlag(key: string, fallback: boolean): boolean {
-    const value = this.get(key)
-    if (value === 'true') return true
-    if (value === 'false') return false
-    return fallback
-  }
-
-  setFlag(key: string, value: boolean): void {
-    this.set(key, value ? 'true' : 'false')
-  }
-
   /** Parses the stored JSON text; throws a SyntaxError on a text that is not JSON. Missing gives undefined. */
   getJson<T>(key: string): T | undefined {
     const text = this.get(key)

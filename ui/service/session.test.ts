@@ -41,18 +41,10 @@ describe('ServiceSession', () => {
 })
 
 describe('PreferenceStore', () => {
-  it('flags and JSON', () => {
-    const store = new PreferenceStore(createMemoryStorage({ a: 'true', b: 'false', c: 'yes', j: '{"x":1}', bad: '{' }))
-    expect([store.getFlag('a', false), store.getFlag('b', true), store.getFlag('c', true), store.getFlag('none', false)]).toEqual([
-      true,
-      false,
-      true,
-      false,
-    ])
+  it('JSON', () => {
+    const store = new PreferenceStore(createMemoryStorage({ j: '{"x":1}', bad: '{' }))
     expect(store.getJson('j')).toEqual({ x: 1 })
     expect(store.getJson('none')).toBeUndefined()
     expect(() => store.getJson('bad')).toThrow(SyntaxError)
-    store.setFlag('a', false)
-    expect(store.get('a')).toBe('false')
   })
 })

@@ -112,7 +112,7 @@ async function hotkeyToSearch() {
       const rows = await waitFor(
         'the matching rows',
         async () => {
-          const text = await page.evaluate(() => document.querySelector('.search-view__results')?.innerText ?? '')
+          const text = await page.evaluate(() => document.querySelector('.result-pane')?.innerText ?? '')
           return text.includes('report-2023.txt') && text.includes('report-draft.md') && text
         },
         30000,
@@ -161,7 +161,7 @@ async function hotkeyToSearch() {
       const rows = await waitFor(
         'the rows of the typed text',
         async () => {
-          const text = await page.evaluate(() => document.querySelector('.search-view__results')?.innerText ?? '')
+          const text = await page.evaluate(() => document.querySelector('.result-pane')?.innerText ?? '')
           return text.includes('report-draft.md') && !text.includes('report-2023.txt') && text
         },
         30000,

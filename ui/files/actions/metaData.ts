@@ -1,5 +1,5 @@
 // The text that "Copy Meta Data" puts on the system clipboard.
-import { formatModifiedForClipboard, formatSize } from '@/search/options/displayFormats'
+import { formatModifiedForClipboard, formatSize } from '@/service/displayFormats'
 import type { FileEntry } from '@/service/types'
 
 export interface MetaDataOptions {

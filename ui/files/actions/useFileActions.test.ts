@@ -9,7 +9,7 @@ import { useFileActions, type UseFileActionsOptions } from './useFileActions'
 
 // The frame's messages load the UI kit's style sheets, which plain Node cannot import; every test here
 // passes its own notifier.
-vi.mock('@/frame/notify', () => ({ notify: {} }))
+vi.mock('@/frame/notify', () => ({ notify: {}, showNotice: () => {} }))
 
 const BASE = 'http://svc.test:8080'
 const TOKEN = 'tok-123'

@@ -1,7 +1,7 @@
 // The actions every list of files offers on one entry: requests, routing and the messages they show.
 import { toValue, type MaybeRefOrGetter } from 'vue'
 import { translate } from '@/frame/i18n'
-import { notify as frameNotify } from '@/frame/notify'
+import { showNotice, type Notify } from '@/frame/notify'
 import { failureText, isCancellation, RequestFailure, type ApiClient } from '@/service/apiClient'
 import type { FileEntry } from '@/service/types'
 import type { FileList, MenuEntryId } from '../menu/entries'
@@ -10,10 +10,6 @@ import { isLauncherItem, targetIsFolder, targetPath, targetServer, type ActionTa
 import { metaDataText } from './metaData'
 import { defaultActionMessages, type ActionMessageKey, type Translate } from './messages'
 
-export type NoticeKind = 'success' | 'warning' | 'info' | 'error'
-
-/** Shows one transient message. */
-export type Notify = (kind: NoticeKind, text: string) => void
 
 /** What a preview request hands over: a result row, or a launcher item turned into one. */
 export type PreviewTarget = Pick<FileEntry, 'name' | 'full_path' | 'server_name' | 'folder'> & Partial<FileEntry>
@@ -61,7 +57,6 @@ export interface UseFileActionsReturn {
   runMenuEntry(entry: MenuEntryId, target: ActionTarget): void
 }
 
-const defaultNotify: Notify = (kind, text) => frameNotify[kind](text)
 
 async function defaultWriteClipboard(text: string): Promise<void> {
   if (!globalThis.navigator?.clipboard) throw new Error('clipboard not available')
@@ -85,7 +80,7 @@ function asPreviewTarget(target: ActionTarget): PreviewTarget {
 export function useFileActions(options: UseFileActionsOptions): UseFileActionsReturn {
   const t = options.t ?? translate
   const message = options.messages ?? defaultActionMessages(options.list, t)
-  const notify = options.notify ?? defaultNotify
+  const notify = options.notify ?? showNotice
   const writeClipboard = options.writeClipboard ?? defaultWriteClipboard
   const openWindow = options.openWindow ?? defaultOpenWindow
   const closeMenu = () => options.closeMenu?.()

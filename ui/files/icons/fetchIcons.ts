@@ -1,5 +1,6 @@
 // Per-server batches of file icons turned into image addresses.
 import { RequestFailure, type ApiClient } from '@/service/apiClient'
+import { base64ToBytes } from '@/service/base64'
 import type { FileEntry, IconResult } from '@/service/types'
 import { iconRegistry, type IconRegistry } from './iconRegistry'
 
@@ -19,10 +20,7 @@ export interface FetchIconsDeps {
 
 function decodeBase64(data: string): Uint8Array | null {
   try {
-    const binary = atob(data)
-    const bytes = new Uint8Array(binary.length)
-    for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
-    return bytes
+    return base64ToBytes(data)
   } catch {
     return null
   }

@@ -1,28 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import { dateToFileTime } from '@/service/apiClient'
 import { readOpeningParams } from './openingParams'
-import { parentPath } from './parentPath'
-import { normalizePage } from './rows'
+import { normalizePage } from '../resultView/rows'
 
 function base64Name(value: unknown): string {
   const bytes = new TextEncoder().encode(JSON.stringify(value))
   return btoa(String.fromCharCode(...bytes))
 }
-
-describe('parentPath', () => {
-  it.each([
-    ['C:\\a\\b\\', 'C:\\a\\'],
-    ['C:\\a\\b', 'C:\\a\\'],
-    ['/Users/x/', '/Users/'],
-    ['/Users/', ''],
-    ['C:\\', ''],
-    ['/', ''],
-    ['relative', ''],
-    ['', ''],
-  ])('%j goes up to %j', (path, parent) => {
-    expect(parentPath(path)).toBe(parent)
-  })
-})
 
 describe('opening parameters', () => {
   it('fills the fields from the first name that decodes; sizes become megabytes, times dates', () => {

@@ -1,6 +1,7 @@
 // The opening parameters of the file-name view: a JSON object carried, base64-encoded, as the name of
 // a query parameter of the view's address.
 import { fileTimeToDate } from '@/service/apiClient'
+import { base64ToText } from '@/service/base64'
 import { EXT_CATEGORIES } from '../options/extCategories'
 import { BYTES_PER_MEGABYTE } from '../options/requestBuilders'
 import {
@@ -11,8 +12,8 @@ import {
   SEARCH_BY_VALUES,
   SORT_KEYS,
   WILDCARD_OPTIONS,
-  type SearchOptions,
-} from '../options/searchOptions'
+  type FileSearchOptions,
+} from '../options/fileSearchOptions'
 
 /** The query's parameter names in order, percent-decoded but with "+" kept (it is a base64 character). */
 export function queryParameterNames(query: string): string[] {
@@ -33,9 +34,7 @@ export function decodeBase64Object(name: string): Record<string, unknown> | null
   const base64 = name.trim().replace(/ /g, '+').replace(/-/g, '+').replace(/_/g, '/')
   if (base64 === '' || !/^[A-Za-z0-9+/]*={0,2}$/.test(base64)) return null
   try {
-    const binary = atob(base64)
-    const bytes = Uint8Array.from(binary, (c) => c.charCodeAt(0))
-    const value: unknown = JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(bytes))
+    const value: unknown = JSON.parse(base64ToText(base64))
     return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null
   } catch {
     return null
@@ -60,7 +59,7 @@ const isByteCount = (value: unknown) =>
   (typeof value === 'number' && Number.isFinite(value) && value >= 0) || value === '' || value === null
 
 /** Which values each field takes from the address; a value of another kind is ignored. */
-const FIELD_CHECKS: Record<keyof SearchOptions, (value: unknown) => boolean> = {
+const FIELD_CHECKS: Record<keyof FileSearchOptions, (value: unknown) => boolean> = {
   search_content: isText,
   mode: isOneOf(MATCH_MODES),
   search_by: isOneOf(SEARCH_BY_VALUES),
@@ -81,7 +80,7 @@ const FIELD_CHECKS: Record<keyof SearchOptions, (value: unknown) => boolean> = {
   wildcard_options: isListOf(WILDCARD_OPTIONS),
 }
 
-function isSearchField(key: string): key is keyof SearchOptions {
+function isSearchField(key: string): key is keyof FileSearchOptions {
   return Object.prototype.hasOwnProperty.call(FIELD_CHECKS, key)
 }
 
@@ -93,11 +92,11 @@ function isZeroOrEmpty(value: unknown): boolean {
  * The option values named by the first query parameter whose name decodes; an empty object when none
  * does. Times arrive as file times, sizes as byte counts.
  */
-export function readOpeningParams(query: string): Partial<SearchOptions> {
+export function readOpeningParams(query: string): Partial<FileSearchOptions> {
   for (const name of queryParameterNames(query)) {
     const object = decodeBase64Object(name)
     if (!object) continue
-    const fields: Partial<Record<keyof SearchOptions, unknown>> = {}
+    const fields: Partial<Record<keyof FileSearchOptions, unknown>> = {}
     for (const [key, value] of Object.entries(object)) {
       if (!isSearchField(key) || !FIELD_CHECKS[key](value)) continue
       if (key === 'modified_left' || key === 'modified_right') {
@@ -111,7 +110,7 @@ export function readOpeningParams(query: string): Partial<SearchOptions> {
         fields[key] = value
       }
     }
-    return fields as Partial<SearchOptions>
+    return fields as Partial<FileSearchOptions>
   }
   return {}
 }

@@ -1,40 +1,36 @@
-// The file-name search view's state and behaviour; SearchView.vue only draws it.
+// The file-name search view's state and behaviour over the shared result-view machinery; FileSearchView.vue
+// only draws it.
 import { reactive, shallowRef, type ShallowRef } from 'vue'
+import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
-import { failureText } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { useFileIcons } from '@/files/icons/useFileIcons'
-import { FONT_SIZE, loadSetting, PAGE_SIZE, ROW_HEIGHT, saveSetting } from '../options/displaySettings'
+import { parentPath } from '@/files/paths'
 import type { ExtCategory } from '../options/extCategories'
 import { buildSearchRequest } from '../options/requestBuilders'
 import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
 import {
   chooseExtCategory,
-  loadSearchOptions,
+  loadFileSearchOptions,
   mergePluginSelection,
   nextKind,
-  saveSearchOption,
-  SearchViewKeys,
+  saveFileSearchOption,
+  FileSearchViewKeys,
   togglePlugin,
   WILDCARD_OPTIONS,
   type ContentPlugin,
-  type SearchOptions,
+  type FileSearchOptions,
   type SortKey,
-  type StoredSearchField,
+  type StoredFileSearchField,
   type WildcardOption,
-} from '../options/searchOptions'
-import { useResultWindow, type UseResultWindowReturn } from '../resultWindow/useResultWindow'
-import { useSearchRun, type UseSearchRunReturn } from '../scheduler/useSearchRun'
-import { parentPath } from './parentPath'
+} from '../options/fileSearchOptions'
+import { normalizePage, type ResultRow } from '../resultView/rows'
+import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
 import { readOpeningParams } from './openingParams'
-import { normalizePage, type ResultRow } from './rows'
-
-export type Notify = (kind: 'success' | 'warning' | 'info' | 'error', text: string) => void
 
 /** History parameters of a file-name search (the history button records them with the total). */
 export type FileSearchHistoryParams = Pick<
-  SearchOptions,
+  FileSearchOptions,
   'mode' | 'search_by' | 'case_sensitive' | 'sort_by' | 'sort_asc' | 'content_plugin' | 'kind' | 'path' | 'path_mode' | 'wildcard_options'
 > & { search_content: string }
 
@@ -52,29 +48,15 @@ export interface UseFileSearchOptions {
   logError?: (...args: unknown[]) => void
 }
 
-export interface HeaderSort {
-  key: SortKey
-  asc: boolean
-}
-
-export interface UseFileSearchReturn {
-  options: SearchOptions
+export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
+  options: FileSearchOptions
   advancedExpression: ShallowRef<boolean>
-  pageSelection: ShallowRef<boolean>
-  pageSize: ShallowRef<number>
-  fontSize: ShallowRef<number>
-  rowHeight: ShallowRef<number>
-  headerSort: ShallowRef<HeaderSort>
-  run: UseSearchRunReturn<ResultRow>
-  win: UseResultWindowReturn
-  /** The selected row, if it is on screen. */
-  selectedRow: () => ResultRow | null
   /** Any field of the record changed: save `kindPref`, then search from page 1 or show nothing. */
   searchChanged: () => void
   /** A control changed a stored field: save it, then search. */
-  changeOption: (field: StoredSearchField) => void
+  changeOption: (field: StoredFileSearchField) => void
   /** Saves a field again without searching (a size field losing the focus). */
-  saveOption: (field: StoredSearchField) => void
+  saveOption: (field: StoredFileSearchField) => void
   setExtCategory: (category: ExtCategory) => void
   setCustomExts: (text: string) => void
   setPlugins: (chosen: ContentPlugin[]) => void
@@ -85,10 +67,6 @@ export interface UseFileSearchReturn {
   setSize: (field: 'size_left' | 'size_right', value: number | null | undefined) => void
   setLoadIcons: (on: boolean) => Promise<void>
   setAdvancedExpression: (on: boolean) => void
-  setPageSelection: (on: boolean) => void
-  setPageSize: (typed: unknown) => void
-  setFontSize: (typed: unknown) => void
-  setRowHeight: (typed: unknown) => void
   /** A header click: the column, and its direction (none when the click cleared it, which counts as ascending). */
   sortByHeader: (key: SortKey, direction: 'ascending' | 'descending' | null) => void
   goUp: () => void
@@ -100,58 +78,46 @@ export interface UseFileSearchReturn {
    * Sets fields from outside the view (a history entry, a preset): the stored keys stay as they are,
    * except `wildcardOptions` when the list is given; then searches.
    */
-  setFields: (fields: Partial<SearchOptions>) => void
-  /** The view closes: stop timers, cancel the scheduler, release icons. */
-  close: () => void
+  setFields: (fields: Partial<FileSearchOptions>) => void
 }
+
+/** What the Advanced Options section reads and changes. */
+export type FileSearchControls = Pick<
+  UseFileSearchReturn,
+  | 'options'
+  | 'advancedExpression'
+  | 'changeOption'
+  | 'saveOption'
+  | 'setExtCategory'
+  | 'setCustomExts'
+  | 'setPlugins'
+  | 'setWildcardOptions'
+  | 'setAllWildcardOptions'
+  | 'setSize'
+  | 'setLoadIcons'
+  | 'setAdvancedExpression'
+>
 
 export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   const { store, api, t } = deps
-  const options = reactive(loadSearchOptions(store)) as SearchOptions
-  const advancedExpression = shallowRef(readFlag(store, SearchViewKeys.advancedExpression))
-  const pageSelection = shallowRef(readFlag(store, SearchViewKeys.pageSelection))
-  const pageSize = shallowRef(loadSetting(store, SearchViewKeys.pageSize, PAGE_SIZE))
-  const fontSize = shallowRef(loadSetting(store, SearchViewKeys.fontSize, FONT_SIZE))
-  const rowHeight = shallowRef(loadSetting(store, SearchViewKeys.rowHeight, ROW_HEIGHT))
-  const headerSort = shallowRef<HeaderSort>({ key: options.sort_by, asc: options.sort_asc })
+  const options = reactive(loadFileSearchOptions(store)) as FileSearchOptions
+  const advancedExpression = shallowRef(readFlag(store, FileSearchViewKeys.advancedExpression))
 
-  const icons = useFileIcons({ api, enabled: () => options.load_icons })
-
-  // The window needs the run's rows and total, the run needs the window's page: tie them late.
-  // eslint-disable-next-line prefer-const -- assigned once the window exists, below
-  let win!: UseResultWindowReturn
-  const run = useSearchRun<ResultRow>({
+  const view = useResultView<ResultRow>({
+    store,
+    api,
+    keys: FileSearchViewKeys,
     searchText: () => options.search_content,
-    windowFor: (given) => {
-      const start = given?.start ?? (win.page.value - 1) * pageSize.value
-      return { start, end: given?.end ?? start + pageSize.value - 1 }
-    },
     async fetchPage(window, signal) {
       const body = buildSearchRequest(options, window.start, window.end, { advancedExpression: advancedExpression.value })
-      try {
-        return normalizePage(await api.search(body, { signal }), window.start)
-      } catch (error) {
-        const text = failureText(error, t('search.searchFailed'))
-        throw text === null ? error : Object.assign(new Error(text), { cause: error })
-      }
+      return normalizePage(await api.search(body, { signal }), window.start)
     },
-    prepareRows: async (rows) => {
-      await icons.loadPageIcons(rows)
-    },
-    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
-    onShown: () => win.restoreSelection(),
-    showError: (text) => deps.notify('error', text),
+    loadIcons: () => options.load_icons,
     failedText: () => t('search.searchFailed'),
+    notify: deps.notify,
+    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
+    initialSort: { key: options.sort_by, asc: options.sort_asc },
     logError: deps.logError,
-  })
-  win = useResultWindow({
-    total: run.total,
-    rowCount: () => run.rows.value.length,
-    pageSize,
-    pageSelection,
-    fetch: (window) => run.trigger(window),
-    wheelMode: 'immediate',
-    windowEnd: 'pageSize',
   })
 
   function historyParams(): FileSearchHistoryParams {
@@ -171,19 +137,17 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   }
 
   function searchChanged(): void {
-    saveSearchOption(store, options, 'kind')
-    win.resetPosition()
-    if (options.search_content !== '') run.trigger()
-    else run.clear()
+    saveFileSearchOption(store, options, 'kind')
+    view.startSearch()
   }
 
-  function changeOption(field: StoredSearchField): void {
-    saveSearchOption(store, options, field)
+  function changeOption(field: StoredFileSearchField): void {
+    saveFileSearchOption(store, options, field)
     searchChanged()
   }
 
-  function saveOption(field: StoredSearchField): void {
-    saveSearchOption(store, options, field)
+  function saveOption(field: StoredFileSearchField): void {
+    saveFileSearchOption(store, options, field)
   }
 
   function setExtCategory(category: ExtCategory): void {
@@ -193,7 +157,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
 
   function setCustomExts(text: string): void {
     options.customExts = text
-    if (options.extCategory === 'custom') saveSearchOption(store, options, 'customExts')
+    if (options.extCategory === 'custom') saveFileSearchOption(store, options, 'customExts')
     searchChanged()
   }
 
@@ -228,46 +192,23 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
 
   async function setLoadIcons(on: boolean): Promise<void> {
     options.load_icons = on
-    saveSearchOption(store, options, 'load_icons')
-    const shown = run.rows.value
-    searchChanged()
-    if (shown.length > 0) {
-      await icons.loadRowIcons(shown, on)
-      if (run.rows.value === shown) run.rows.value = [...shown]
-    }
+    saveFileSearchOption(store, options, 'load_icons')
+    saveFileSearchOption(store, options, 'kind')
+    await view.reloadIcons(on)
   }
 
   function setAdvancedExpression(on: boolean): void {
     advancedExpression.value = on
-    writeFlag(store, SearchViewKeys.advancedExpression, on)
-  }
-
-  function setPageSelection(on: boolean): void {
-    pageSelection.value = on
-    writeFlag(store, SearchViewKeys.pageSelection, on)
-  }
-
-  function setPageSize(typed: unknown): void {
-    pageSize.value = saveSetting(store, SearchViewKeys.pageSize, PAGE_SIZE, typed)
-    if (options.search_content !== '') win.goToPage(1)
-    else win.resetPosition()
-  }
-
-  function setFontSize(typed: unknown): void {
-    fontSize.value = saveSetting(store, SearchViewKeys.fontSize, FONT_SIZE, typed)
-  }
-
-  function setRowHeight(typed: unknown): void {
-    rowHeight.value = saveSetting(store, SearchViewKeys.rowHeight, ROW_HEIGHT, typed)
+    writeFlag(store, FileSearchViewKeys.advancedExpression, on)
   }
 
   function sortByHeader(key: SortKey, direction: 'ascending' | 'descending' | null): void {
     const asc = direction !== 'descending'
-    headerSort.value = { key, asc }
+    view.headerSort.value = { key, asc }
     options.sort_by = key
     options.sort_asc = asc
-    saveSearchOption(store, options, 'sort_by')
-    saveSearchOption(store, options, 'sort_asc')
+    saveFileSearchOption(store, options, 'sort_by')
+    saveFileSearchOption(store, options, 'sort_asc')
     searchChanged()
   }
 
@@ -283,10 +224,10 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
 
   function reset(): void {
     removeViewKeys(store, 'search')
-    Object.assign(options, loadSearchOptions(store))
+    Object.assign(options, loadFileSearchOptions(store))
     advancedExpression.value = false
-    pageSelection.value = false
-    headerSort.value = { key: options.sort_by, asc: options.sort_asc }
+    view.pageSelection.value = false
+    view.headerSort.value = { key: options.sort_by, asc: options.sort_asc }
     searchChanged()
   }
 
@@ -297,34 +238,16 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     searchChanged()
   }
 
-  function setFields(fields: Partial<SearchOptions>): void {
+  function setFields(fields: Partial<FileSearchOptions>): void {
     Object.assign(options, fields)
-    if (fields.wildcard_options) saveSearchOption(store, options, 'wildcard_options')
+    if (fields.wildcard_options) saveFileSearchOption(store, options, 'wildcard_options')
     searchChanged()
   }
 
-  function selectedRow(): ResultRow | null {
-    const index = win.rowIndex.value
-    return index >= 0 ? (run.rows.value[index] ?? null) : null
-  }
-
-  function close(): void {
-    win.stop()
-    run.cancel()
-    icons.releaseIcons()
-  }
-
   return {
+    ...view,
     options,
     advancedExpression,
-    pageSelection,
-    pageSize,
-    fontSize,
-    rowHeight,
-    headerSort,
-    run,
-    win,
-    selectedRow,
     searchChanged,
     changeOption,
     saveOption,
@@ -338,16 +261,11 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     setSize,
     setLoadIcons,
     setAdvancedExpression,
-    setPageSelection,
-    setPageSize,
-    setFontSize,
-    setRowHeight,
     sortByHeader,
     goUp,
     setPath,
     reset,
     applyOpeningParams,
     setFields,
-    close,
   }
 }

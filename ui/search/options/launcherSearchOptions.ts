@@ -1,6 +1,6 @@
 // The option record of the quick launcher.
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { CONTENT_PLUGINS, readKind, type ContentPlugin, type Kind } from './searchOptions'
+import { CONTENT_PLUGINS, readKind, type ContentPlugin, type Kind } from './fileSearchOptions'
 import { readDistinctList, readFlagDefaultOn, writeFlag } from './storedValues'
 
 export interface LauncherSearchOptions {

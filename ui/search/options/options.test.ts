@@ -3,20 +3,21 @@ import { dateToFileTime } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { defaultContentSearchOptions, loadContentSearchOptions, setLinear, type ContentSearchOptions } from './contentSearchOptions'
 import { clampSetting, FONT_SIZE, PAGE_SIZE, ROW_HEIGHT } from './displaySettings'
-import { extensionOf, formatDate, formatModifiedForClipboard, formatSize, getRowExtension } from './displayFormats'
+import { extensionOf, formatDate, formatModifiedForClipboard, formatSize, getRowExtension } from '@/service/displayFormats'
 import { EXT_CATEGORY_LISTS, parseCustomExts } from './extCategories'
 import { loadLauncherSearchOptions } from './launcherSearchOptions'
 import { buildContentSearchRequest, buildLauncherRequest, buildSearchRequest, rewriteExpression } from './requestBuilders'
 import { KEPT_ON_RESET, removeViewKeys, RESET_KEYS } from './resetKeys'
+import { readFlag, readFlagDefaultOn, writeFlag } from './storedValues'
 import {
   chooseExtCategory,
-  defaultSearchOptions,
-  loadSearchOptions,
+  defaultFileSearchOptions,
+  loadFileSearchOptions,
   mergePluginSelection,
-  saveSearchOption,
+  saveFileSearchOption,
   togglePlugin,
-  type SearchOptions,
-} from './searchOptions'
+  type FileSearchOptions,
+} from './fileSearchOptions'
 
 function storeWith(values: Record<string, string> = {}) {
   const storage = createMemoryStorage(values)
@@ -41,8 +42,8 @@ describe('rewriteExpression', () => {
   })
 })
 
-function options(overrides: Partial<SearchOptions> = {}): SearchOptions {
-  return { ...defaultSearchOptions(), search_content: 'q', ...overrides }
+function options(overrides: Partial<FileSearchOptions> = {}): FileSearchOptions {
+  return { ...defaultFileSearchOptions(), search_content: 'q', ...overrides }
 }
 
 describe('buildSearchRequest', () => {
@@ -59,7 +60,7 @@ describe('buildSearchRequest', () => {
     end: 9,
   }
   const jan = new Date(Date.UTC(2024, 0, 1))
-  it.each<[string, Partial<SearchOptions>, boolean, Record<string, unknown>]>([
+  it.each<[string, Partial<FileSearchOptions>, boolean, Record<string, unknown>]>([
     ['defaults send only the fixed fields', {}, false, base],
     ['text and path are rewritten', { search_content: ' a b ', path: 'D:\\My Files' }, false, {
       ...base, search_content: 'a<and>b', path: 'D:\\My<and>Files', path_mode: 'wildcard',
@@ -142,7 +143,7 @@ describe('buildContentSearchRequest and buildLauncherRequest', () => {
 describe('loading the records', () => {
   it('gives the defaults with nothing stored', () => {
     const { store } = storeWith()
-    expect(loadSearchOptions(store)).toEqual(defaultSearchOptions())
+    expect(loadFileSearchOptions(store)).toEqual(defaultFileSearchOptions())
     expect(loadContentSearchOptions(store)).toEqual(defaultContentSearchOptions())
     expect(loadLauncherSearchOptions(store)).toEqual({ search_content: '', content_plugin: [''], kind: 0, load_icons: true })
   })
@@ -154,17 +155,17 @@ describe('loading the records', () => {
       modifiedFromPref: '2024-05-01T08:30:00.000Z', modifiedToPref: 'yesterday', sizeFromPref: '1.5', sizeToPref: 'big',
       loadIcons: 'no', pathModePref: 'glob', wildcardOptions: '{not a list',
     })
-    expect(loadSearchOptions(store)).toEqual({
-      ...defaultSearchOptions(),
+    expect(loadFileSearchOptions(store)).toEqual({
+      ...defaultFileSearchOptions(),
       mode: 'regex', search_by: 'full_path', case_sensitive: false, sort_by: 'size', sort_asc: true,
       content_plugin: ['pinyin', ''], kind: 2, extCategory: 'custom', customExts: 'a,b',
       modified_left: new Date('2024-05-01T08:30:00.000Z'), modified_right: null, size_left: 1.5, size_right: null,
       load_icons: true, path_mode: 'wildcard', wildcard_options: [],
     })
     // icons read as off only for the exact text "false"
-    expect(loadSearchOptions(storeWith({ loadIcons: 'false' }).store).load_icons).toBe(false)
+    expect(loadFileSearchOptions(storeWith({ loadIcons: 'false' }).store).load_icons).toBe(false)
     // the custom text is loaded only with the custom category
-    expect(loadSearchOptions(storeWith({ extCategory: 'audio', customExts: 'x' }).store).customExts).toBe('')
+    expect(loadFileSearchOptions(storeWith({ extCategory: 'audio', customExts: 'x' }).store).customExts).toBe('')
   })
 
   it('content record: out-of-range numbers and a condition that is not an object give the defaults', () => {
@@ -179,7 +180,7 @@ describe('saving rules', () => {
     const { store, data } = storeWith({ sizeFromPref: '3', modifiedFromPref: '2024-01-01T00:00:00.000Z' })
     const o = options({ case_sensitive: true, content_plugin: ['pinyin', ''], kind: 1, modified_right: new Date(Date.UTC(2024, 4, 1, 8, 30)) })
     for (const field of ['case_sensitive', 'content_plugin', 'kind', 'size_left', 'modified_left', 'modified_right'] as const) {
-      saveSearchOption(store, o, field)
+      saveFileSearchOption(store, o, field)
     }
     expect(Object.fromEntries(data)).toEqual({
       caseSensitivePref: 'true', contentPlugins: '["pinyin",""]', kindPref: '1', modifiedToPref: '2024-05-01T08:30:00.000Z',
@@ -220,6 +221,29 @@ describe('saving rules', () => {
     const { store, data } = storeWith(Object.fromEntries(all.map((k) => [k, 'x'])))
     removeViewKeys(store, 'search')
     expect([...data.keys()].sort()).toEqual(['fontSizePref', 'pageSizePref', 'rowHeightPref', 'search_history_file', 'search_presets'])
+  })
+})
+
+describe('reset keys', () => {
+  it.each([
+    [
+      'search',
+      'advancedExpression modePref kindPref extCategory customExts caseSensitivePref searchByPref sortByPref sortAscPref contentPlugins modifiedFromPref modifiedToPref sizeFromPref sizeToPref loadIcons pathModePref wildcardOptions pageSelection',
+      'pageSizePref fontSizePref rowHeightPref',
+    ],
+    [
+      'contentSearch',
+      'contentLinearPref contentModePref contentFuzzyDistancePref contentScoreTopKPref contentSortByPref contentSortAscPref contentSnippetPref contentSnippetRadiusPref contentFileSearchCondition contentAdvancedExpression contentLoadIcons',
+      'contentPageSelection contentPageSizePref contentFontSizePref contentRowHeightPref contentAdvancedCollapse',
+    ],
+    [
+      'quickLauncher',
+      'quickLauncherContentPlugins quickLauncherPageSizePref quickLauncherKindPref quickLauncherLoadIcons',
+      'quickLauncherPageSelection quickLauncherFontSizePref quickLauncherRowHeightPref',
+    ],
+  ] as const)('the %s view removes exactly its option keys and keeps its display settings', (view, removed, kept) => {
+    expect([...RESET_KEYS[view]].sort()).toEqual(removed.split(' ').sort())
+    expect([...KEPT_ON_RESET[view]].sort()).toEqual(kept.split(' ').sort())
   })
 })
 
@@ -313,5 +337,19 @@ describe('extension categories', () => {
     expect(EXT_CATEGORY_LISTS.document).toContain('ps1')
     expect(EXT_CATEGORY_LISTS.executable).toContain('ps1')
     expect(parseCustomExts('')).toEqual([])
+  })
+})
+
+describe('stored flags', () => {
+  it.each([
+    ['true', true, true],
+    ['false', false, false],
+    ['yes', false, true],
+    [null, false, true],
+  ])('%j reads as %j (default off) and %j (default on)', (stored, off, on) => {
+    const store = new PreferenceStore(createMemoryStorage(stored === null ? {} : { f: stored }))
+    expect([readFlag(store, 'f'), readFlagDefaultOn(store, 'f')]).toEqual([off, on])
+    writeFlag(store, 'f', !off)
+    expect(store.get('f')).toBe(String(!off))
   })
 })

@@ -5,7 +5,7 @@ import type { ContentSearchOptions } from './contentSearchOptions'
 import { EXT_CATEGORY_LISTS } from './extCategories'
 import { parseCustomExts } from './extCategories'
 import type { LauncherSearchOptions } from './launcherSearchOptions'
-import { WILDCARD_OPTIONS, type SearchOptions } from './searchOptions'
+import { WILDCARD_OPTIONS, type FileSearchOptions } from './fileSearchOptions'
 
 export const BYTES_PER_MEGABYTE = 1024 * 1024
 
@@ -33,7 +33,7 @@ function expression(text: string, settings: ExpressionSettings): string {
   return settings.advancedExpression ? text : rewriteExpression(text)
 }
 
-function extensionsOf(options: SearchOptions): string[] {
+function extensionsOf(options: FileSearchOptions): string[] {
   if (options.extCategory === 'custom') return parseCustomExts(options.customExts)
   if (options.extCategory === '') return []
   return [...EXT_CATEGORY_LISTS[options.extCategory]]
@@ -41,7 +41,7 @@ function extensionsOf(options: SearchOptions): string[] {
 
 /** The body of a file-name search for the inclusive range [start, end] of result positions. */
 export function buildSearchRequest(
-  options: SearchOptions,
+  options: FileSearchOptions,
   start: number,
   end: number,
   settings: ExpressionSettings = {},

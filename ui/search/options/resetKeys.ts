@@ -1,54 +1,26 @@
-// Keys each view's Reset removes; the display settings it keeps are listed beside them. History and
-// presets are never touched.
+// Keys each view's Reset removes, taken from the views' key records: every option key, plus the view settings
+// that are part of a search; the display settings (and the section's open state) are kept. History and presets
+// are never touched.
 import type { PreferenceStore } from '@/service/preferenceStore'
+import { ContentPrefKeys, ContentViewKeys } from './contentSearchOptions'
+import { FileSearchPrefKeys, FileSearchViewKeys } from './fileSearchOptions'
+import { LauncherPrefKeys, LauncherViewKeys } from './launcherSearchOptions'
+
+const { advancedExpression, pageSelection, ...fileDisplay } = FileSearchViewKeys
+const { advancedExpression: contentAdvancedExpression, ...contentDisplay } = ContentViewKeys
+const { pageSize: launcherPageSize, ...launcherDisplay } = LauncherViewKeys
 
 export const RESET_KEYS = {
-  search: [
-    'advancedExpression',
-    'modePref',
-    'kindPref',
-    'extCategory',
-    'customExts',
-    'caseSensitivePref',
-    'searchByPref',
-    'sortByPref',
-    'sortAscPref',
-    'contentPlugins',
-    'modifiedFromPref',
-    'modifiedToPref',
-    'sizeFromPref',
-    'sizeToPref',
-    'loadIcons',
-    'pathModePref',
-    'wildcardOptions',
-    'pageSelection',
-  ],
-  contentSearch: [
-    'contentLinearPref',
-    'contentModePref',
-    'contentFuzzyDistancePref',
-    'contentScoreTopKPref',
-    'contentSortByPref',
-    'contentSortAscPref',
-    'contentSnippetPref',
-    'contentSnippetRadiusPref',
-    'contentFileSearchCondition',
-    'contentAdvancedExpression',
-    'contentLoadIcons',
-  ],
-  quickLauncher: ['quickLauncherContentPlugins', 'quickLauncherPageSizePref', 'quickLauncherKindPref', 'quickLauncherLoadIcons'],
+  search: [...Object.values(FileSearchPrefKeys), advancedExpression, pageSelection],
+  contentSearch: [...Object.values(ContentPrefKeys), contentAdvancedExpression],
+  // The quick launcher's page size is one of its options, not a display setting.
+  quickLauncher: [...Object.values(LauncherPrefKeys), launcherPageSize],
 } as const
 
 export const KEPT_ON_RESET = {
-  search: ['pageSizePref', 'fontSizePref', 'rowHeightPref'],
-  contentSearch: [
-    'contentPageSelection',
-    'contentPageSizePref',
-    'contentFontSizePref',
-    'contentRowHeightPref',
-    'contentAdvancedCollapse',
-  ],
-  quickLauncher: ['quickLauncherPageSelection', 'quickLauncherFontSizePref', 'quickLauncherRowHeightPref'],
+  search: Object.values(fileDisplay),
+  contentSearch: Object.values(contentDisplay),
+  quickLauncher: Object.values(launcherDisplay),
 } as const
 
 export type ResettableView = keyof typeof RESET_KEYS

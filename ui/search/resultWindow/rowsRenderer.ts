@@ -1,13 +1,16 @@
 // The result table's rows, kept in the DOM by hand. A page of results replaces hundreds of cell texts at once;
 // writing them straight into the cells that are already there costs a fraction of building and comparing a
 // virtual tree for every row, and rows are positional anyway (row i shows the window's i-th result).
+import { sanitizeInlineMarkup } from './inlineMarkup'
 
 /** The symbol in front of a cell's text: a fetched image, or the folder or document glyph. */
 export type CellIcon = { src: string } | { glyph: 'folder' | 'file' }
 
 export interface RowCell {
+  /** The cell's text; with `markup`, an HTML fragment from the service, shown sanitised (see inlineMarkup). */
   text: string
   icon: CellIcon | null
+  markup?: boolean
 }
 
 /** A column of the rows: its key, and its least width, which is also its share of any width to spare. */
@@ -21,6 +24,9 @@ interface CellNodes {
   cell: HTMLElement
   icon: HTMLElement | null
   text: Text
+  /** The sanitised fragment of a markup cell, and the source it was made from. */
+  markup: HTMLElement | null
+  markupSource: string
 }
 
 const ROW_CLASS = 'result-table__row'
@@ -124,7 +130,7 @@ export class RowsRenderer {
       const text = doc.createTextNode('')
       cell.append(text)
       row.append(cell)
-      return { cell, icon: null, text }
+      return { cell, icon: null, text, markup: null, markupSource: '' }
     })
     this.body.append(row)
     return nodes
@@ -144,7 +150,9 @@ function sameColumns(a: readonly RowColumn[], b: readonly RowColumn[]): boolean 
 }
 
 function updateCell(nodes: CellNodes, cell: RowCell): void {
-  if (nodes.text.data !== cell.text) nodes.text.data = cell.text
+  const plain = cell.markup ? '' : cell.text
+  if (nodes.text.data !== plain) nodes.text.data = plain
+  updateMarkup(nodes, cell.markup ? cell.text : null)
   const icon = cell.icon
   const wanted = icon === null ? null : 'src' in icon ? 'img' : 'span'
   if (nodes.icon && nodes.icon.localName !== wanted) {
@@ -167,4 +175,23 @@ function updateCell(nodes: CellNodes, cell: RowCell): void {
     const className = `result-table__glyph is-${icon.glyph}`
     if (nodes.icon.className !== className) nodes.icon.className = className
   }
+}
+
+function updateMarkup(nodes: CellNodes, source: string | null): void {
+  if (source === null) {
+    nodes.markup?.remove()
+    nodes.markup = null
+    return
+  }
+  if (!nodes.markup) {
+    nodes.markup = nodes.cell.ownerDocument.createElement('span')
+    nodes.markup.className = 'result-table__markup'
+    nodes.cell.append(nodes.markup)
+    nodes.markupSource = ''
+  } else if (nodes.markupSource === source) {
+    return
+  }
+  // Safe to assign: only text and inline emphasis are left.
+  nodes.markup.innerHTML = sanitizeInlineMarkup(source)
+  nodes.markupSource = source
 }

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { failureText } from '@/service/apiClient'
 import { SearchScheduler, type SearchWindow } from './searchScheduler'
 import { useSearchRun, type SearchRunPage } from './useSearchRun'
 
@@ -37,7 +38,7 @@ function setup() {
     fetchPage: (w, signal) => service.fetchPage(text, w, signal),
     onFirstWindow: (total) => history.push(total),
     showError: (t) => errors.push(t),
-    failedText: () => 'Search failed',
+    errorText: (error) => failureText(error, 'Search failed'),
     logError: (...args) => logged.push(args),
   })
   const type = (value: string) => {

@@ -1,4 +1,5 @@
 import { shallowRef, type Ref } from 'vue'
+import { wasAborted } from '@/service/apiClient'
 
 /** An explicit window of result positions, both ends inclusive and counted from 0. */
 export interface SearchWindow {
@@ -16,13 +17,6 @@ export interface SearchSchedulerOptions {
   logError?: (...args: unknown[]) => void
 }
 
-function isAbort(error: unknown): boolean {
-  return (
-    typeof error === 'object' &&
-    error !== null &&
-    ((error as { name?: unknown }).name === 'AbortError' || (error as { cancelled?: unknown }).cancelled === true)
-  )
-}
 
 /**
  * Lets at most one search of a view be under way. Triggers that arrive meanwhile collapse into
@@ -77,7 +71,7 @@ export class SearchScheduler {
     }
     outcome
       .catch((error: unknown) => {
-        if (!isAbort(error) && !controller.signal.aborted) this.logError('Search error:', error)
+        if (!wasAborted(error, controller.signal)) this.logError('Search error:', error)
       })
       .finally(() => this.finish(runId))
   }

@@ -1,4 +1,5 @@
 import { shallowRef, type Ref, type ShallowRef } from 'vue'
+import { wasAborted } from '@/service/apiClient'
 import { SearchScheduler, type SearchWindow } from './searchScheduler'
 
 export interface SearchRunPage<Row> {
@@ -21,8 +22,8 @@ export interface UseSearchRunOptions<Row> {
   onShown?: () => void
   /** Shows a transient error message. */
   showError: (text: string) => void
-  /** The view's catalogue text for a failed search. */
-  failedText: () => string
+  /** The text shown for a failed run. */
+  errorText: (error: unknown) => string | null
   logError?: (...args: unknown[]) => void
 }
 
@@ -38,21 +39,6 @@ export interface UseSearchRunReturn<Row> {
   clear: () => void
   /** Aborts the run under way and drops the waiting one; nothing is reported. */
   cancel: () => void
-}
-
-function isAbort(error: unknown, signal: AbortSignal): boolean {
-  if (signal.aborted) return true
-  return typeof error === 'object' && error !== null && (error as { name?: unknown }).name === 'AbortError'
-}
-
-function failureText(error: unknown): string {
-  if (typeof error === 'string') return error
-  if (error instanceof Error) return error.message
-  if (typeof error === 'object' && error !== null) {
-    const message = (error as { message?: unknown }).message
-    if (typeof message === 'string') return message
-  }
-  return ''
 }
 
 /** The run protocol shared by every result view, on top of its own single-flight scheduler. */
@@ -88,8 +74,9 @@ export function useSearchRun<Row>(options: UseSearchRunOptions<Row>): UseSearchR
       total.value = page.total
       options.onShown?.()
     } catch (error) {
-      if (isAbort(error, signal)) return
-      if (isCurrent()) options.showError(failureText(error) || options.failedText())
+      if (wasAborted(error, signal)) return
+      const text = isCurrent() ? options.errorText(error) : null
+      if (text !== null) options.showError(text)
       throw error
     } finally {
       if (runNumber === runCounter && !pendingSearch.value) loading.value = false

@@ -2,7 +2,15 @@ import { describe, expect, it, vi } from 'vitest'
 import { shallowRef } from 'vue'
 import { matchBinding } from '@/files/shortcuts/keys'
 import { DEFAULT_SHORTCUTS } from '@/files/shortcuts/table'
-import { handleSearchKey, isTypingTarget, type SearchKeyEvent, type SearchKeyHandlerDeps } from './searchKeys'
+import {
+  CONTENT_SEARCH_KEY_ORDER,
+  FILE_SEARCH_KEY_ORDER,
+  handleResultKey,
+  isTypingTarget,
+  type ResultKeyDeps,
+  type ResultKeyEvent,
+  type ResultKeyHandler,
+} from './resultKeys'
 import type { ResultRow } from './rows'
 
 const file: ResultRow = { name: 'a.txt', server_name: 'local', full_path: '/a.txt', ext: 'txt', size: 1, modified: 0, folder: false }
@@ -22,7 +30,7 @@ function press(key: string, code: string, mods: Partial<Record<'ctrlKey' | 'altK
     target,
     preventDefault: vi.fn(),
     stopPropagation: vi.fn(),
-  } as unknown as SearchKeyEvent & { preventDefault: ReturnType<typeof vi.fn>; stopPropagation: ReturnType<typeof vi.fn> }
+  } as unknown as ResultKeyEvent & { preventDefault: ReturnType<typeof vi.fn>; stopPropagation: ReturnType<typeof vi.fn> }
 }
 
 function setup(state: { row?: ResultRow | null; previewOpen?: boolean; menuOpen?: boolean; keyboardMenu?: boolean; total?: number } = {}) {
@@ -38,7 +46,7 @@ function setup(state: { row?: ResultRow | null; previewOpen?: boolean; menuOpen?
     showKeyboardContextMenu: vi.fn(() => calls.push('openMenu')),
     close: vi.fn(() => calls.push('closeMenu')),
   }
-  const deps: SearchKeyHandlerDeps = {
+  const deps: ResultKeyDeps = {
     matchShortcut: (event, action) => matchBinding(event, bindings[action as keyof typeof bindings], false),
     menu,
     previewOpen: () => state.previewOpen ?? false,
@@ -59,17 +67,21 @@ function setup(state: { row?: ResultRow | null; previewOpen?: boolean; menuOpen?
       return true
     },
     toggleAdvanced: log('toggleAdvanced'),
-    togglePlugin: (plugin) => {
-      calls.push(`plugin:${plugin}`)
-    },
-    cycleKind: log('cycleKind'),
   }
-  return { deps, calls, menu }
+  // The file-name view's own actions.
+  const own: Record<string, ResultKeyHandler> = {
+    togglePlugin1: () => log('plugin')(''),
+    togglePlugin2: () => log('plugin')('pinyin'),
+    togglePlugin3: () => log('plugin')('pinyin_first_letter'),
+    cycleKind: () => log('cycleKind')(),
+  }
+  const handle = (event: ResultKeyEvent) => handleResultKey(event, deps, FILE_SEARCH_KEY_ORDER, own)
+  return { deps, calls, menu, handle }
 }
 
 const input = { tagName: 'INPUT' }
 
-describe('search view keys', () => {
+describe('result view keys', () => {
   it.each<[string, ReturnType<typeof press>, Parameters<typeof setup>[0], string[], boolean]>([
     ['Escape closes an open preview only', press('Escape', 'Escape'), { previewOpen: true, menuOpen: true }, ['closePreview'], true],
     ['Escape then closes the menu', press('Escape', 'Escape'), { menuOpen: true }, ['closeMenu'], true],
@@ -95,24 +107,46 @@ describe('search view keys', () => {
     ['Alt+4 cycles the kind', press('¢', 'Digit4', { altKey: true }), {}, ['cycleKind'], true],
     ['a plain letter is left alone', press('k', 'KeyK', {}, input), {}, [], false],
   ])('%s', (_name, event, state, expected, prevented) => {
-    const { deps, calls } = setup(state)
-    const acted = handleSearchKey(event, deps)
+    const { calls, handle } = setup(state)
+    const acted = handle(event)
     expect(calls).toEqual(expected)
     expect(acted).toBe(prevented)
     expect(event.preventDefault).toHaveBeenCalledTimes(prevented ? 1 : 0)
   })
 
   it('a keyboard-opened menu takes every key except Escape', () => {
-    const { deps, calls, menu } = setup({ menuOpen: true, keyboardMenu: true })
+    const { calls, menu, handle } = setup({ menuOpen: true, keyboardMenu: true })
     for (const event of [press('ArrowDown', 'ArrowDown'), press('Enter', 'Enter'), press('c', 'KeyC', { ctrlKey: true })]) {
-      expect(handleSearchKey(event, deps)).toBe(true)
+      expect(handle(event)).toBe(true)
     }
     expect(menu.handleMenuKey).toHaveBeenCalledTimes(3)
     expect(calls).toEqual([])
     const escape = press('Escape', 'Escape')
-    handleSearchKey(escape, deps)
+    handle(escape)
     expect(calls).toEqual(['closeMenu'])
     expect(escape.stopPropagation).toHaveBeenCalled()
+  })
+
+  // Two actions bound to one key: the view's order decides which acts.
+  it.each([
+    ['file-name', FILE_SEARCH_KEY_ORDER, ['openItem', 'focusSearch'], 'open'],
+    ['content', CONTENT_SEARCH_KEY_ORDER, ['openItem', 'focusSearch'], 'focusSearch'],
+    ['file-name', FILE_SEARCH_KEY_ORDER, ['toggleAdvanced', 'copy'], 'toggleAdvanced'],
+    ['content', CONTENT_SEARCH_KEY_ORDER, ['toggleAdvanced', 'copy'], 'copy'],
+    ['file-name', FILE_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
+    ['content', CONTENT_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
+  ] as const)('the %s view tries %j on a shared key in its own order', (_view, order, shared, first) => {
+    const { deps, calls } = setup()
+    deps.matchShortcut = (event, action) => event.code === 'F9' && (shared as readonly string[]).includes(action)
+    expect(handleResultKey(press('F9', 'F9'), deps, order)).toBe(true)
+    expect(calls.filter((c) => c !== 'closeMenu')).toEqual([first])
+  })
+
+  it('the content view has no plugin or kind keys', () => {
+    const { deps, calls } = setup()
+    const event = press('™', 'Digit2', { altKey: true })
+    expect(handleResultKey(event, deps, CONTENT_SEARCH_KEY_ORDER)).toBe(false)
+    expect(calls).toEqual([])
   })
 
   it('knows where the user types', () => {

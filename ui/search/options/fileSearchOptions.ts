@@ -67,7 +67,7 @@ export const WILDCARD_LABELS: Record<WildcardOption, string> = {
   ignore_whitespace: 'search.ignoreWhitespace',
 }
 
-export interface SearchOptions {
+export interface FileSearchOptions {
   search_content: string
   mode: MatchMode
   search_by: SearchBy
@@ -88,7 +88,7 @@ export interface SearchOptions {
   wildcard_options: WildcardOption[]
 }
 
-export const SearchPrefKeys = {
+export const FileSearchPrefKeys = {
   mode: 'modePref',
   search_by: 'searchByPref',
   case_sensitive: 'caseSensitivePref',
@@ -105,10 +105,10 @@ export const SearchPrefKeys = {
   load_icons: 'loadIcons',
   path_mode: 'pathModePref',
   wildcard_options: 'wildcardOptions',
-} as const satisfies Partial<Record<keyof SearchOptions, string>>
+} as const satisfies Partial<Record<keyof FileSearchOptions, string>>
 
 /** View settings of the file-name view kept beside the record. */
-export const SearchViewKeys = {
+export const FileSearchViewKeys = {
   advancedExpression: 'advancedExpression',
   pageSelection: 'pageSelection',
   pageSize: 'pageSizePref',
@@ -116,7 +116,7 @@ export const SearchViewKeys = {
   rowHeight: 'rowHeightPref',
 } as const
 
-export function defaultSearchOptions(): SearchOptions {
+export function defaultFileSearchOptions(): FileSearchOptions {
   return {
     search_content: '',
     mode: 'wildcard',
@@ -145,9 +145,9 @@ export function readKind(store: PreferenceStore, key: string): Kind {
 }
 
 /** The record as the preference store gives it, with an empty search text and an empty path. */
-export function loadSearchOptions(store: PreferenceStore): SearchOptions {
-  const d = defaultSearchOptions()
-  const k = SearchPrefKeys
+export function loadFileSearchOptions(store: PreferenceStore): FileSearchOptions {
+  const d = defaultFileSearchOptions()
+  const k = FileSearchPrefKeys
   const extCategory = readChoice(store, k.extCategory, EXT_CATEGORIES, d.extCategory)
   return {
     ...d,
@@ -170,11 +170,11 @@ export function loadSearchOptions(store: PreferenceStore): SearchOptions {
   }
 }
 
-export type StoredSearchField = keyof typeof SearchPrefKeys
+export type StoredFileSearchField = keyof typeof FileSearchPrefKeys
 
 /** Writes the stored form of one field as its control changed it (removing the key of a cleared value). */
-export function saveSearchOption(store: PreferenceStore, options: SearchOptions, field: StoredSearchField): void {
-  const key = SearchPrefKeys[field]
+export function saveFileSearchOption(store: PreferenceStore, options: FileSearchOptions, field: StoredFileSearchField): void {
+  const key = FileSearchPrefKeys[field]
   switch (field) {
     case 'case_sensitive':
     case 'sort_asc':
@@ -205,14 +205,14 @@ export function saveSearchOption(store: PreferenceStore, options: SearchOptions,
  * Choosing an extension category: "custom" reloads the custom text from its key; any other category
  * empties it and removes the key. The category itself is saved.
  */
-export function chooseExtCategory(store: PreferenceStore, options: SearchOptions, category: ExtCategory): void {
+export function chooseExtCategory(store: PreferenceStore, options: FileSearchOptions, category: ExtCategory): void {
   options.extCategory = category
-  store.set(SearchPrefKeys.extCategory, category)
+  store.set(FileSearchPrefKeys.extCategory, category)
   if (category === 'custom') {
-    options.customExts = store.get(SearchPrefKeys.customExts) ?? ''
+    options.customExts = store.get(FileSearchPrefKeys.customExts) ?? ''
   } else {
     options.customExts = ''
-    store.remove(SearchPrefKeys.customExts)
+    store.remove(FileSearchPrefKeys.customExts)
   }
 }
 
