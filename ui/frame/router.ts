@@ -15,7 +15,12 @@ export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/login' },
   { path: '/login', name: 'Login', component: () => import('@/service/login/LoginView.vue') },
   { path: '/search', name: 'Search', component: () => import('@/search/fileSearch/FileSearchView.vue'), meta: { requiresLogin: true } },
-  { path: '/content-search', name: 'ContentSearch', component: EmptyView, meta: { requiresLogin: true } },
+  {
+    path: '/content-search',
+    name: 'ContentSearch',
+    component: () => import('@/search/contentSearch/ContentSearchView.vue'),
+    meta: { requiresLogin: true },
+  },
   { path: '/quick-launcher', name: 'QuickLauncher', component: EmptyView, meta: { requiresLogin: true } },
   { path: '/launcher-panel', name: 'LauncherPanel', component: EmptyView, meta: { requiresLogin: true } },
   { path: '/settings', name: 'Settings', component: EmptyView, meta: { requiresLogin: true } },

@@ -33,7 +33,8 @@ export function normalizeRow(raw: unknown): ResultRow {
     modified: fileTime(r.modified),
     folder: r.folder === true,
   }
-  if (typeof r.score === 'number') row.score = r.score
+  const score = typeof r.score === 'number' ? r.score : typeof r.score === 'string' && r.score.trim() !== '' ? Number(r.score) : Number.NaN
+  if (Number.isFinite(score)) row.score = score
   if (typeof r.snippet === 'string') row.snippet = r.snippet
   return row
 }

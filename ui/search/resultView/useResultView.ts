@@ -44,6 +44,8 @@ export interface UseResultViewOptions<Row extends ResultRow> {
   notify: Notify
   /** Told when a first window found something (search history). */
   onFirstWindow?: (total: number) => void
+  /** Told after a reply's rows were shown. */
+  onRowsShown?: () => void
   /** The header indicator the view opens with. */
   initialSort?: HeaderSort | null
   logError?: (...args: unknown[]) => void
@@ -113,7 +115,10 @@ export function useResultView<Row extends ResultRow>(options: UseResultViewOptio
       await options.prepareRows?.(rows, signal)
     },
     onFirstWindow: options.onFirstWindow,
-    onShown: () => win.restoreSelection(),
+    onShown: () => {
+      win.restoreSelection()
+      options.onRowsShown?.()
+    },
     showError: (text) => options.notify('error', text),
     errorText: (error) => failureText(error, options.failedText()),
     logError: options.logError,

@@ -1,0 +1,235 @@
+// The content search view's state and behaviour over the shared result-view machinery: its option record, the
+// Score column rule, header sorts mapped onto the file condition, and saving the condition from the embedded
+// file-name view. ContentSearchView.vue only draws it.
+import { reactive, shallowRef, type ShallowRef } from 'vue'
+import type { Notify } from '@/frame/notify'
+import type { ApiClient } from '@/service/apiClient'
+import type { PreferenceStore } from '@/service/preferenceStore'
+import type { SearchRequest } from '@/service/types'
+import {
+  ContentViewKeys,
+  loadContentSearchOptions,
+  saveContentSearchOption,
+  setLinear as applyLinear,
+  type ContentSearchOptions,
+  type ContentSortKey,
+} from '../options/contentSearchOptions'
+import type { FileSearchOptions, SortKey } from '../options/fileSearchOptions'
+import { buildContentSearchRequest } from '../options/requestBuilders'
+import { removeViewKeys } from '../options/resetKeys'
+import { readFlag, writeFlag } from '../options/storedValues'
+import { normalizePage, type ResultRow } from '../resultView/rows'
+import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
+import { conditionFromFileOptions, defaultFileCondition } from './fileCondition'
+
+/** History parameters of a content search (the history button records them with the total). */
+export type ContentSearchHistoryParams = Pick<
+  ContentSearchOptions,
+  'search_content' | 'mode' | 'linear' | 'fuzzy_distance' | 'sort_by' | 'sort_asc' | 'snippet' | 'snippet_radius'
+>
+
+export interface ContentSearchHistory {
+  record(params: ContentSearchHistoryParams, total: number): void
+}
+
+export interface UseContentSearchOptions {
+  store: PreferenceStore
+  api: ApiClient
+  t: (key: string) => string
+  notify: Notify
+  history?: ContentSearchHistory
+  logError?: (...args: unknown[]) => void
+}
+
+/** A field of the record that its control saves. */
+export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
+
+/** The columns a header click sorts through the file condition. */
+export const CONDITION_SORT_COLUMNS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified']
+
+/** What the embedded file-name view hands over when the condition is saved. */
+export interface EmbeddedFileSearch {
+  options?: FileSearchOptions | null
+  advancedExpression?: { value: boolean } | boolean
+}
+
+export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
+  options: ContentSearchOptions
+  advancedExpression: ShallowRef<boolean>
+  /** Whether the Score column is shown. */
+  scoreShown: ShallowRef<boolean>
+  /** The search text changed. */
+  searchChanged: () => void
+  /** A control changed a stored field: save it, then search. */
+  changeOption: (field: ContentOptionField) => void
+  setLinear: (on: boolean) => void
+  setSortBy: (sortBy: ContentSortKey) => void
+  setAdvancedExpression: (on: boolean) => void
+  setLoadIcons: (on: boolean) => Promise<void>
+  /** A header click: the column and its new direction (null when the click cleared it). */
+  sortByHeader: (key: string, direction: 'ascending' | 'descending' | null) => void
+  /** Saves the condition the embedded file-name view holds; gives whether it was saved. */
+  saveFileCondition: (embedded: EmbeddedFileSearch | null | undefined) => boolean
+  /** Removes the view's keys and rebuilds the record (the view adds focus and message). */
+  reset: () => void
+  /** Sets fields from outside (a history entry, a preset) without saving them, then searches. */
+  setFields: (fields: Partial<ContentSearchOptions>) => void
+}
+
+function rowsCarryScore(rows: readonly ResultRow[]): boolean {
+  return rows.some((row) => typeof row.score === 'number' && Number.isFinite(row.score) && row.score !== 0)
+}
+
+export function useContentSearch(deps: UseContentSearchOptions): UseContentSearchReturn {
+  const { store, api, t } = deps
+  const options = reactive(loadContentSearchOptions(store)) as ContentSearchOptions
+  const advancedExpression = shallowRef(readFlag(store, ContentViewKeys.advancedExpression))
+
+  const view = useResultView<ResultRow>({
+    store,
+    api,
+    keys: ContentViewKeys,
+    searchText: () => options.search_content,
+    async fetchPage(window, signal) {
+      const body = buildContentSearchRequest(options, window.start, window.end, { advancedExpression: advancedExpression.value })
+      return normalizePage(await api.contentSearch(body, { signal }), window.start)
+    },
+    loadIcons: () => options.load_icons,
+    failedText: () => t('contentSearch.searchFailed'),
+    notify: deps.notify,
+    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
+    onRowsShown: () => updateScoreShown(),
+    logError: deps.logError,
+  })
+
+  const scoreShown = shallowRef(options.sort_by === 'score')
+  function updateScoreShown() {
+    scoreShown.value = options.sort_by === 'score' || rowsCarryScore(view.run.rows.value)
+  }
+
+  function historyParams(): ContentSearchHistoryParams {
+    const { search_content, mode, linear, fuzzy_distance, sort_by, sort_asc, snippet, snippet_radius } = options
+    return { search_content, mode, linear, fuzzy_distance, sort_by, sort_asc, snippet, snippet_radius }
+  }
+
+  function searchChanged(): void {
+    view.startSearch()
+    // An empty text shows no rows at once; a search works the column out when its rows are shown.
+    if (options.search_content === '') updateScoreShown()
+  }
+
+  function changeOption(field: ContentOptionField): void {
+    saveContentSearchOption(store, options, field)
+    if (field === 'sort_by') updateScoreShown()
+    searchChanged()
+  }
+
+  function setLinear(on: boolean): void {
+    applyLinear(store, options, on)
+    searchChanged()
+  }
+
+  function setSortBy(sortBy: ContentSortKey): void {
+    options.sort_by = sortBy
+    if (sortBy !== 'file') view.headerSort.value = null
+    changeOption('sort_by')
+  }
+
+  function setAdvancedExpression(on: boolean): void {
+    advancedExpression.value = on
+    writeFlag(store, ContentViewKeys.advancedExpression, on)
+    if (options.search_content !== '') searchChanged()
+  }
+
+  async function setLoadIcons(on: boolean): Promise<void> {
+    options.load_icons = on
+    saveContentSearchOption(store, options, 'load_icons')
+    await view.reloadIcons(on)
+  }
+
+  function setCondition(condition: SearchRequest): void {
+    options.file_search_condition = condition
+    saveContentSearchOption(store, options, 'file_search_condition')
+  }
+
+  function sortByHeader(key: string, direction: 'ascending' | 'descending' | null): void {
+    if (key === 'score') {
+      const asc = direction === 'ascending'
+      options.sort_by = 'score'
+      options.sort_asc = asc
+      saveContentSearchOption(store, options, 'sort_by')
+      saveContentSearchOption(store, options, 'sort_asc')
+      view.headerSort.value = null
+      updateScoreShown()
+      searchChanged()
+      return
+    }
+    if (!(CONDITION_SORT_COLUMNS as readonly string[]).includes(key)) return
+    const asc = direction !== 'descending'
+    const current = options.file_search_condition
+    setCondition(current ? { ...current, sort_by: key, sort_asc: asc } : defaultFileCondition(key as SortKey, asc))
+    options.sort_by = 'file'
+    saveContentSearchOption(store, options, 'sort_by')
+    view.headerSort.value = { key, asc }
+    updateScoreShown()
+    searchChanged()
+  }
+
+  function saveFileCondition(embedded: EmbeddedFileSearch | null | undefined): boolean {
+    if (!embedded) {
+      deps.notify('error', t('contentSearch.searchFormNotAvailable'))
+      return false
+    }
+    const fileOptions = embedded.options
+    if (!fileOptions) {
+      deps.notify('error', t('contentSearch.unableToGetSearchFormData'))
+      return false
+    }
+    const previous = options.file_search_condition
+    try {
+      const flag = embedded.advancedExpression
+      const advanced = typeof flag === 'boolean' ? flag : flag?.value === true
+      setCondition(conditionFromFileOptions(fileOptions, advanced))
+    } catch (error) {
+      deps.logError?.('Saving the file search condition failed:', error)
+      options.file_search_condition = previous
+      deps.notify('error', t('contentSearch.failedToSaveFileSearchCondition'))
+      return false
+    }
+    deps.notify('success', t('contentSearch.fileSearchConditionSaved'))
+    searchChanged()
+    return true
+  }
+
+  function reset(): void {
+    removeViewKeys(store, 'contentSearch')
+    Object.assign(options, loadContentSearchOptions(store))
+    advancedExpression.value = false
+    view.headerSort.value = null
+    view.clearResults()
+    scoreShown.value = false
+  }
+
+  function setFields(fields: Partial<ContentSearchOptions>): void {
+    Object.assign(options, fields)
+    updateScoreShown()
+    searchChanged()
+  }
+
+  return {
+    ...view,
+    options,
+    advancedExpression,
+    scoreShown,
+    searchChanged,
+    changeOption,
+    setLinear,
+    setSortBy,
+    setAdvancedExpression,
+    setLoadIcons,
+    sortByHeader,
+    saveFileCondition,
+    reset,
+    setFields,
+  }
+}
