@@ -21,6 +21,8 @@ export default defineConfig({
   },
   server: { fs: { allow: [uiDir] } },
   build: {
+    // The desktop shell's web engine is QtWebEngine 6.4, a Chromium 102 base: syntax newer than that is lowered.
+    target: 'chrome102',
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),
     emptyOutDir: true,
     assetsDir: 'static',

@@ -1,7 +1,7 @@
 // Key handling of the result views. Escape and the keyboard row menu's own keys come first in every view; the
 // other actions are tested in the view's own order, against its shortcut group. Generic actions are handled
 // here; a view adds its own (plugins, kinds) as action/handler pairs.
-import type { KeyPress, RowBox, UseRowContextMenuReturn } from '@/files'
+import type { KeyPress, RowBox, ShortcutAction, UseRowContextMenuReturn } from '@/files'
 import type { ResultRow } from './rows'
 
 export type ResultKeyEvent = KeyPress & Pick<KeyboardEvent, 'preventDefault' | 'stopPropagation' | 'target'>
@@ -40,22 +40,26 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || el.isContentEditable === true
 }
 
-type GenericAction =
-  | 'openItem'
-  | 'focusSearch'
-  | 'prevPage'
-  | 'nextPage'
-  | 'navigateUp'
-  | 'navigateDown'
-  | 'openMenu'
-  | 'closeMenu'
-  | 'toggleAdvanced'
-  | 'preview'
-  | 'locateFile'
-  | 'copy'
-  | 'cut'
-  | 'pageUp'
-  | 'pageDown'
+/** The actions every result view handles the same way. */
+const GENERIC_ACTIONS = [
+  'openItem',
+  'focusSearch',
+  'prevPage',
+  'nextPage',
+  'navigateUp',
+  'navigateDown',
+  'openMenu',
+  'closeMenu',
+  'toggleAdvanced',
+  'preview',
+  'locateFile',
+  'copy',
+  'cut',
+  'pageUp',
+  'pageDown',
+] as const satisfies readonly ShortcutAction[]
+type GenericAction = (typeof GENERIC_ACTIONS)[number]
+const isGeneric = (action: string): action is GenericAction => (GENERIC_ACTIONS as readonly string[]).includes(action)
 
 /** What each generic action does; it gives whether it acted (a key that did not act goes on to the next action). */
 function genericHandler(action: GenericAction, event: ResultKeyEvent, d: ResultKeyDeps): boolean {
@@ -103,7 +107,7 @@ function genericHandler(action: GenericAction, event: ResultKeyEvent, d: ResultK
 }
 
 /** The file-name view's order. */
-export const FILE_SEARCH_KEY_ORDER = [
+export const FILE_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
   'openItem',
   'focusSearch',
   'prevPage',
@@ -123,10 +127,10 @@ export const FILE_SEARCH_KEY_ORDER = [
   'togglePlugin2',
   'togglePlugin3',
   'cycleKind',
-] as const
+]
 
 /** The content view's order; it has no plugin or kind keys. */
-export const CONTENT_SEARCH_KEY_ORDER = [
+export const CONTENT_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
   'focusSearch',
   'prevPage',
   'nextPage',
@@ -144,23 +148,6 @@ export const CONTENT_SEARCH_KEY_ORDER = [
   'pageDown',
 ] as const
 
-const GENERIC_ACTIONS = new Set<string>([
-  'openItem',
-  'focusSearch',
-  'prevPage',
-  'nextPage',
-  'navigateUp',
-  'navigateDown',
-  'openMenu',
-  'closeMenu',
-  'toggleAdvanced',
-  'preview',
-  'locateFile',
-  'copy',
-  'cut',
-  'pageUp',
-  'pageDown',
-])
 
 /**
  * Handles one key press of the window: escape (preview, then row menu, then reset), then the keyboard menu's
@@ -188,7 +175,7 @@ export function handleResultKey<Row extends ResultRow>(
   }
   for (const action of order) {
     if (!d.matchShortcut(event, action)) continue
-    const acted = GENERIC_ACTIONS.has(action) ? genericHandler(action as GenericAction, event, d) : (own[action]?.() ?? false)
+    const acted = isGeneric(action) ? genericHandler(action, event, d) : (own[action]?.() ?? false)
     if (acted) {
       event.preventDefault()
       return true
