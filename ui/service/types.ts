@@ -84,15 +84,6 @@ export interface ResultPage<Row = FileEntry> {
   total: number
 }
 
-export interface VersionReply {
-  ver: string
-}
-
-export interface LoginRequest {
-  username: string
-  password: string
-}
-
 /** A launcher group as the service stores it: a name and path texts. */
 export interface WireLauncherGroup {
   name: string
@@ -109,17 +100,6 @@ export interface LauncherGroupsReply {
   icons: Record<string, LauncherIcon>
 }
 
-export interface OpenFileRequest {
-  path: string
-  work_folder: string
-  admin: boolean
-}
-
-export interface IconsRequest {
-  paths: string[]
-  size: number
-}
-
 export interface IconResult {
   status: string
   format?: string
@@ -129,16 +109,6 @@ export interface IconResult {
 
 /** 1 copies, 2 cuts. */
 export type ClipboardOperation = 1 | 2
-
-export interface ClipboardRequest {
-  files: string[]
-  operation: ClipboardOperation
-}
-
-export interface ChangePasswordRequest {
-  old_password: string
-  new_password: string
-}
 
 export interface HotKeyItem {
   name: string
