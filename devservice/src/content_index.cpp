@@ -51,31 +51,56 @@ std::optional<std::string> read_text(const std::string &path, const std::string 
     return handler == "html" ? strip_tags(data) : data;
 }
 
-std::vector<std::string> words_of(std::string_view text)
+// Code points of UTF-8 text; a byte that starts no valid sequence stands for itself above U+10FFFF.
+std::u32string code_points(std::string_view text)
 {
-    std::vector<std::string> words;
-    std::string current;
-    for (char c : text) {
-        if (is_word_byte(static_cast<unsigned char>(c)))
-            current += c;
-        else if (!current.empty())
-            words.push_back(std::exchange(current, {}));
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        for (std::size_t k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (!valid) {
+            out.push_back(0x110000 + c);
+            ++i;
+            continue;
+        }
+        char32_t cp = length == 1 ? c : c & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        out.push_back(cp);
+        i += length;
     }
-    if (!current.empty()) words.push_back(current);
-    return words;
+    return out;
 }
 
-// Calls fn(begin, end) for each word of text.
-template <class Fn>
-void for_each_word(const std::string &text, Fn &&fn)
+template <class Text>
+int edit_distance(const Text &a, const Text &b, int limit)
 {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && !is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        std::size_t begin = i;
-        while (i < text.size() && is_word_byte(static_cast<unsigned char>(text[i]))) ++i;
-        if (i > begin) fn(begin, i);
+    if (std::abs(static_cast<int>(a.size()) - static_cast<int>(b.size())) > limit) return limit + 1;
+    std::vector<int> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = static_cast<int>(i);
+        int best = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            int next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = row[j];
+            row[j] = next;
+            best = std::min(best, next);
+        }
+        if (best > limit) return limit + 1;
     }
+    return std::min(row[b.size()], limit + 1);
+}
+
+// How much a term's occurrences in one file weigh: 1 + ln n from one occurrence on; fuzzy hits count
+// 1 / (1 + distance) each, and a sum below one weighs as it is (never negative, never more than an exact hit).
+double occurrence_weight(double occurrences)
+{
+    return occurrences < 1 ? occurrences : 1 + std::log(occurrences);
 }
 
 std::string wildcard_to_regex(std::string_view term)
@@ -102,22 +127,8 @@ std::string wildcard_to_regex(std::string_view term)
 
 int bounded_edit_distance(std::string_view a, std::string_view b, int limit)
 {
-    if (std::abs(static_cast<int>(a.size()) - static_cast<int>(b.size())) > limit) return limit + 1;
-    std::vector<int> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = static_cast<int>(i);
-        int best = row[0];
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            int next = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = row[j];
-            row[j] = next;
-            best = std::min(best, next);
-        }
-        if (best > limit) return limit + 1;
-    }
-    return std::min(row[b.size()], limit + 1);
+    if (is_ascii(a) && is_ascii(b)) return edit_distance(a, b, limit);
+    return edit_distance(code_points(a), code_points(b), limit);
 }
 
 ContentRules ContentRules::parse(const json &body)
@@ -262,7 +273,12 @@ ContentQuery ContentQuery::parse(const json &body)
             q.term_regex_.push_back(std::move(re));
             q.term_words_.emplace_back();
         } else {
-            q.term_words_.push_back(words_of(lower_text(term)));
+            // The term's words, lower-cased as the contents are.
+            std::string lowered = lower_text(term);
+            auto &words = q.term_words_.emplace_back();
+            for_each_word(lowered, [&](std::size_t begin, std::size_t end) {
+                words.push_back(lowered.substr(begin, end - begin));
+            });
             q.term_regex_.emplace_back();
         }
     }
@@ -355,36 +371,39 @@ SearchPage ContentIndex::search(const ContentQuery &query, std::size_t from, std
 
     std::vector<Hit> hits;
     std::vector<std::size_t> doc_frequency(terms.size(), 0);
+    std::size_t searched = 0; // files the query looked at (a file condition of sort "file" leaves some out)
     std::vector<std::vector<ContentQuery::TermHits>> per_term;
     for (std::size_t d = 0; d < docs_.size(); ++d) {
         const Doc &doc = docs_[d];
         if (query.condition_ && query.sort_ == ContentQuery::Sort::File &&
             !query.condition_->matches(*files_, doc.entry))
             continue;
+        ++searched;
         std::vector<std::optional<ContentQuery::TermHits>> found(terms.size());
         auto term_hits = [&](std::size_t t) -> const ContentQuery::TermHits & {
             if (!found[t]) found[t] = query.find(t, doc.text, doc.lowered);
             return *found[t];
         };
+        // Every searched file that holds a term counts for its weight, whether or not it matches the query.
+        for (std::size_t t : positive)
+            if (term_hits(t).weight > 0) ++doc_frequency[t];
         if (!evaluate(query.expression_.root, [&](std::size_t t) { return term_hits(t).weight > 0; })) continue;
         Hit hit{d, 0, {}};
         std::vector<ContentQuery::TermHits> kept(terms.size());
         for (std::size_t t : positive) {
             const auto &h = term_hits(t);
             if (h.weight == 0) continue;
-            ++doc_frequency[t];
             hit.spans.insert(hit.spans.end(), h.spans.begin(), h.spans.end());
             kept[t] = h;
         }
         hits.push_back(std::move(hit));
         per_term.push_back(std::move(kept));
     }
-    // Score: sum over the matched terms of (1 + ln occurrences) * ln(1 + documents / documents with the term).
+    // Score: over the matched terms, occurrence_weight(occurrences) * ln(1 + files searched / files with the term).
     for (std::size_t h = 0; h < hits.size(); ++h)
         for (std::size_t t : positive)
             if (double w = per_term[h][t].weight; w > 0)
-                hits[h].score +=
-                    (1 + std::log(std::max(w, 1.0))) * std::log(1.0 + double(docs_.size()) / double(doc_frequency[t]));
+                hits[h].score += occurrence_weight(w) * std::log(1.0 + double(searched) / double(doc_frequency[t]));
 
     auto path_of = [&](const Hit &h) { return files_->lower_full_path(docs_[h.doc].entry); };
     switch (query.sort_) {

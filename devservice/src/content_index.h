@@ -111,7 +111,8 @@ private:
     friend class ContentIndex;
 };
 
-// Levenshtein distance, or limit + 1 as soon as it is certain to exceed limit.
+// Levenshtein distance in characters (code points, not bytes), or limit + 1 as soon as it is certain
+// to exceed limit.
 int bounded_edit_distance(std::string_view a, std::string_view b, int limit);
 
 } // namespace qm

@@ -57,7 +57,7 @@ Row row_from_json(const json &value)
 {
     require_object(value, "a result row");
     Row row;
-    row.server_name = get_string(value, "server_name", "local");
+    row.server_name = get_string(value, "server_name", kLocalServer);
     row.name = get_string(value, "name");
     row.full_path = get_string(value, "full_path");
     row.ext = get_string(value, "ext", "");
@@ -67,6 +67,13 @@ Row row_from_json(const json &value)
     if (value.contains("score") && value["score"].is_number()) row.score = value["score"].get<double>();
     if (value.contains("snippet") && value["snippet"].is_string()) row.snippet = value["snippet"].get<std::string>();
     return row;
+}
+
+void name_remote_rows(json &page, const std::string &remote)
+{
+    if (!page.is_object() || !page.contains("data") || !page["data"].is_array()) return;
+    for (auto &row : page["data"])
+        if (row.is_object() && row.value("server_name", kLocalServer) == kLocalServer) row["server_name"] = remote;
 }
 
 Row row_from_index(const FileIndex &index, std::size_t i)

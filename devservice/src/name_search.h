@@ -25,9 +25,12 @@ Window parse_window(const json &body);
 
 enum class SortKey { Name, FullPath, Size, Modified, Ext, Score, None };
 
+// The server name of this instance's own rows.
+inline constexpr const char *kLocalServer = "local";
+
 // One result row as it goes on the wire.
 struct Row {
-    std::string server_name = "local";
+    std::string server_name = kLocalServer;
     std::string name;
     std::string full_path;
     std::string ext;
@@ -39,6 +42,9 @@ struct Row {
 };
 json row_to_json(const Row &row);
 Row row_from_json(const json &value); // throws BadRequest on a malformed row
+// A remote's own rows (named "local", or not named) are, seen from here, on that remote: names them so in
+// the result page ({"data": [rows]}) it sent. Anything else in the page is left as it is.
+void name_remote_rows(json &page, const std::string &remote);
 Row row_from_index(const FileIndex &index, std::size_t i);
 // Strict weak order of rows by key and direction; ties go by full path, then server name.
 bool row_before(const Row &a, const Row &b, SortKey key, bool ascending);

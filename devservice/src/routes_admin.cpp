@@ -4,12 +4,10 @@
 #include <thread>
 
 #include "file_access.h"
+#include "http_reply.h"
 #include "service.h"
 
 namespace qm {
-
-void send_json(httplib::Response &res, const json &body, int status = 200);
-void send_error(httplib::Response &res, int status, const std::string &message);
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "file_access.h"
+#include "http_reply.h"
 #include "icons.h"
 #include "service.h"
 #include "text.h"
@@ -13,9 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace qm {
-
-void send_json(httplib::Response &res, const json &body, int status = 200);
-void send_error(httplib::Response &res, int status, const std::string &message);
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Remote servers and mounts.
+#include "http_reply.h"
 #include "service.h"
 
 namespace qm {
-
-void send_json(httplib::Response &res, const json &body, int status = 200);
 
 namespace {
 

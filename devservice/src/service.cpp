@@ -5,6 +5,8 @@
 #include <iostream>
 #include <thread>
 
+#include "http_reply.h"
+
 namespace fs = std::filesystem;
 
 namespace qm {
@@ -26,22 +28,6 @@ bool is_search_endpoint(const std::string &name)
 }
 
 } // namespace
-
-// With a charset the HTTP library leaves JSON replies uncompressed. Its compression is Brotli at the highest
-// quality whenever a browser offers "br": some 20 ms for a 20 KB result page, more than the search itself, for
-// nothing on a loopback or local-network link.
-const char *const json_type = "application/json; charset=utf-8";
-
-void send_json(httplib::Response &res, const json &body, int status = 200)
-{
-    res.status = status;
-    res.set_content(body.dump(), json_type);
-}
-
-void send_error(httplib::Response &res, int status, const std::string &message)
-{
-    send_json(res, {{"error", message}}, status);
-}
 
 Service::Service(ServiceOptions options) : options_(std::move(options)), store_(options_.state_dir)
 {
@@ -163,7 +149,7 @@ std::string Service::proxy_target(const httplib::Request &req, bool in_query) co
     std::string target =
         in_query && req.has_param("x-proxy") ? req.get_param_value("x-proxy") : req.get_header_value("x-proxy");
     std::lock_guard lock(state_mutex_);
-    if (target == "local" || target == config_.value("server_name", std::string())) return "";
+    if (target == kLocalServer || target == config_.value("server_name", std::string())) return "";
     return target;
 }
 
@@ -175,38 +161,8 @@ void Service::endpoint(const std::string &method, const std::string &name, Acces
         try {
             if (access == Access::Token) {
                 if (!authorised(req, in_query)) return send_error(res, 401, "missing or invalid access token");
-                if (std::string target = proxy_target(req, in_query); !target.empty()) {
-                    auto remote = remotes_.find(target);
-                    if (!remote) return send_error(res, 404, "unknown server \"" + target + "\"");
-                    if (remote->token.empty())
-                        return send_error(res, 502, "remote server \"" + target + "\" is not logged in");
-                    std::string raw_path = req.target.substr(0, req.target.find('?'));
-                    std::string query = req.target.size() > raw_path.size() ? req.target.substr(raw_path.size()) : "";
-                    if (in_query) query = "?Authorization=" + remote->token; // the remote's token, not ours
-                    httplib::Headers headers;
-                    for (const char *h : {"Content-Type", "Range"})
-                        if (req.has_header(h)) headers.emplace(h, req.get_header_value(h));
-                    auto reply = RemoteServers::forward(*remote, req.method, raw_path + query, headers, req.body);
-                    if (!reply) return send_error(res, 502, "remote server \"" + target + "\" cannot be reached");
-                    res.status = reply->status;
-                    std::string type = reply->headers.count("Content-Type")
-                                           ? reply->headers.find("Content-Type")->second
-                                           : "application/json";
-                    std::string body = reply->body;
-                    if (is_search_endpoint(name) && reply->status / 100 == 2) {
-                        // Rows the remote calls "local" are, seen from here, on that remote.
-                        json page = json::parse(body, nullptr, false);
-                        if (page.is_object() && page.contains("data") && page["data"].is_array())
-                            for (auto &row : page["data"])
-                                if (row.is_object() && row.value("server_name", "local") == "local")
-                                    row["server_name"] = target;
-                        if (!page.is_discarded()) body = page.dump();
-                    }
-                    for (const auto &[k, v] : reply->headers)
-                        if (k != "Content-Type") res.set_header(k, v);
-                    res.set_content(body, type);
-                    return;
-                }
+                if (std::string target = proxy_target(req, in_query); !target.empty())
+                    return forward_to(target, name, in_query, req, res);
             }
             handler(req, res);
         } catch (const BadRequest &e) {
@@ -226,6 +182,36 @@ void Service::endpoint(const std::string &method, const std::string &name, Acces
         server_.Post(pattern, wrapped);
     else if (method == "DELETE")
         server_.Delete(pattern, wrapped);
+}
+
+void Service::forward_to(const std::string &target, const std::string &name, bool token_in_query,
+                         const httplib::Request &req, httplib::Response &res)
+{
+    auto remote = remotes_.find(target);
+    if (!remote) return send_error(res, 404, "unknown server \"" + target + "\"");
+    if (remote->token.empty()) return send_error(res, 502, "remote server \"" + target + "\" is not logged in");
+    std::string raw_path = req.target.substr(0, req.target.find('?'));
+    std::string query = req.target.size() > raw_path.size() ? req.target.substr(raw_path.size()) : "";
+    if (token_in_query) query = "?Authorization=" + remote->token; // the remote's token, not ours
+    httplib::Headers headers;
+    for (const char *h : {"Content-Type", "Range"})
+        if (req.has_header(h)) headers.emplace(h, req.get_header_value(h));
+    auto reply = RemoteServers::forward(*remote, req.method, raw_path + query, headers, req.body);
+    if (!reply) return send_error(res, 502, "remote server \"" + target + "\" cannot be reached");
+    res.status = reply->status;
+    std::string type =
+        reply->headers.count("Content-Type") ? reply->headers.find("Content-Type")->second : "application/json";
+    std::string body = reply->body;
+    if (is_search_endpoint(name) && reply->status / 100 == 2) {
+        json page = json::parse(body, nullptr, false);
+        if (!page.is_discarded()) {
+            name_remote_rows(page, target);
+            body = page.dump();
+        }
+    }
+    for (const auto &[k, v] : reply->headers)
+        if (k != "Content-Type") res.set_header(k, v);
+    res.set_content(body, type);
 }
 
 void Service::add_session_routes()
@@ -251,7 +237,7 @@ void Service::add_search_routes()
 {
     for (std::string name : {"search", "quick_launcher", "content_search"}) {
         endpoint("POST", name, Access::Token, [this, name](const httplib::Request &req, httplib::Response &res) {
-            bool local_only = req.get_header_value("x-proxy") == "local";
+            bool local_only = req.get_header_value("x-proxy") == kLocalServer;
             send_json(res, search_all(name, parse_body(req.body), local_only));
         });
     }
@@ -304,11 +290,8 @@ json Service::search_all(const std::string &endpoint, const json &body, bool loc
                 continue; // a failing remote must not fail the whole search
             }
             try {
-                for (const auto &item : remote_page["data"]) {
-                    Row row = row_from_json(item);
-                    if (row.server_name == "local") row.server_name = mounted[r].name;
-                    page.rows.push_back(std::move(row));
-                }
+                name_remote_rows(remote_page, mounted[r].name);
+                for (const auto &item : remote_page["data"]) page.rows.push_back(row_from_json(item));
                 page.total += remote_page.value("total", remote_page["data"].size());
             } catch (const BadRequest &e) {
                 std::cerr << "remote server " << mounted[r].name << " sent a malformed row: " << e.what() << std::endl;

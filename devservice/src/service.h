@@ -33,6 +33,10 @@ private:
     // Registers an endpoint of the catalogue: checks the token, forwards x-proxy requests to a
     // remote server, and turns BadRequest into 400 with a JSON "error".
     void endpoint(const std::string &method, const std::string &name, Access access, Handler handler);
+    // Sends an x-proxy request on to the remote server `target` with that server's own token and answers
+    // with its reply; the rows of a search reply are named after the remote.
+    void forward_to(const std::string &target, const std::string &name, bool token_in_query,
+                    const httplib::Request &req, httplib::Response &res);
     bool authorised(const httplib::Request &req, bool token_in_query) const;
     std::string proxy_target(const httplib::Request &req, bool in_query) const;
     void apply_fault(const httplib::Request &req, httplib::Response &res, bool &handled);

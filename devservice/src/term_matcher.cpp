@@ -46,20 +46,20 @@ TermMatcher::TermMatcher(std::string_view term, MatchMode mode, const MatchFlags
         return;
     }
     glob_ = term.find_first_of("*?") != std::string_view::npos;
-    term_ = normalise(flags.case_sensitive ? std::string(term) : lower_text(term));
+    term_ = normalise(flags.case_sensitive ? std::string(term) : lower_text(term), true);
 }
 
 TermMatcher::~TermMatcher() = default;
 TermMatcher::TermMatcher(TermMatcher &&) noexcept = default;
 
-std::string TermMatcher::normalise(std::string_view text) const
+std::string TermMatcher::normalise(std::string_view text, bool is_term) const
 {
     std::string out = flags_.match_diacritics ? std::string(text) : fold_diacritics(text);
     if (!flags_.ignore_punctuation && !flags_.ignore_whitespace) return out;
     std::string kept;
     for (char c : out) {
         auto u = static_cast<unsigned char>(c);
-        bool wildcard = glob_ && (c == '*' || c == '?');
+        bool wildcard = is_term && glob_ && (c == '*' || c == '?');
         if (flags_.ignore_punctuation && u < 0x80 && std::ispunct(u) && !wildcard) continue;
         if (flags_.ignore_whitespace && u < 0x80 && std::isspace(u)) continue;
         kept += c;
@@ -73,7 +73,7 @@ bool TermMatcher::matches(std::string_view text, std::string_view lowered, bool 
     std::string_view subject = flags_.case_sensitive ? text : lowered;
     // Pure ASCII text is unchanged by diacritic folding; only the ignore flags need a copy then.
     if (!(ascii || flags_.match_diacritics) || flags_.ignore_punctuation || flags_.ignore_whitespace)
-        return matches_normalised(normalise(subject));
+        return matches_normalised(normalise(subject, false));
     return matches_normalised(subject);
 }
 
@@ -81,20 +81,22 @@ bool TermMatcher::matches_normalised(std::string_view text) const
 {
     if (glob_) return glob_match(term_, text);
     if (term_.empty()) return true;
+    // Whole word: no word character right before the term, nor right after it.
+    auto starts_word = [&](std::size_t at) {
+        return at == 0 || !is_word_byte(static_cast<unsigned char>(text[at - 1]));
+    };
+    auto ends_word = [&](std::size_t at) {
+        return at == text.size() || !is_word_byte(static_cast<unsigned char>(text[at]));
+    };
+    const bool whole = flags_.match_whole_word;
     if (flags_.match_prefix && flags_.match_suffix) return text == term_;
-    if (flags_.match_prefix) return text.starts_with(term_);
-    if (flags_.match_suffix) return text.ends_with(term_);
-    const char *base = text.data();
-    const char *end = base + text.size();
-    for (const char *at = base; at < end;) {
-        const void *hit = ::memmem(at, static_cast<std::size_t>(end - at), term_.data(), term_.size());
+    if (flags_.match_prefix) return text.starts_with(term_) && (!whole || ends_word(term_.size()));
+    if (flags_.match_suffix) return text.ends_with(term_) && (!whole || starts_word(text.size() - term_.size()));
+    for (std::size_t at = 0; at < text.size();) {
+        const void *hit = ::memmem(text.data() + at, text.size() - at, term_.data(), term_.size());
         if (!hit) return false;
-        const char *h = static_cast<const char *>(hit);
-        if (!flags_.match_whole_word) return true;
-        bool left_ok = h == base || !is_word_byte(static_cast<unsigned char>(h[-1]));
-        const char *after = h + term_.size();
-        bool right_ok = after == end || !is_word_byte(static_cast<unsigned char>(*after));
-        if (left_ok && right_ok) return true;
+        std::size_t h = static_cast<std::size_t>(static_cast<const char *>(hit) - text.data());
+        if (!whole || (starts_word(h) && ends_word(h + term_.size()))) return true;
         at = h + 1;
     }
     return false;

@@ -26,7 +26,8 @@ struct MatchFlags {
 
 // Wildcard mode: a term with "*" or "?" must match the whole text ("*" any run of characters,
 // "?" one character); a term without them matches anywhere in the text, or at its start, its end,
-// both, or as a whole word, as the flags ask. Regex mode: an RE2 search anywhere in the text.
+// or both, as the flags ask, and with match_whole_word only where it is not part of a longer word.
+// Regex mode: an RE2 search anywhere in the text.
 class TermMatcher {
 public:
     TermMatcher(std::string_view term, MatchMode mode, const MatchFlags &flags);
@@ -38,7 +39,8 @@ public:
 
 private:
     bool matches_normalised(std::string_view text) const;
-    std::string normalise(std::string_view text) const;
+    // Diacritic folding and the ignore flags; a wildcard term keeps its "*" and "?", a text loses every mark.
+    std::string normalise(std::string_view text, bool is_term) const;
 
     MatchMode mode_;
     MatchFlags flags_;

@@ -236,6 +236,17 @@ TEST_F(RemoteTest, xProxyForwardsToTheNamedServer)
     EXPECT_EQ(json::parse(line)["path"], far_file);
     EXPECT_FALSE(std::ifstream(near_fixture.state / "actions.jsonl").good()) << "nothing ran on the near instance";
 
+    for (const char *endpoint : {"search", "quick_launcher"}) {
+        auto found = near.ok_json(
+            near.post(endpoint, {{"search_content", "far-only"}, {"start", 0}, {"end", 9}}, {{"x-proxy", "far"}}));
+        ASSERT_EQ(found["data"].size(), 1u) << endpoint;
+        EXPECT_EQ(found["data"][0]["server_name"], "far") << endpoint << ": the far instance's own rows, named";
+    }
+    auto content = near.ok_json(
+        near.post("content_search", {{"search_content", "distant"}, {"start", 0}, {"end", 9}}, {{"x-proxy", "far"}}));
+    ASSERT_EQ(content["data"].size(), 1u);
+    EXPECT_EQ(content["data"][0]["server_name"], "far");
+
     EXPECT_EQ(near.post("icons_vec", {{"paths", json::array()}, {"size", 32}}, {{"x-proxy", "nobody"}})->status, 404);
     auto unauthorised = c.Post("/api/icons_vec", {{"x-proxy", "far"}}, R"({"paths":[],"size":32})", "application/json");
     EXPECT_EQ(unauthorised->status, 401) << "our own token is checked before forwarding";

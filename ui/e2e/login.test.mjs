@@ -37,6 +37,13 @@ const message = (type, text) => page.locator(`.el-message--${type}`, { hasText: 
 const agreementDialog = () => page.locator('.agreement-dialog')
 const scanDialog = () => page.locator('.scan-dialog')
 
+/** Opens the login view on the stand-in service, which answers "agreement" with the given HTML. */
+async function openLoginWithAgreement(agreement) {
+  await env.service.setFault({ endpoint: 'agreement', status: 200, body: JSON.stringify({ agreement }) })
+  await freshPage({ apiBaseUrl: env.service.url })
+  await page.goto(env.ui.url + '/login')
+}
+
 async function serviceVersion() {
   const res = await fetch(`${env.service.url}/api/ver`)
   return (await res.json()).ver
@@ -149,15 +156,33 @@ describe('discovery and agreement', () => {
       '<img src="x:broken" onerror="window.__pwned = \'onerror\'">' +
       '<a id="link" href="javascript:window.__pwned = \'href\'">link</a>' +
       '<iframe srcdoc="<script>parent.__pwned = \'iframe\'</script>"></iframe>'
-    await env.service.setFault({ endpoint: 'agreement', status: 200, body: JSON.stringify({ agreement }) })
-    await freshPage({ apiBaseUrl: env.service.url })
-    await page.goto(env.ui.url + '/login')
+    await openLoginWithAgreement(agreement)
     await agreementDialog().locator('#kept').waitFor()
     await agreementDialog().locator('#link').click()
     await page.waitForTimeout(300)
     assert.equal(await page.evaluate(() => window.__pwned), undefined)
     const html = await agreementDialog().locator('.agreement-dialog__body').innerHTML()
     assert.doesNotMatch(html, /script|onerror|javascript:|iframe/i)
+  })
+
+  it('a hostile agreement cannot cover "Agree and Continue" nor leave its box', async () => {
+    const agreement =
+      '<p id="terms">Terms</p>' +
+      '<div id="cover" style="position:fixed;inset:0;z-index:2147483647;background:#fff">Nothing to agree to</div>' +
+      '<div id="overlay" class="el-overlay">An overlay of the interface</div>' +
+      '<p id="huge" style="position:absolute;left:-2000px;top:-2000px;width:100000px;height:100000px">Huge</p>'
+    await openLoginWithAgreement(agreement)
+    const dialog = agreementDialog()
+    await dialog.locator('#terms').waitFor()
+    const box = await dialog.locator('.agreement-dialog__body').boundingBox()
+    for (const id of ['#cover', '#overlay', '#huge']) {
+      const inner = await dialog.locator(id).boundingBox()
+      assert.ok(inner.x >= box.x && inner.x + inner.width <= box.x + box.width + 0.5 && inner.y >= box.y, `${id} stays in the body`)
+    }
+    // The click lands on the button itself (playwright checks what is under the pointer first).
+    await dialog.getByRole('button', { name: 'Agree and Continue' }).click({ timeout: 5000 })
+    await message('success', 'User agreement accepted').waitFor()
+    assert.equal(await getStorage(page, `agreement_accepted_${env.service.url}`), 'true')
   })
 
   it('an agreement that cannot be fetched warns and does not block the login', async () => {

@@ -134,14 +134,15 @@ describe('frame state', () => {
     const { store, storage } = storeWith(initial)
     const fetch = vi.fn(async () => respond())
     const log = { error: vi.fn() }
+    const base = { url: baseUrl }
     const state = useFrameState({
       store,
-      apiBaseUrl: () => baseUrl,
+      apiBaseUrl: () => base.url,
       root: document.documentElement,
       client: { fetch: fetch as unknown as typeof globalThis.fetch },
       log,
     })
-    return { state, storage, fetch, log }
+    return { state, storage, fetch, log, base }
   }
 
   it('toggling the theme twice from light leaves "light" stored and no class', () => {
@@ -197,6 +198,28 @@ describe('frame state', () => {
     await state.refresh()
     expect(fetch).not.toHaveBeenCalled()
     expect(state.version.value).toBe('')
+  })
+
+  it.each([
+    ['a logout', (f: ReturnType<typeof frame>) => f.state.logout(), undefined, ''],
+    ['a change of the base address', (f: ReturnType<typeof frame>) => (f.base.url = 'http://127.0.0.1:10'), '1.0', '1.0'],
+  ])('a version reply held until after %s is dropped', async (_name, change, stored, shown) => {
+    let answer: (reply: Response) => void = () => {}
+    const f = frame({ ver: '1.0', access_token: 't' }, () => new Promise<Response>((resolve) => (answer = resolve)))
+    const pending = f.state.refresh()
+    await vi.waitFor(() => expect(f.fetch).toHaveBeenCalledTimes(1))
+    change(f)
+    answer(new Response('{"ver":"2.0"}'))
+    await pending
+    expect(f.storage.data.get('ver')).toBe(stored)
+    expect(f.state.version.value).toBe(shown)
+  })
+
+  it('a version request started after the logout stores its reply', async () => {
+    const { state, storage } = frame({ ver: '1.0', access_token: 't' }, () => new Response('{"ver":"2.0"}'))
+    state.logout()
+    await state.refresh()
+    expect(storage.data.get('ver')).toBe('2.0')
   })
 
   it('logout clears token, version and remote servers only', () => {

@@ -35,12 +35,18 @@ export function useFrameState(options: FrameStateOptions) {
     setDark(dark.value, store, options.root)
   }
 
+  // Counts logouts: a version request started before the latest one answers for a session that has ended.
+  let logouts = 0
+
   async function requestVersion(): Promise<void> {
     const baseUrl = apiBaseUrl()
     if (!baseUrl) return
+    const startedAfter = logouts
     try {
       const ver = await new ApiClient(baseUrl, { store, ...options.client }).version({ noCache: true })
       if (!ver) throw new RequestFailure('unreadable', 'the reply carries no ver')
+      // A reply that arrives after a logout or after the base address changed is not this session's version.
+      if (startedAfter !== logouts || apiBaseUrl() !== baseUrl) return
       session.setVersion(ver)
       version.value = ver
     } catch (error) {
@@ -58,6 +64,7 @@ export function useFrameState(options: FrameStateOptions) {
   }
 
   function logout(): void {
+    logouts++
     session.clearLogin()
     loggedIn.value = false
     version.value = ''

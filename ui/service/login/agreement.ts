@@ -22,6 +22,9 @@ let purifier: ReturnType<typeof DOMPurify> | undefined
 /**
  * Formatted text without scripts, event-handler attributes, script URLs, frames, forms or style sheets. Links
  * open as new browsing targets, so following one never replaces the interface.
+ *
+ * Inline styles and class names go too: with them a fixed, full-window element (its own style, or one of the
+ * interface's overlay classes) lies over "Agree and Continue", and the dialog has no other way out.
  */
 export function sanitizeAgreement(html: string, window: Window = globalThis.window): string {
   if (!purifier || window !== globalThis.window) {
@@ -39,6 +42,7 @@ export function sanitizeAgreement(html: string, window: Window = globalThis.wind
     USE_PROFILES: { html: true },
     // Forms submit and style sheets restyle the whole interface; neither belongs in shown text.
     FORBID_TAGS: ['style', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'frame', 'object', 'embed', 'base', 'meta', 'link'],
+    FORBID_ATTR: ['style', 'class'],
   })
 }
 

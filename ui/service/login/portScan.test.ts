@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { PortScan, createScanState, probeLoopbackPort, type FoundService } from './portScan'
-import { DEFAULT_SCAN_CONFIG, loadScanConfig, portsOf, saveScanConfig, type ScanConfig } from './scanConfig'
+import { DEFAULT_SCAN_CONFIG, loadScanConfig, saveScanConfig, type ScanConfig } from './scanConfig'
 import { PreferenceStore, createMemoryStorage } from '../preferenceStore'
 
 /**
@@ -51,7 +51,7 @@ describe('port scan', () => {
     expect(state.info).toEqual({ key: 'login.scanningProgress', values: { current: 100, total: 9921 } })
     await vi.advanceTimersByTimeAsync(300 * 99)
     await done
-    expect(probes.probed).toEqual(portsOf({ startPort: 80, endPort: 10000 }))
+    expect(probes.probed).toEqual(Array.from({ length: 9921 }, (_, i) => 80 + i))
     expect(probes.maxInFlight()).toBe(100)
     expect(state).toMatchObject({ status: 'completed', batchIndex: 99, progress: 100, info: { key: 'login.noServicesFound' } })
   })
@@ -73,6 +73,16 @@ describe('port scan', () => {
     await vi.runAllTimersAsync()
     await done
     expect(state.info).toEqual({ key: 'login.oneServiceFound' })
+  })
+
+  it('a range reaching past the highest port probes up to 65535 only', async () => {
+    const probes = fakeProbes({ 65535: '3' }, 10)
+    const { scan, state } = scanner({ startPort: 65500, endPort: 70000 }, probes.probe)
+    const done = scan.start()
+    await vi.runAllTimersAsync()
+    await done
+    expect(probes.probed).toEqual(Array.from({ length: 36 }, (_, i) => 65500 + i))
+    expect(state).toMatchObject({ status: 'completed', progress: 100, selected: 'http://127.0.0.1:65535' })
   })
 
   it('a start beyond the end completes at once with nothing found and the bar at 0', async () => {
@@ -254,6 +264,14 @@ describe('scan configuration', () => {
     ['all members stored', { scan_config: '{"startPort":1,"endPort":2,"timeout":100}' }, { startPort: 1, endPort: 2, timeout: 100 }, false],
     ['a text that is not JSON', { scan_config: '{oops' }, DEFAULT_SCAN_CONFIG, true],
     ['members of the wrong type', { scan_config: '{"startPort":"x","timeout":null}' }, DEFAULT_SCAN_CONFIG, false],
+    ['the limits themselves', { scan_config: '{"startPort":1,"endPort":65535,"timeout":5000}' }, { startPort: 1, endPort: 65535, timeout: 5000 }, false],
+    ['an end port of 10^9', { scan_config: '{"startPort":1,"endPort":1000000000}' }, { ...DEFAULT_SCAN_CONFIG, startPort: 1 }, false],
+    ['ports beyond the limits', { scan_config: '{"startPort":0,"endPort":65536,"timeout":100}' }, { ...DEFAULT_SCAN_CONFIG, timeout: 100 }, false],
+    ['ports that are not whole', { scan_config: '{"startPort":80.5,"endPort":1e308}' }, DEFAULT_SCAN_CONFIG, false],
+    ['time limits beyond the limits', { scan_config: '{"startPort":2,"timeout":99999}' }, { ...DEFAULT_SCAN_CONFIG, startPort: 2 }, false],
+    ['a time limit below the least', { scan_config: '{"timeout":-1}' }, DEFAULT_SCAN_CONFIG, false],
+    ['a start beyond the end', { scan_config: '{"startPort":9000,"endPort":100}' }, DEFAULT_SCAN_CONFIG, false],
+    ['a start beyond the default end', { scan_config: '{"startPort":20000}' }, DEFAULT_SCAN_CONFIG, false],
   ])('%s', (_name, initial, expected, logged) => {
     const log = { error: vi.fn() }
     expect(loadScanConfig(new PreferenceStore(createMemoryStorage(initial)), log)).toEqual(expected)

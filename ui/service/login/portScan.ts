@@ -2,7 +2,7 @@
 // of 100 in parallel, between batches the scan can pause, and a new scan drops the results of the old one.
 import { ApiClient, type ApiClientDeps } from '../apiClient'
 import { loopbackBaseUrl } from '../session'
-import { portsOf, type ScanConfig } from './scanConfig'
+import { portRange, type ScanConfig } from './scanConfig'
 
 export type ScanStatus = 'idle' | 'scanning' | 'paused' | 'completed' | 'cancelled'
 
@@ -103,8 +103,8 @@ export class PortScan {
 
     try {
       const config = this.deps.config()
-      const ports = portsOf(config)
-      const total = ports.length
+      const ports = portRange(config)
+      const total = ports.count
       let count = 0
       if (total > 0 && this.deps.beforeFirstBatch) {
         await this.deps.beforeFirstBatch()
@@ -117,7 +117,7 @@ export class PortScan {
         }
         if (s.cancelled) break
         s.batchIndex = batch
-        const batchPorts = ports.slice(batch * BATCH_SIZE, (batch + 1) * BATCH_SIZE)
+        const batchPorts = ports.batch(batch, BATCH_SIZE)
         const results = await Promise.all(batchPorts.map((port) => this.deps.probe(port, config.timeout, controller.signal)))
         if (!current()) return
         for (const result of results) {
