@@ -33,5 +33,7 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**', 'e2e/**'],
     environment: 'node',
+    // Fake-timer suites and the one that drives a real browser can take seconds on a loaded 2-core machine.
+    testTimeout: 20000,
   },
 })
