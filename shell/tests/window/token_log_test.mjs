@@ -8,10 +8,9 @@
 //   node token_log_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
-import { mkdirSync, writeFileSync } from 'node:fs'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, configuredFolder, freePort, root, runWindowTest, sleep, start, waitFor } from './session.mjs'
+import { Client, check, configuredFolder, freePort, login, openLoggedIn, runWindowTest, sleep, startService, waitFor } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -20,38 +19,6 @@ if (!devservice) {
 }
 
 const PASSWORD = 'pw'
-
-/** Starts the stand-in service over a small tree; resolves to the process and its base address. */
-async function startService() {
-  const tree = join(root, 'tree')
-  mkdirSync(tree, { recursive: true })
-  writeFileSync(join(tree, 'present.txt'), 'here\n')
-  const stateDir = join(root, 'service-state')
-  mkdirSync(stateDir)
-  const service = start(devservice, ['--root', tree, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
-  service.stdoutText = ''
-  service.stdout.on('data', (d) => {
-    service.stdoutText += d
-  })
-  const baseUrl = await waitFor(
-    'the stand-in service to listen',
-    () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(service.stdoutText)?.[1],
-    30000,
-  )
-  return { service, baseUrl, tree }
-}
-
-async function login(baseUrl) {
-  const reply = await fetch(`${baseUrl}/api/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'root', password: PASSWORD }),
-  })
-  assert.equal(reply.status, 200, await reply.clone().text())
-  const { access_token: token } = await reply.json()
-  assert.ok(typeof token === 'string' && token.length >= 16, 'a token from /api/login')
-  return token
-}
 
 /** The download address as the interface builds it (percent-encoded path, the token in the query). */
 function downloadUrl(baseUrl, path, token, stamp) {
@@ -69,8 +36,9 @@ async function startBareServer() {
 }
 
 async function tokenStaysOutOfLogs() {
-  const { service, baseUrl, tree } = await startService()
-  const token = await login(baseUrl)
+  const { service, baseUrl, tree } = await startService(devservice, { 'present.txt': 'here\n' }, PASSWORD)
+  const token = await login(baseUrl, PASSWORD)
+  assert.ok(token.length >= 16, 'a token long enough not to turn up in a log by chance')
   const bare = await startBareServer()
   const bareUrl = `http://127.0.0.1:${bare.address().port}`
   const client = new Client('token-log', { cwd: configuredFolder('token-log', []) })
@@ -84,19 +52,7 @@ async function tokenStaysOutOfLogs() {
     'service stderr': service.stderrText,
   })
   try {
-    await page.evaluate(
-      (entries) => {
-        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
-      },
-      {
-        apiBaseUrl: baseUrl,
-        access_token: token,
-        [`agreement_accepted_${baseUrl}`]: 'true',
-        locale: 'en',
-        scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
-      },
-    )
-    await page.reload({ waitUntil: 'load', timeout: 120000 })
+    await openLoggedIn(page, baseUrl, token)
 
     await check('a failed image, a failed preview-style fetch and a failed download are reported', async () => {
       const imageFailures = await page.evaluate(
