@@ -2,8 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The sanitized tree (CMakePresets.json, preset "sanitize") and the length of `make fuzz-config`.
+SANITIZE_BUILD := build-sanitize
+FUZZ_SECONDS ?= 600
 
-.PHONY: all deps ui build lint lint-cpp lint-ui test test-cpp test-ui test-e2e run bench clean
+.PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui test test-cpp test-sanitize test-ui test-e2e \
+	fuzz-config run bench clean
 
 all: build
 
@@ -19,7 +23,13 @@ build: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(MAKE) lint test-cpp test-ui test-e2e
+	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e
+
+# The shell's core library and the stand-in service built again with AddressSanitizer and
+# UndefinedBehaviorSanitizer (Clang), with the fuzz targets; no Qt parts.
+build-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
 
 # ESLint for the interface layer; one clang-format style for every C++ source in the tree.
 lint: deps
@@ -34,6 +44,16 @@ lint-cpp:
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure
 
+# Under the sanitizers: the core's unit tests, the service's HTTP tests and a 60-second fuzz run of the
+# configuration loader.
+test-sanitize: build-sanitize
+	ctest --preset sanitize
+
+# A longer fuzz run of the configuration loader (FUZZ_SECONDS, default 600); inputs it finds are kept for the next.
+fuzz-config: build-sanitize
+	shell/libs/core/fuzz/run.sh $(SANITIZE_BUILD)/bin/quillmere-config-fuzz $(FUZZ_SECONDS) \
+	  $(SANITIZE_BUILD)/shell/libs/core/fuzz/run
+
 test-ui:
 	cd ui && npm run typecheck && npm test
 
@@ -47,4 +67,4 @@ bench: build
 	scripts/run-benchmarks.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

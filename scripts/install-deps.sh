@@ -6,6 +6,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 debian_packages=(
   build-essential cmake pkg-config git clang-format
+  clang libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   libbrotli-dev brotli nlohmann-json3-dev libcpp-httplib-dev libre2-dev libssl-dev zlib1g-dev
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libgtest-dev

@@ -10,16 +10,156 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <span>
 #include <system_error>
 
 namespace quillmere {
 
 namespace {
 
+// ---------------------------------------------------------------- the members of the file
+
+// The JSON a member takes. Members that are not required may also be null, which means none.
+enum class Kind { String, Integer, Boolean, StringList, HotKeyList };
+
+struct IntegerRange {
+    std::int64_t min;
+    std::uint64_t max;
+    const char *text; // how messages give the range
+};
+
+constexpr IntegerRange kSigned64{std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                 "-9223372036854775808 to 9223372036854775807"};
+constexpr IntegerRange kPort{0, 65535, "0 to 65535"};
+constexpr IntegerRange kUnsigned64{0, std::numeric_limits<std::uint64_t>::max(), "0 to 18446744073709551615"};
+
+// Where a member's value goes in its record.
+template <typename Record>
+using Slot = std::variant<std::string Record::*, std::int64_t Record::*, std::uint16_t Record::*,
+                          std::uint64_t Record::*, bool Record::*, std::optional<std::vector<std::string>> Record::*,
+                          std::optional<std::vector<HotKeyItem>> Record::*>;
+
+template <typename Record>
+struct Field {
+    std::string_view name;
+    Kind kind;
+    bool required;
+    Slot<Record> slot;
+    const IntegerRange *range = nullptr; // integers only
+};
+
+// The top-level object; missing members are reported in this order. Members not listed are ignored.
+constexpr Field<Config> kConfigFields[] = {
+    {"server_name", Kind::String, true, &Config::server_name},
+    {"username", Kind::String, true, &Config::username},
+    {"password", Kind::String, true, &Config::password},
+    {"last_password_change", Kind::Integer, true, &Config::last_password_change, &kSigned64},
+    {"port_https", Kind::Integer, true, &Config::port_https, &kPort},
+    {"port_http", Kind::Integer, true, &Config::port_http, &kPort},
+    {"drive_list", Kind::StringList, false, &Config::drive_list},
+    {"open_link_after_boot", Kind::Boolean, true, &Config::open_link_after_boot},
+    {"max_batch", Kind::Integer, true, &Config::max_batch, &kUnsigned64},
+    {"hot_keys", Kind::HotKeyList, false, &Config::hot_keys},
+};
+
+// One element of hot_keys. Members not listed are ignored.
+constexpr Field<HotKeyItem> kHotKeyFields[] = {
+    {"name", Kind::String, true, &HotKeyItem::name},
+    {"hot_key", Kind::String, true, &HotKeyItem::hot_key},
+    {"param", Kind::String, true, &HotKeyItem::param},
+};
+
+// Each kind goes into a slot of its own type, each integer's range fits its slot, and a hotkey (whose JSON
+// type is named from this table) has string members only.
+template <typename Record>
+constexpr bool consistent(const Field<Record> &field)
+{
+    return std::visit(
+        [&]<typename Value>(Value Record::*) {
+            switch (field.kind) {
+            case Kind::String:
+                return std::is_same_v<Value, std::string>;
+            case Kind::Boolean:
+                return std::is_same_v<Value, bool>;
+            case Kind::StringList:
+                return std::is_same_v<Value, std::optional<std::vector<std::string>>> && !field.required;
+            case Kind::HotKeyList:
+                return std::is_same_v<Value, std::optional<std::vector<HotKeyItem>>> && !field.required;
+            case Kind::Integer:
+                if constexpr (std::is_integral_v<Value> && !std::is_same_v<Value, bool>) {
+                    return field.range != nullptr &&
+                           field.range->min >= std::int64_t(std::numeric_limits<Value>::min()) &&
+                           field.range->max <= std::uint64_t(std::numeric_limits<Value>::max());
+                } else {
+                    return false;
+                }
+            }
+            return false;
+        },
+        field.slot);
+}
+static_assert(std::ranges::all_of(kConfigFields, [](const auto &f) { return consistent(f); }));
+static_assert(std::ranges::all_of(kHotKeyFields,
+                                  [](const auto &f) { return consistent(f) && f.kind == Kind::String && f.required; }));
+
+template <typename Record, std::size_t N>
+const Field<Record> *findField(const Field<Record> (&fields)[N], std::string_view name)
+{
+    const auto found = std::ranges::find(fields, name, &Field<Record>::name);
+    return found == std::end(fields) ? nullptr : &*found;
+}
+
+// How messages name what a member must be.
+template <typename Record>
+std::string expectedText(const Field<Record> &field)
+{
+    const char *text = "";
+    switch (field.kind) {
+    case Kind::String:
+        text = "a string";
+        break;
+    case Kind::Integer:
+        text = "an integer";
+        break;
+    case Kind::Boolean:
+        text = "a boolean";
+        break;
+    case Kind::StringList:
+        text = "an array of strings";
+        break;
+    case Kind::HotKeyList:
+        text = "an array of hotkey objects";
+        break;
+    }
+    return field.required ? std::string(text) : std::string(text) + " or null";
+}
+
+// What every element of hot_keys must be: "an object with the string members name, hot_key and param".
+const std::string &hotKeyText()
+{
+    static const std::string text = [] {
+        std::string members;
+        const std::size_t n = std::size(kHotKeyFields);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) members += i + 1 == n ? " and " : ", ";
+            members += kHotKeyFields[i].name;
+        }
+        return "an object with the string members " + members;
+    }();
+    return text;
+}
+
+// ---------------------------------------------------------------- positions in the text
+
 struct TextPosition {
     std::size_t line = 1;
-    std::size_t column = 1;
+    std::size_t column = 1; // in bytes
 };
+
+std::string at(TextPosition pos)
+{
+    return " at line " + std::to_string(pos.line) + ", column " + std::to_string(pos.column);
+}
 
 TextPosition positionOf(std::string_view text, std::size_t offset)
 {
@@ -34,12 +174,6 @@ TextPosition positionOf(std::string_view text, std::size_t offset)
     }
     pos.column = offset - lineStart + 1;
     return pos;
-}
-
-std::string at(std::string_view text, std::size_t offset)
-{
-    const TextPosition pos = positionOf(text, offset);
-    return " at line " + std::to_string(pos.line) + ", column " + std::to_string(pos.column);
 }
 
 // Offset of the first byte that is not part of well-formed UTF-8 (no overlong forms, no surrogates, nothing
@@ -79,9 +213,51 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view text)
     return std::nullopt;
 }
 
-// An input iterator over the text that records how many bytes the JSON reader has taken, so that events can be
-// placed in the text.
-class CountingIterator {
+// Where the JSON reader's tokens start, recorded byte by byte as the reader takes them. The reader reads every
+// byte once and in order, and announces a token only once it has read all of it (a number one byte more), so at
+// each event the token's start is the latest start of its sort: a string's opening quote, the first byte of a
+// number or literal, or the bracket just read.
+class TokenPositions {
+public:
+    void take(char c)
+    {
+        const TextPosition here = next_;
+        if (c == '\n') {
+            ++next_.line;
+            next_.column = 1;
+        } else {
+            ++next_.column;
+        }
+        last_ = here;
+        if (inString_) {
+            if (escaped_)
+                escaped_ = false;
+            else if (c == '\\')
+                escaped_ = true;
+            else if (c == '"')
+                inString_ = false;
+            return;
+        }
+        const bool bare = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.';
+        if (bare && !inBare_) bareStart_ = here;
+        inBare_ = bare;
+        if (c == '"') {
+            inString_ = true;
+            stringStart_ = here;
+        }
+    }
+
+    TextPosition stringStart() const { return stringStart_; } // strings and member names
+    TextPosition bareStart() const { return bareStart_; }     // numbers, true, false, null
+    TextPosition last() const { return last_; }               // brackets
+
+private:
+    TextPosition next_, last_, stringStart_, bareStart_;
+    bool inString_ = false, escaped_ = false, inBare_ = false;
+};
+
+// An input iterator over the text that shows every byte the JSON reader takes to a TokenPositions.
+class TrackingIterator {
 public:
     using iterator_category = std::input_iterator_tag;
     using value_type = char;
@@ -89,72 +265,77 @@ public:
     using pointer = const char *;
     using reference = const char &;
 
-    CountingIterator(const char *at, const char *begin, std::size_t *consumed)
-        : at_(at), begin_(begin), consumed_(consumed)
-    {}
+    TrackingIterator(const char *at, TokenPositions *positions) : at_(at), positions_(positions) {}
     reference operator*() const { return *at_; }
-    CountingIterator &operator++()
+    TrackingIterator &operator++()
     {
+        positions_->take(*at_);
         ++at_;
-        *consumed_ = static_cast<std::size_t>(at_ - begin_);
         return *this;
     }
-    CountingIterator operator++(int)
+    TrackingIterator operator++(int)
     {
-        CountingIterator before = *this;
+        TrackingIterator before = *this;
         ++*this;
         return before;
     }
-    bool operator==(const CountingIterator &other) const { return at_ == other.at_; }
-    bool operator!=(const CountingIterator &other) const { return at_ != other.at_; }
+    bool operator==(const TrackingIterator &other) const { return at_ == other.at_; }
+    bool operator!=(const TrackingIterator &other) const { return at_ != other.at_; }
 
 private:
     const char *at_;
-    const char *begin_;
-    std::size_t *consumed_;
+    TokenPositions *positions_;
 };
 
-enum class Place { Top, HotKeys, HotKeyItem, DriveList, Ignored };
+// ---------------------------------------------------------------- the reader
+
+struct RawNumber {
+    std::string text; // a fraction, an exponent or an integer beyond 64 bits, as written
+};
+using Scalar = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, RawNumber, std::string>;
+
+const char *typeName(const Scalar &value)
+{
+    switch (value.index()) {
+    case 0:
+        return "null";
+    case 1:
+        return "a boolean";
+    case 5:
+        return "a string";
+    default:
+        return "a number";
+    }
+}
+
+// What an open container fills: the whole record, a record of hot_keys, one of the two lists, or nothing (a
+// member that is not listed, at any depth).
+using Target =
+    std::variant<std::monostate, Config *, HotKeyItem *, std::vector<std::string> *, std::vector<HotKeyItem> *>;
 
 struct Frame {
-    Place place;
+    Target target;
     bool isObject;
-    std::string path; // how messages name this container, e.g. "hot_keys[1]"
-    std::set<std::string> keys;
-    std::string key;       // member whose value comes next (objects)
-    std::size_t index = 0; // index of the next element (arrays)
+    std::set<std::string> keys{}; // objects: members seen so far
+    std::string key{};            // objects: the member whose value comes next
+    std::size_t index = 0;        // arrays: the index of the next element
 };
-
-enum class IntegerKind { Int64, Port, UInt64 };
 
 // Reads the configuration's SAX events, checking every rule as it goes; the first broken rule stops the reader.
 class ConfigReader {
 public:
-    explicit ConfigReader(std::string_view text) : text_(text) {}
-
-    std::size_t consumed = 0;
+    explicit ConfigReader(const TokenPositions &positions) : positions_(positions) {}
 
     Config &config() { return config_; }
     const std::string &error() const { return error_; }
 
-    bool null()
-    {
-        return scalar("null", [&] { return fromEnd(4); });
-    }
-    bool boolean(bool value)
-    {
-        return scalar(
-            "a boolean", [&] { return fromEnd(value ? 4 : 5); }, value);
-    }
-    bool number_integer(std::int64_t value) { return number(value); }
-    bool number_unsigned(std::uint64_t value) { return number(value); }
-    bool number_float(double, const std::string &raw) { return number(raw); }
-    bool string(std::string &value)
-    {
-        return scalar(
-            "a string", [&] { return stringStart(); }, std::move(value));
-    }
-    bool binary(nlohmann::json::binary_t &) { return fail("binary data is not JSON", consumed); }
+    bool null() { return scalar(std::monostate{}, positions_.bareStart()); }
+    bool boolean(bool value) { return scalar(value, positions_.bareStart()); }
+    bool number_integer(std::int64_t value) { return scalar(value, positions_.bareStart()); }
+    bool number_unsigned(std::uint64_t value) { return scalar(value, positions_.bareStart()); }
+    bool number_float(double, const std::string &raw) { return scalar(RawNumber{raw}, positions_.bareStart()); }
+    bool string(std::string &value) { return scalar(std::move(value), positions_.stringStart()); }
+    bool binary(nlohmann::json::binary_t &) { return fail("binary data is not JSON", positions_.last()); }
 
     bool start_object(std::size_t) { return open(true); }
     bool start_array(std::size_t) { return open(false); }
@@ -165,7 +346,8 @@ public:
     {
         Frame &frame = stack_.back();
         if (!frame.keys.insert(name).second)
-            return fail("duplicate member '" + memberPath(frame, name) + "'", stringStart());
+            return fail("duplicate member '" + memberPath(containerPath(stack_.size() - 1), name) + "'",
+                        positions_.stringStart());
         frame.key = std::move(name);
         return true;
     }
@@ -179,69 +361,63 @@ public:
                 const auto close = message.find("] ");
                 if (close != std::string::npos) message.erase(0, close + 2);
             }
+            // The one other failure, a number beyond a double's range, names no place: it is the number's.
+            if (!dynamic_cast<const nlohmann::json::parse_error *>(&ex)) message += at(positions_.bareStart());
             error_ = message;
         }
         return false;
     }
 
 private:
-    using Value = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, std::string>;
-
-    std::string_view text_;
+    const TokenPositions &positions_;
     Config config_;
     std::vector<Frame> stack_;
     std::string error_;
 
-    std::size_t fromEnd(std::size_t length) const { return consumed >= length ? consumed - length : 0; }
+    // ------------------------------------------------ messages
 
-    // Offset of the opening quote of the string token that ends at `consumed`.
-    std::size_t stringStart() const
+    static std::string memberPath(const std::string &container, const std::string &name)
     {
-        if (consumed < 2) return 0;
-        for (std::size_t i = consumed - 1; i-- > 0;) {
-            if (text_[i] != '"') continue;
-            std::size_t backslashes = 0;
-            while (backslashes < i && text_[i - 1 - backslashes] == '\\') ++backslashes;
-            if (backslashes % 2 == 0) return i;
+        return container.empty() ? name : container + "." + name;
+    }
+
+    // How messages name the container stack_[depth], e.g. "hot_keys[1]"; built only for a message, since
+    // containers can nest deeply.
+    std::string containerPath(std::size_t depth) const
+    {
+        std::string path;
+        for (std::size_t i = 0; i < depth; ++i) appendChild(path, stack_[i]);
+        return path;
+    }
+
+    // Appends how messages name the frame's current member or element.
+    static void appendChild(std::string &path, const Frame &frame)
+    {
+        if (frame.isObject) {
+            if (!path.empty()) path += '.';
+            path += frame.key;
+        } else {
+            path += '[' + std::to_string(frame.index) + ']';
         }
-        return 0;
     }
 
-    // Offset of the first character of the number token just read (the reader looks one character past it).
-    std::size_t numberStart() const
-    {
-        auto isNumberChar = [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == 'e' || c == 'E' || c == '+' ||
-                   c == '-';
-        };
-        std::size_t end = consumed;
-        if (end > 0 && !isNumberChar(text_[end - 1])) --end;
-        std::size_t start = end;
-        while (start > 0 && isNumberChar(text_[start - 1])) --start;
-        return start;
-    }
-
-    static std::string memberPath(const Frame &frame, const std::string &name)
-    {
-        return frame.path.empty() ? name : frame.path + "." + name;
-    }
-
+    // How messages name the value that comes next.
     std::string valuePath() const
     {
-        const Frame &frame = stack_.back();
-        if (frame.isObject) return memberPath(frame, frame.key);
-        return frame.path + "[" + std::to_string(frame.index) + "]";
+        std::string path = containerPath(stack_.size() - 1);
+        appendChild(path, stack_.back());
+        return path;
     }
 
-    bool fail(const std::string &problem, std::size_t offset)
+    bool fail(const std::string &problem, TextPosition where)
     {
-        if (error_.empty()) error_ = problem + at(text_, offset);
+        if (error_.empty()) error_ = problem + at(where);
         return false;
     }
 
-    bool wrongType(const std::string &expected, const std::string &found, std::size_t offset)
+    bool wrongType(const std::string &expected, const std::string &found, TextPosition where)
     {
-        return fail("'" + valuePath() + "' must be " + expected + ", found " + found, offset);
+        return fail("'" + valuePath() + "' must be " + expected + ", found " + found, where);
     }
 
     void advance()
@@ -249,219 +425,150 @@ private:
         if (!stack_.empty() && !stack_.back().isObject) ++stack_.back().index;
     }
 
-    // The JSON type expected at the current place, or none when any value is accepted there.
-    std::optional<std::string> expectedType() const
-    {
-        const Frame &frame = stack_.back();
-        switch (frame.place) {
-        case Place::Top: {
-            const std::string &k = frame.key;
-            if (k == "server_name" || k == "username" || k == "password") return "a string";
-            if (k == "last_password_change" || k == "port_https" || k == "port_http" || k == "max_batch")
-                return "an integer";
-            if (k == "open_link_after_boot") return "a boolean";
-            if (k == "drive_list") return "an array of strings or null";
-            if (k == "hot_keys") return "an array of hotkey objects or null";
-            return std::nullopt;
-        }
-        case Place::HotKeys:
-            return "an object with the string members name, hot_key and param";
-        case Place::HotKeyItem:
-            if (frame.key == "name" || frame.key == "hot_key" || frame.key == "param") return "a string";
-            return std::nullopt;
-        case Place::DriveList:
-            return "a string";
-        case Place::Ignored:
-            return std::nullopt;
-        }
-        return std::nullopt;
-    }
+    // ------------------------------------------------ values
 
-    template <typename Offset>
-    bool scalar(const char *typeName, Offset offsetOf, Value value = {})
+    bool scalar(Scalar value, TextPosition where)
     {
         if (stack_.empty())
-            return fail(std::string("the configuration must be a JSON object, found ") + typeName, offsetOf());
+            return fail(std::string("the configuration must be a JSON object, found ") + typeName(value), where);
         Frame &frame = stack_.back();
-        const auto expected = expectedType();
-        if (expected) {
-            const bool isNull = std::holds_alternative<std::monostate>(value);
-            const bool optionalMember =
-                frame.place == Place::Top && (frame.key == "drive_list" || frame.key == "hot_keys");
-            if (isNull && optionalMember) {
-                if (frame.key == "drive_list")
-                    config_.drive_list.reset();
-                else
-                    config_.hot_keys.reset();
-            } else if (*expected == "a string" && std::holds_alternative<std::string>(value)) {
-                store(std::get<std::string>(std::move(value)));
-            } else if (*expected == "a boolean" && std::holds_alternative<bool>(value)) {
-                config_.open_link_after_boot = std::get<bool>(value);
-            } else {
-                return wrongType(*expected, typeName, offsetOf());
+        bool ok = true;
+        if (auto *config = std::get_if<Config *>(&frame.target)) {
+            if (const auto *field = findField(kConfigFields, frame.key)) ok = assign(**config, *field, value, where);
+        } else if (auto *item = std::get_if<HotKeyItem *>(&frame.target)) {
+            if (const auto *field = findField(kHotKeyFields, frame.key)) ok = assign(**item, *field, value, where);
+        } else if (auto *strings = std::get_if<std::vector<std::string> *>(&frame.target)) {
+            if (auto *text = std::get_if<std::string>(&value))
+                (*strings)->push_back(std::move(*text));
+            else
+                ok = wrongType("a string", typeName(value), where);
+        } else if (std::holds_alternative<std::vector<HotKeyItem> *>(frame.target)) {
+            ok = wrongType(hotKeyText(), typeName(value), where);
+        }
+        if (ok) advance();
+        return ok;
+    }
+
+    template <typename Record>
+    bool assign(Record &record, const Field<Record> &field, Scalar &value, TextPosition where)
+    {
+        const auto mismatch = [&] { return wrongType(expectedText(field), typeName(value), where); };
+        if (std::holds_alternative<std::monostate>(value)) {
+            if (field.required) return mismatch();
+            std::visit(
+                [&]<typename Value>(Value Record::*slot) {
+                    if constexpr (requires { (record.*slot).reset(); }) (record.*slot).reset();
+                },
+                field.slot);
+            return true;
+        }
+        switch (field.kind) {
+        case Kind::String:
+            if (auto *text = std::get_if<std::string>(&value)) {
+                record.*std::get<std::string Record::*>(field.slot) = std::move(*text);
+                return true;
             }
+            return mismatch();
+        case Kind::Boolean:
+            if (const bool *flag = std::get_if<bool>(&value)) {
+                record.*std::get<bool Record::*>(field.slot) = *flag;
+                return true;
+            }
+            return mismatch();
+        case Kind::Integer:
+            if (std::holds_alternative<bool>(value) || std::holds_alternative<std::string>(value)) return mismatch();
+            return assignInteger(record, field, value, where);
+        case Kind::StringList:
+        case Kind::HotKeyList:
+            return mismatch();
         }
-        advance();
-        return true;
+        return mismatch();
     }
 
-    void store(std::string value)
-    {
-        Frame &frame = stack_.back();
-        switch (frame.place) {
-        case Place::Top:
-            if (frame.key == "server_name")
-                config_.server_name = std::move(value);
-            else if (frame.key == "username")
-                config_.username = std::move(value);
-            else if (frame.key == "password")
-                config_.password = std::move(value);
-            break;
-        case Place::DriveList:
-            config_.drive_list->push_back(std::move(value));
-            break;
-        case Place::HotKeyItem: {
-            HotKeyItem &item = config_.hot_keys->back();
-            if (frame.key == "name")
-                item.name = std::move(value);
-            else if (frame.key == "hot_key")
-                item.hot_key = std::move(value);
-            else
-                item.param = std::move(value);
-            break;
-        }
-        default:
-            break;
-        }
-    }
-
-    // Integers arrive as int64 (negative), uint64 (non-negative) or, for a fraction, an exponent or a magnitude
+    // Numbers arrive as int64 (negative), uint64 (non-negative) or, for a fraction, an exponent or a magnitude
     // beyond 64 bits, as the number's text.
-    bool number(std::variant<std::int64_t, std::uint64_t, std::string> value)
+    template <typename Record>
+    bool assignInteger(Record &record, const Field<Record> &field, const Scalar &value, TextPosition where)
     {
-        const std::size_t offset = numberStart();
-        if (stack_.empty()) return fail("the configuration must be a JSON object, found a number", offset);
-        const Frame &frame = stack_.back();
-        std::optional<IntegerKind> kind;
-        if (frame.place == Place::Top) {
-            if (frame.key == "last_password_change")
-                kind = IntegerKind::Int64;
-            else if (frame.key == "port_https" || frame.key == "port_http")
-                kind = IntegerKind::Port;
-            else if (frame.key == "max_batch")
-                kind = IntegerKind::UInt64;
-        }
-        if (!kind) {
-            if (auto expected = expectedType()) return wrongType(*expected, "a number", offset);
-            advance();
-            return true;
-        }
-        const std::string found(text_.substr(offset, consumed - offset));
-        const char *range = *kind == IntegerKind::Int64  ? "-9223372036854775808 to 9223372036854775807"
-                            : *kind == IntegerKind::Port ? "0 to 65535"
-                                                         : "0 to 18446744073709551615";
-        auto outOfRange = [&] {
-            std::string literal = found;
-            while (!literal.empty() && !std::isdigit(static_cast<unsigned char>(literal.back()))) literal.pop_back();
-            return fail("'" + valuePath() + "' is out of range (" + range + "): " + literal, offset);
+        const IntegerRange &range = *field.range;
+        const auto outOfRange = [&](const std::string &literal) {
+            return fail("'" + valuePath() + "' is out of range (" + range.text + "): " + literal, where);
         };
-        if (const auto *raw = std::get_if<std::string>(&value)) {
-            if (raw->find_first_of(".eE") != std::string::npos)
-                return fail("'" + valuePath() + "' must be an integer without fraction or exponent, found " + *raw,
-                            offset);
-            return outOfRange();
+        if (const auto *raw = std::get_if<RawNumber>(&value)) {
+            if (raw->text.find_first_of(".eE") != std::string::npos)
+                return fail("'" + valuePath() + "' must be an integer without fraction or exponent, found " + raw->text,
+                            where);
+            return outOfRange(raw->text);
         }
-        if (const auto *negative = std::get_if<std::int64_t>(&value)) {
-            if (*kind != IntegerKind::Int64 && *negative < 0) return outOfRange();
-            if (*kind == IntegerKind::Int64)
-                config_.last_password_change = *negative;
-            else if (*kind == IntegerKind::UInt64)
-                config_.max_batch = static_cast<std::uint64_t>(*negative);
-            else
-                setPort(static_cast<std::uint16_t>(*negative));
-            return true;
-        }
-        const std::uint64_t n = std::get<std::uint64_t>(value);
-        switch (*kind) {
-        case IntegerKind::Int64:
-            if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return outOfRange();
-            config_.last_password_change = static_cast<std::int64_t>(n);
-            break;
-        case IntegerKind::Port:
-            if (n > 65535) return outOfRange();
-            setPort(static_cast<std::uint16_t>(n));
-            break;
-        case IntegerKind::UInt64:
-            config_.max_batch = n;
-            break;
-        }
+        if (const auto *negative = std::get_if<std::int64_t>(&value); negative && *negative < range.min)
+            return outOfRange(std::to_string(*negative));
+        if (const auto *positive = std::get_if<std::uint64_t>(&value); positive && *positive > range.max)
+            return outOfRange(std::to_string(*positive));
+        const auto number = [&]<typename Integer>() {
+            return std::holds_alternative<std::int64_t>(value) ? static_cast<Integer>(std::get<std::int64_t>(value))
+                                                               : static_cast<Integer>(std::get<std::uint64_t>(value));
+        };
+        std::visit(
+            [&]<typename Slot>(Slot Record::*slot) {
+                if constexpr (std::is_integral_v<Slot> && !std::is_same_v<Slot, bool>)
+                    record.*slot = number.template operator()<Slot>();
+            },
+            field.slot);
         return true;
     }
 
-    void setPort(std::uint16_t port)
-    {
-        if (stack_.back().key == "port_https")
-            config_.port_https = port;
-        else
-            config_.port_http = port;
-    }
+    // ------------------------------------------------ containers
 
     bool open(bool isObject)
     {
-        const std::size_t offset = fromEnd(1);
-        const char *typeName = isObject ? "an object" : "an array";
+        const TextPosition where = positions_.last();
+        const char *found = isObject ? "an object" : "an array";
         if (stack_.empty()) {
-            if (!isObject) return fail("the configuration must be a JSON object, found an array", offset);
-            stack_.push_back(Frame{Place::Top, true, "", {}, {}, 0});
+            if (!isObject) return fail("the configuration must be a JSON object, found an array", where);
+            stack_.push_back(Frame{&config_, true});
             return true;
         }
         Frame &parent = stack_.back();
-        const std::string path = valuePath();
-        Place place = Place::Ignored;
-        switch (parent.place) {
-        case Place::Top:
-            if (parent.key == "drive_list" && !isObject) {
-                place = Place::DriveList;
-                config_.drive_list.emplace();
-            } else if (parent.key == "hot_keys" && !isObject) {
-                place = Place::HotKeys;
-                config_.hot_keys.emplace();
-            } else if (expectedType()) {
-                return wrongType(*expectedType(), typeName, offset);
+        Target target;
+        if (auto *config = std::get_if<Config *>(&parent.target)) {
+            if (const auto *field = findField(kConfigFields, parent.key)) {
+                if (field->kind == Kind::StringList && !isObject)
+                    target = &((*config)->*std::get<std::optional<std::vector<std::string>> Config::*>(field->slot))
+                                  .emplace();
+                else if (field->kind == Kind::HotKeyList && !isObject)
+                    target = &((*config)->*std::get<std::optional<std::vector<HotKeyItem>> Config::*>(field->slot))
+                                  .emplace();
+                else
+                    return wrongType(expectedText(*field), found, where);
             }
-            break;
-        case Place::HotKeys:
-            if (!isObject) return wrongType(*expectedType(), typeName, offset);
-            place = Place::HotKeyItem;
-            config_.hot_keys->emplace_back();
-            break;
-        case Place::HotKeyItem:
-        case Place::DriveList:
-            if (expectedType()) return wrongType(*expectedType(), typeName, offset);
-            break;
-        case Place::Ignored:
-            break;
+        } else if (std::holds_alternative<HotKeyItem *>(parent.target)) {
+            if (const auto *field = findField(kHotKeyFields, parent.key))
+                return wrongType(expectedText(*field), found, where);
+        } else if (std::holds_alternative<std::vector<std::string> *>(parent.target)) {
+            return wrongType("a string", found, where);
+        } else if (auto *items = std::get_if<std::vector<HotKeyItem> *>(&parent.target)) {
+            if (!isObject) return wrongType(hotKeyText(), found, where);
+            target = &(*items)->emplace_back();
         }
-        stack_.push_back(Frame{place, isObject, path, {}, {}, 0});
+        stack_.push_back(Frame{target, isObject});
         return true;
     }
 
     bool close()
     {
-        const std::size_t offset = fromEnd(1);
+        const TextPosition where = positions_.last();
         const Frame &frame = stack_.back();
-        static const char *const requiredTop[] = {"server_name",          "username",   "password",
-                                                  "last_password_change", "port_https", "port_http",
-                                                  "open_link_after_boot", "max_batch"};
-        static const char *const requiredItem[] = {"name", "hot_key", "param"};
-        auto requireAll = [&](const auto &names, const std::string &owner) {
-            for (const char *name : names) {
-                if (!frame.keys.count(name)) return fail(owner + "missing required member '" + name + "'", offset);
+        const auto requireAll = [&](const auto &fields, const std::string &owner) {
+            for (const auto &field : fields) {
+                if (field.required && !frame.keys.contains(std::string(field.name)))
+                    return fail(owner + "missing required member '" + std::string(field.name) + "'", where);
             }
             return true;
         };
-        if (frame.place == Place::Top && !requireAll(requiredTop, "")) return false;
-        if (frame.place == Place::HotKeyItem && !requireAll(requiredItem, "'" + frame.path + "' is ")) return false;
+        if (std::holds_alternative<Config *>(frame.target) && !requireAll(kConfigFields, "")) return false;
+        if (std::holds_alternative<HotKeyItem *>(frame.target) &&
+            !requireAll(kHotKeyFields, "'" + containerPath(stack_.size() - 1) + "' is "))
+            return false;
         stack_.pop_back();
         advance();
         return true;
@@ -472,11 +579,11 @@ private:
 
 ConfigParseResult parseConfig(std::string_view text)
 {
-    if (const auto bad = firstInvalidUtf8(text)) return "invalid UTF-8 byte" + at(text, *bad);
-    ConfigReader reader(text);
-    const char *begin = text.data();
-    CountingIterator first(begin, begin, &reader.consumed);
-    CountingIterator last(begin + text.size(), begin, &reader.consumed);
+    if (const auto bad = firstInvalidUtf8(text)) return "invalid UTF-8 byte" + at(positionOf(text, *bad));
+    TokenPositions positions;
+    ConfigReader reader(positions);
+    TrackingIterator first(text.data(), &positions);
+    TrackingIterator last(text.data() + text.size(), &positions);
     const bool ok = nlohmann::json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json,
                                               /*strict: nothing may follow the value*/ true);
     if (!ok) return reader.error().empty() ? std::string("unreadable configuration") : reader.error();

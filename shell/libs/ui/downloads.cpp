@@ -1,5 +1,6 @@
 #include "downloads.h"
 
+#include "redaction.h"
 #include "web_content.h"
 
 #include <QDir>
@@ -20,7 +21,7 @@ DownloadSaver::DownloadSaver(QWebEngineProfile *profile, QObject *parent) : QObj
 void DownloadSaver::save(QWebEngineDownloadRequest *download)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    const std::string address = download->url().toDisplayString().toStdString();
+    const std::string address = redactAccessTokens(download->url().toDisplayString().toStdString());
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
         std::cout << "Download failed: " << address << ": no download folder" << std::endl;
         download->cancel();

@@ -1,6 +1,7 @@
 #include "interface_page.h"
 
 #include "interface_scheme.h"
+#include "redaction.h"
 
 #include <QFile>
 #include <QTimer>
@@ -13,6 +14,16 @@
 namespace quillmere {
 
 namespace {
+
+std::string printable(const QUrl &url)
+{
+    return redactAccessTokens(url.toDisplayString().toStdString());
+}
+
+QString printable(const QString &text)
+{
+    return QString::fromStdString(redactAccessTokens(text.toStdString()));
+}
 
 // A window opened by the page (a download address): its first navigation becomes a download of the opener, and
 // the window is never shown.
@@ -33,7 +44,7 @@ protected:
         if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("blob"))
             opener_->download(url);
         else if (url != QUrl(QStringLiteral("about:blank")))
-            std::cout << "Refused to open " << url.toDisplayString().toStdString() << std::endl;
+            std::cout << "Refused to open " << printable(url) << std::endl;
         deleteLater();
         return false;
     }
@@ -71,8 +82,15 @@ InterfacePage::InterfacePage(QWebEngineProfile *profile, QWebChannel *channel, Q
 bool InterfacePage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
 {
     if (!isMainFrame || isInterfaceOrigin(url)) return true;
-    std::cout << "Refused navigation to " << url.toDisplayString().toStdString() << std::endl;
+    std::cout << "Refused navigation to " << printable(url) << std::endl;
     return false;
+}
+
+void InterfacePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                             int lineNumber, const QString &sourceID)
+{
+    // The engine reports failed loads with their address, and the download address carries the token.
+    QWebEnginePage::javaScriptConsoleMessage(level, printable(message), lineNumber, printable(sourceID));
 }
 
 QWebEnginePage *InterfacePage::createWindow(WebWindowType)

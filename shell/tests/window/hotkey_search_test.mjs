@@ -5,9 +5,7 @@
 //   node hotkey_search_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
-import { mkdirSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
-import { Client, check, configuredFolder, holds, root, runWindowTest, start, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, login, openLoggedIn, runWindowTest, startService, waitFor, x } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -19,35 +17,6 @@ const HOTKEY = 'ctrl+shift+s'
 const PASSWORD = 'pw'
 const SEARCH_INPUT = '.search-input input'
 const TEXT = 'report'
-
-/** Starts the stand-in service over a small tree and resolves to its base address. */
-async function startService() {
-  const tree = join(root, 'tree')
-  mkdirSync(join(tree, 'notes'), { recursive: true })
-  writeFileSync(join(tree, 'report-2023.txt'), 'yearly report\n')
-  writeFileSync(join(tree, 'notes', 'report-draft.md'), '# draft\n')
-  writeFileSync(join(tree, 'holiday.jpg'), 'not really a picture')
-  const stateDir = join(root, 'service-state')
-  mkdirSync(stateDir)
-  const service = start(devservice, ['--root', tree, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
-  let output = ''
-  service.stdout.on('data', (d) => {
-    output += d
-  })
-  return waitFor('the stand-in service to listen', () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1], 30000)
-}
-
-async function login(baseUrl) {
-  const reply = await fetch(`${baseUrl}/api/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'root', password: PASSWORD }),
-  })
-  assert.equal(reply.status, 200, await reply.clone().text())
-  const { access_token: token } = await reply.json()
-  assert.ok(typeof token === 'string' && token !== '', 'a token from /api/login')
-  return token
-}
 
 /** What the page shows: its path, the focused element and, when that is the search input, its text and selection. */
 function pageState(page) {
@@ -84,28 +53,18 @@ async function waitForState(page, label, predicate, timeoutMs = 30000) {
 
 async function hotkeyToSearch() {
   const cwd = configuredFolder('hotkey-search', [{ name: 'default_page', hot_key: HOTKEY, param: 'http://localhost:3001/search' }])
-  const baseUrl = await startService()
+  const { baseUrl } = await startService(
+    devservice,
+    { 'report-2023.txt': 'yearly report\n', 'notes/report-draft.md': '# draft\n', 'holiday.jpg': 'not really a picture' },
+    PASSWORD,
+  )
   const client = new Client('hotkey-search', { cwd })
   await client.start()
   const { page } = client
   try {
     await check('a logged-in interface opens on "/search" and its searches reach the service', async () => {
       await waitFor('the hotkey registration line', () => client.lines.includes(`Successfully registered hotkey: ${HOTKEY}`))
-      const token = await login(baseUrl)
-      await page.evaluate(
-        (entries) => {
-          for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
-        },
-        {
-          apiBaseUrl: baseUrl,
-          access_token: token,
-          [`agreement_accepted_${baseUrl}`]: 'true',
-          locale: 'en',
-          // A port scan that starts before the reload covers one port only.
-          scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
-        },
-      )
-      await page.reload({ waitUntil: 'load', timeout: 120000 })
+      await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
       await waitForState(page, 'the search view', (s) => s.path === '/search' && s.value !== null, 60000)
       await page.focus(SEARCH_INPUT)
       await page.keyboard.type(TEXT)

@@ -11,7 +11,7 @@ import { mkdirSync, mkdtempSync, rmSync, chmodSync, writeFileSync } from 'node:f
 import { createRequire } from 'node:module'
 import net from 'node:net'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 
 const here = fileURLToPath(new URL('.', import.meta.url))
@@ -129,6 +129,65 @@ export async function check(name, body) {
     console.log(`not ok - ${name}\n  ${String(error?.stack ?? error).replaceAll('\n', '\n  ')}`)
     throw error
   }
+}
+
+// ---------------------------------------------------------------- the stand-in service
+
+/**
+ * Starts the stand-in service (its executable's path) over a tree of `files` (relative path to content) under the
+ * test root, with the account "root" and `password`. Resolves to the process, whose output is kept in
+ * `stdoutText` and `stderrText`, the base address and the tree's folder.
+ */
+export async function startService(devservice, files, password) {
+  const tree = join(root, 'tree')
+  for (const [path, content] of Object.entries(files)) {
+    mkdirSync(dirname(join(tree, path)), { recursive: true })
+    writeFileSync(join(tree, path), content)
+  }
+  const stateDir = join(root, 'service-state')
+  mkdirSync(stateDir)
+  const service = start(devservice, ['--root', tree, '--port', '0', '--password', password, '--state-dir', stateDir])
+  service.stdoutText = ''
+  service.stdout.on('data', (d) => {
+    service.stdoutText += d
+  })
+  const baseUrl = await waitFor(
+    'the stand-in service to listen',
+    () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(service.stdoutText)?.[1],
+    30000,
+  )
+  return { service, baseUrl, tree }
+}
+
+/** Logs in as "root"; resolves to the access token. */
+export async function login(baseUrl, password) {
+  const reply = await fetch(`${baseUrl}/api/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'root', password }),
+  })
+  assert.equal(reply.status, 200, await reply.clone().text())
+  const { access_token: token } = await reply.json()
+  assert.ok(typeof token === 'string' && token !== '', 'a token from /api/login')
+  return token
+}
+
+/** Stores a logged-in session with the service in the page (agreement accepted, English) and reloads it. */
+export async function openLoggedIn(page, baseUrl, token) {
+  await page.evaluate(
+    (entries) => {
+      for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
+    },
+    {
+      apiBaseUrl: baseUrl,
+      access_token: token,
+      [`agreement_accepted_${baseUrl}`]: 'true',
+      locale: 'en',
+      // A port scan that starts before the reload covers one port only.
+      scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
+    },
+  )
+  await page.reload({ waitUntil: 'load', timeout: 120000 })
 }
 
 // ---------------------------------------------------------------- X session
