@@ -1,20 +1,25 @@
-// Search view benchmark: key press to rows painted, requests per typed word, heap over a long session.
-// Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000),
-// --parts latency,words,heap (default all three).
+// Result view benchmark, for the file-name view (synthetic index) and the content view (a generated corpus of
+// text files): key press to rows painted against a bare table in the same browser, requests per typed word,
+// heap over a long session.
+// Options: --entries N (default 1000000), --files N (corpus files, default 3000), --queries N (default 50),
+// --searches N (default 1000), --parts latency,words,heap (default all three), --views file,content (default both).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
-import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment, startService } from '../../ui/e2e/support/index.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
   return at > 0 ? Number(process.argv[at + 1]) : fallback
 }
 const ENTRIES = option('entries', 1000000)
+const CORPUS_FILES = option('files', 3000)
 const QUERIES = option('queries', 50)
 const SEARCHES = option('searches', 1000)
 const PAGE_SIZE = 100
 const partsAt = process.argv.indexOf('--parts')
 const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['latency', 'words', 'heap'])
+const viewsAt = process.argv.indexOf('--views')
+const VIEWS = new Set(viewsAt > 0 ? process.argv[viewsAt + 1].split(',') : ['file', 'content'])
 
 function percentile(values, p) {
   if (values.length === 0) return NaN
@@ -28,8 +33,8 @@ const median = (values) => percentile(values, 50)
 const ICON_PNG =
   'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAALklEQVR42u3OIQEAAAgDsEcjKVVPDMzE/DLbfoqAgICAgICAgICAgICAgMB34AA7WXCmldc7QQAAAABJRU5ErkJggg=='
 
-/** Records, inside the page, key presses and the moments changed rows or totals were painted. */
-function instrument() {
+/** Records, inside the page, key presses, the search requests to `endpoint` and when changed rows or totals were painted. */
+function instrument(endpoint) {
   const w = window
   w.__keys = []
   w.__paints = []
@@ -38,7 +43,7 @@ function instrument() {
   // Times of each search request as the page sees it: sent, and its body read.
   const realFetch = w.fetch.bind(w)
   w.fetch = async (input, init) => {
-    if (!String(input).endsWith('/api/search')) return realFetch(input, init)
+    if (!String(input).endsWith(endpoint)) return realFetch(input, init)
     const record = { sent: performance.now(), read: NaN }
     w.__fetches.push(record)
     const response = await realFetch(input, init)
@@ -89,26 +94,27 @@ function countObjectUrls() {
   }
 }
 
-/** The search requests `page` sends: their bodies and the encodings they accept, in order. */
-function recordSearches(page) {
+/** The search requests to `endpoint` that `page` sends: their bodies and the encodings they accept, in order. */
+function recordSearches(page, endpoint) {
   const searches = []
   page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
+    if (r.method() === 'POST' && new URL(r.url()).pathname === endpoint) {
       searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
     }
   })
   return searches
 }
 
-async function openView(env, storage, prepare = async () => {}) {
+/** Opens `view` ({ service, route, endpoint, storage }) in a fresh session, with `storage` added. */
+async function openView(env, view, storage, prepare = async () => {}) {
   const page = await env.browser.newPage()
   await page.addInitScript(countObjectUrls)
   await prepare(page)
-  const searches = recordSearches(page)
+  const searches = recordSearches(page, view.endpoint)
   await setStorage(page, env.ui.url, {}, { clear: true })
-  await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { extra: { pageSizePref: String(PAGE_SIZE), ...storage } })
+  await openLoggedIn(page, { uiUrl: env.ui.url, service: view.service }, { route: view.route, extra: { ...view.storage, ...storage } })
   await page.locator('.search-input input').waitFor()
-  await page.evaluate(instrument)
+  await page.evaluate(instrument, view.endpoint)
   return { page, searches }
 }
 
@@ -126,8 +132,8 @@ async function settle(page, quietMs = 150) {
 }
 
 /** Distinct words of the synthetic names: every prefix of each one matches at least one entry. */
-async function pickWords(env, token, count) {
-  const res = await fetch(`${env.service.url}/api/search`, {
+async function pickNameWords(view, token, count) {
+  const res = await fetch(`${view.service.url}/api/search`, {
     method: 'POST',
     headers: { Authorization: token, 'Content-Type': 'application/json' },
     body: JSON.stringify({
@@ -139,17 +145,46 @@ async function pickWords(env, token, count) {
   for (const row of (await res.json()).data) {
     for (const word of row.name.toLowerCase().split(/[^a-z]+/)) if (word.length >= 5 && word.length <= 8) words.add(word)
   }
-  const all = [...words]
+  return spread([...words], count)
+}
+
+/** `count` items spread over `all`. */
+function spread(all, count) {
   const step = Math.max(1, Math.floor(all.length / count))
   return all.filter((_, i) => i % step === 0).slice(0, count)
 }
 
+/**
+ * A deterministic corpus of text files for the content index: `count` files in 30 folders, each of 60 to 240
+ * words drawn from a vocabulary of made-up words, so that every prefix of a vocabulary word starts some word.
+ */
+function generateCorpus(count) {
+  let seed = 0x9e3779b9
+  const random = () => {
+    seed = (seed + 0x6d2b79f5) | 0
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed)
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+  const pick = (list) => list[Math.floor(random() * list.length)]
+  const syllables = ['ka', 'lo', 'mi', 'ne', 'ru', 'sa', 'ti', 'vo', 'ze', 'pa', 'qui', 'de', 'bra', 'fen', 'gor', 'hul', 'jas', 'wen']
+  const vocabulary = [...new Set(Array.from({ length: 1200 }, () => Array.from({ length: 2 + Math.floor(random() * 3) }, () => pick(syllables)).join('')))]
+  const files = {}
+  for (let i = 0; i < count; i++) {
+    const words = Array.from({ length: 60 + Math.floor(random() * 180) }, () => pick(vocabulary))
+    const lines = []
+    for (let w = 0; w < words.length; w += 12) lines.push(words.slice(w, w + 12).join(' '))
+    files[`folder_${i % 30}/note_${i}.txt`] = `${lines.join('\n')}\n`
+  }
+  return { files, vocabulary }
+}
+
 /** The service's own time for a request the page sent: the same body, and the same encodings accepted. */
-async function replayTime(env, token, { body, acceptEncoding }) {
+async function replayTime(view, token, { body, acceptEncoding }) {
   const times = []
   for (let i = 0; i < 3; i++) {
     const start = performance.now()
-    const res = await fetch(`${env.service.url}/api/search`, {
+    const res = await fetch(`${view.service.url}${view.endpoint}`, {
       method: 'POST',
       headers: { Authorization: token, 'Content-Type': 'application/json', 'Accept-Encoding': acceptEncoding },
       body,
@@ -161,13 +196,15 @@ async function replayTime(env, token, { body, acceptEncoding }) {
 }
 
 /** Types each word one key at a time into `input`, waiting for each reply, and times every key press. */
-async function keyToPaint(env, token, words, { page, searches }, input) {
+async function keyToPaint(view, token, words, { page, searches }, input) {
   const samples = []
   let unchanged = 0
+  let index = -1
   for (const word of words) {
     await input.fill('')
     await settle(page)
     for (const char of word) {
+      index++
       const sent = searches.length
       const paints = await page.evaluate(() => window.__paints.length)
       await page.keyboard.press(char)
@@ -188,6 +225,7 @@ async function keyToPaint(env, token, words, { page, searches }, input) {
         continue
       }
       samples.push({
+        index,
         latency: paint - key,
         beforeRequest: fetch.sent - key,
         request: fetch.read - fetch.sent,
@@ -198,59 +236,92 @@ async function keyToPaint(env, token, words, { page, searches }, input) {
     }
   }
   await page.close()
-  for (const sample of samples) sample.service = await replayTime(env, token, sample.sent)
+  for (const sample of samples) sample.service = await replayTime(view, token, sample.sent)
   return { samples, unchanged }
 }
 
 /**
- * A bare page in the same browser: an input that sends the view's request for its text and writes one line of
- * the reply. Its figures are what the browser, the machine and the measurement cost any client at all.
+ * The bare table: a page in the same browser whose input sends the view's own request for its text on each key
+ * and writes the reply's rows as one plain HTML table of six text columns, the least any renderer can do here.
  */
-async function openBarePage(env, token, template) {
+async function openBarePage(env, view, token, template) {
   const page = await env.browser.newPage()
-  const searches = recordSearches(page)
+  const searches = recordSearches(page, view.endpoint)
   await page.goto(`${env.ui.url}${BLANK_PATH}`)
   await page.evaluate(
-    ({ url, token, template }) => {
+    ({ url, token, template, columns }) => {
       document.body.innerHTML =
         '<input id="bare-input"><div class="result-table"><div class="result-table__body"></div></div><div class="search-total"></div>'
       const input = document.getElementById('bare-input')
       const table = document.querySelector('.result-table')
+      const body = document.querySelector('.result-table__body')
+      const total = document.querySelector('.search-total')
+      const escape = (value) => String(value ?? '').replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`)
       let latest = 0
       input.addEventListener('input', async () => {
         const id = ++latest
+        if (input.value === '') {
+          body.textContent = ''
+          total.textContent = '0'
+          return
+        }
         table.setAttribute('aria-busy', 'true')
-        const res = await fetch(`${url}/api/search`, {
+        const res = await fetch(url, {
           method: 'POST',
           headers: { Authorization: token, 'Content-Type': 'application/json' },
           body: JSON.stringify({ ...template, search_content: input.value }),
         })
         const reply = JSON.parse(await res.text())
         if (id !== latest) return
-        document.querySelector('.result-table__body').textContent = reply.data[0]?.name ?? ''
-        document.querySelector('.search-total').textContent = String(reply.total)
+        let html = '<table>'
+        for (const row of reply.data ?? []) html += `<tr>${columns.map((c) => `<td>${escape(row[c])}</td>`).join('')}</tr>`
+        body.innerHTML = `${html}</table>`
+        total.textContent = String(reply.total)
         table.setAttribute('aria-busy', 'false')
       })
     },
-    { url: env.service.url, token, template },
+    { url: `${view.service.url}${view.endpoint}`, token, template, columns: view.bareColumns },
   )
-  await page.evaluate(instrument)
+  await page.evaluate(instrument, view.endpoint)
   return { page, searches }
 }
 
-function latencyFigures(samples) {
-  const added = samples.map((s) => s.latency - s.service)
-  return {
+const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
+const verdict = (value, goal) => `${value.toFixed(2)} (goal <= ${goal}: ${value <= goal ? 'met' : 'NOT met'})`
+
+async function latencyRatios(env, view, token, words) {
+  const opened = await openView(env, view, { [view.iconKey]: 'false' })
+  const run = await keyToPaint(view, token, words, opened, opened.page.locator('.search-input input'))
+  // The same words on the bare table, with the view's own request body.
+  const template = JSON.parse(opened.searches.at(-1).body)
+  const bare = await openBarePage(env, view, token, template)
+  const bareRun = await keyToPaint(view, token, words, bare, bare.page.locator('#bare-input'))
+  const figures = (samples) => ({
     latency: samples.map((s) => s.latency),
     service: samples.map((s) => s.service),
-    added,
+    request: samples.map((s) => s.request),
     own: samples.map((s) => s.beforeRequest + s.afterReply),
-  }
+    toPaint: samples.map((s) => s.afterReply - s.toDom),
+  })
+  // Compared key press by key press: a reply that leaves the view's rows as they were paints nothing there, while
+  // the bare table writes every reply again, so only the key presses that painted in both count.
+  const painted = new Set(run.samples.map((s) => s.index))
+  const paired = new Set(bareRun.samples.filter((s) => painted.has(s.index)).map((s) => s.index))
+  const v = figures(run.samples.filter((s) => paired.has(s.index)))
+  const b = figures(bareRun.samples.filter((s) => paired.has(s.index)))
+  const p = (values, q) => percentile(values, q)
+  console.log(`${view.name}: key press to rows painted (${paired.size} key presses painted in both; ` +
+    `${run.unchanged} left the view's rows unchanged)`)
+  console.log(`  view         p50 ${ms(p(v.latency, 50))}  p95 ${ms(p(v.latency, 95))}  (service reply p50 ${ms(p(v.service, 50))}, ` +
+    `request as the page sees it p50 ${ms(p(v.request, 50))}, the view's own time p50 ${ms(p(v.own, 50))} p95 ${ms(p(v.own, 95))})`)
+  console.log(`  bare table   p50 ${ms(p(b.latency, 50))}  p95 ${ms(p(b.latency, 95))}  (service reply p50 ${ms(p(b.service, 50))}, ` +
+    `request p50 ${ms(p(b.request, 50))}, own time p50 ${ms(p(b.own, 50))} p95 ${ms(p(b.own, 95))})`)
+  console.log(`  view / bare  p50 ${verdict(p(v.latency, 50) / p(b.latency, 50), 1.15)}  p95 ${verdict(p(v.latency, 95) / p(b.latency, 95), 1.3)}`)
 }
 
-async function requestsPerWord(env, words, holdMs = 0) {
-  if (holdMs > 0) await env.service.setFault({ endpoint: 'search', delay_ms: holdMs })
-  const { page, searches } = await openView(env, { loadIcons: 'false' })
+async function requestsPerWord(env, view, words, holdMs = 0) {
+  if (holdMs > 0) await view.service.setFault({ endpoint: view.fault, delay_ms: holdMs })
+  const { page, searches } = await openView(env, view, { [view.iconKey]: 'false' })
   const input = page.locator('.search-input input')
   const perWord = []
   let keys = 0
@@ -264,13 +335,22 @@ async function requestsPerWord(env, words, holdMs = 0) {
     keys += word.length
   }
   await page.close()
-  if (holdMs > 0) await env.service.clearFaults()
+  if (holdMs > 0) await view.service.clearFaults()
   return { perWord, keys }
 }
 
+async function wordFigures(env, view, words) {
+  const free = await requestsPerWord(env, view, words)
+  console.log(`${view.name}: requests per typed word (40 ms between keys, ${free.keys} keys in ${free.perWord.length} words)`)
+  console.log(`  service as it is:   mean ${mean(free.perWord).toFixed(2)}  max ${Math.max(...free.perWord)}`)
+  // Every reply held for a second: each word is typed while its first request is in flight.
+  const held = await requestsPerWord(env, view, words, 1000)
+  console.log(`  replies held 1 s:   mean ${mean(held.perWord).toFixed(2)}  max ${verdict(Math.max(...held.perWord), 2)}`)
+}
+
 /**
- * The stand-in service has no icons for synthetic entries: inside the page, icon requests are answered
- * with a real image per path, so every page of results creates its object URLs.
+ * Icon requests are answered inside the page with a real image per path (the synthetic entries have none), so
+ * every page of results creates its object URLs.
  */
 function answerIcons(iconBase64) {
   const realFetch = window.fetch.bind(window)
@@ -282,8 +362,8 @@ function answerIcons(iconBase64) {
   }
 }
 
-async function heapOverSearches(env, words, total) {
-  const { page } = await openView(env, { loadIcons: 'true' }, (p) => p.addInitScript(answerIcons, ICON_PNG))
+async function heapFigures(env, view, words, total) {
+  const { page } = await openView(env, view, { [view.iconKey]: 'true' }, (p) => p.addInitScript(answerIcons, ICON_PNG))
   const cdp = await page.context().newCDPSession(page)
   const heap = async () => {
     await cdp.send('HeapProfiler.collectGarbage')
@@ -294,75 +374,65 @@ async function heapOverSearches(env, words, total) {
     return { usedSize, nodes, urls }
   }
   const input = page.locator('.search-input input')
-  const figures = {}
+  let after10
   let icons = 0
   for (let i = 1; i <= total; i++) {
     await input.fill(`${words[i % words.length].slice(0, 2 + (i % 3))}`)
     await settle(page, 60)
-    if (i === 10) figures.after10 = await heap()
-    if (i === 10) icons = await page.locator('.result-table img.result-table__icon').count()
+    if (i === 10) {
+      after10 = await heap()
+      icons = await page.locator('.result-table img.result-table__icon').count()
+    }
   }
-  figures.afterAll = await heap()
+  const afterAll = await heap()
   await page.close()
-  return { ...figures, icons }
+  const mb = (v) => `${(v / 1048576).toFixed(2)} MB`
+  console.log(`${view.name}: heap with icons on (${icons} icons per page)`)
+  console.log(`  after 10 searches     ${mb(after10.usedSize)}  DOM nodes ${after10.nodes}  live icon URLs ${after10.urls}`)
+  console.log(`  after ${total} searches   ${mb(afterAll.usedSize)}  DOM nodes ${afterAll.nodes}  live icon URLs ${afterAll.urls}`)
+  console.log(`  ratio ${verdict(afterAll.usedSize / after10.usedSize, 1.5)}`)
 }
 
 const started = performance.now()
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
-const env = await startEnvironment({ service: { args: ['--synthetic', String(ENTRIES)] } })
+const env = await startEnvironment({ service: { args: ['--synthetic', String(VIEWS.has('file') ? ENTRIES : 10)] } })
+let contentService
 try {
-  const token = await env.service.login()
-  const words = await pickWords(env, token, QUERIES)
-  console.log(`search-ui benchmark: ${ENTRIES} synthetic entries, page size ${PAGE_SIZE}, ${words.length} queries (load average ${load()})`)
-
-  if (PARTS.has('latency')) {
-    const view = await openView(env, { loadIcons: 'false' })
-    const { samples, unchanged } = await keyToPaint(env, token, words, view, view.page.locator('.search-input input'))
-    const { latency, service, added, own } = latencyFigures(samples)
-    console.log(`key press to rows painted (${samples.length} key presses, ${unchanged} left the rows unchanged)`)
-    console.log(`  client + service   p50 ${ms(percentile(latency, 50))}  p95 ${ms(percentile(latency, 95))}`)
-    console.log(`  service reply      p50 ${ms(percentile(service, 50))}  p95 ${ms(percentile(service, 95))}`)
-    console.log(`  client adds        p50 ${ms(percentile(added, 50))}  p95 ${ms(percentile(added, 95))}  (goal: p95 <= 16 ms)`)
-    console.log(`  as the page sees it: key to request sent p50 ${ms(percentile(samples.map((s) => s.beforeRequest), 50))}, ` +
-      `request p50 ${ms(percentile(samples.map((s) => s.request), 50))}, reply read to rows painted p50 ${ms(percentile(samples.map((s) => s.afterReply), 50))}`)
-    console.log(`  reply read to rows in the page p50 ${ms(percentile(samples.map((s) => s.toDom), 50))} ` +
-      `p95 ${ms(percentile(samples.map((s) => s.toDom), 95))}; rows in the page to painted (the frame) ` +
-      `p50 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 50))} p95 ${ms(percentile(samples.map((s) => s.afterReply - s.toDom), 95))}`)
-    console.log(`  client's own time  p50 ${ms(percentile(own, 50))}  p95 ${ms(percentile(own, 95))}  (key to request + reply to paint)`)
-
-    // The same words on the bare page, with the view's own request body.
-    const template = JSON.parse(view.searches.at(-1).body)
-    const bare = await openBarePage(env, token, template)
-    const bareRun = await keyToPaint(env, token, words, bare, bare.page.locator('#bare-input'))
-    const b = latencyFigures(bareRun.samples)
-    console.log(`bare page in the same browser (${bareRun.samples.length} key presses): adds p50 ${ms(percentile(b.added, 50))}  ` +
-      `p95 ${ms(percentile(b.added, 95))}; request p50 ${ms(percentile(bareRun.samples.map((s) => s.request), 50))}, ` +
-      `rows in the page to painted p50 ${ms(percentile(bareRun.samples.map((s) => s.afterReply - s.toDom), 50))} ` +
-      `p95 ${ms(percentile(bareRun.samples.map((s) => s.afterReply - s.toDom), 95))}`)
-    console.log(`  client adds beyond the bare page: p50 ${ms(percentile(added, 50) - percentile(b.added, 50))}  ` +
-      `p95 ${ms(percentile(added, 95) - percentile(b.added, 95))}`)
+  const views = []
+  if (VIEWS.has('file')) {
+    const view = {
+      name: 'file-name view', service: env.service, route: '/search', endpoint: '/api/search', fault: 'search',
+      storage: { pageSizePref: String(PAGE_SIZE) }, iconKey: 'loadIcons',
+      bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+    }
+    view.token = await env.service.login()
+    view.words = await pickNameWords(view, view.token, QUERIES)
+    console.log(`file-name view: ${ENTRIES} synthetic entries, ${view.words.length} queries`)
+    views.push(view)
   }
-
-  if (PARTS.has('words')) {
-    const mean = (values) => values.reduce((a, b) => a + b, 0) / values.length
-    const free = await requestsPerWord(env, words)
-    console.log(`requests per typed word (40 ms between keys, ${free.keys} keys in ${free.perWord.length} words)`)
-    console.log(`  service as it is:          mean ${mean(free.perWord).toFixed(2)}  max ${Math.max(...free.perWord)}`)
-    // Every reply held for a second: each word is typed while its first request is in flight.
-    const held = await requestsPerWord(env, words, 1000)
-    console.log(`  replies held 1 s:          mean ${mean(held.perWord).toFixed(2)}  max ${Math.max(...held.perWord)}  (goal: <= 2 while a request is in flight)`)
+  if (VIEWS.has('content')) {
+    const corpus = generateCorpus(CORPUS_FILES)
+    contentService = await startService({ files: corpus.files })
+    const view = {
+      name: 'content view', service: contentService, route: '/content-search', endpoint: '/api/content_search', fault: 'content_search',
+      // Prefix mode, so that every key press of a word finds hits; snippets on.
+      storage: { contentPageSizePref: String(PAGE_SIZE), contentModePref: 'prefix', contentSnippetPref: 'true', contentSnippetRadiusPref: '60' },
+      iconKey: 'contentLoadIcons',
+      bareColumns: ['name', 'server_name', 'full_path', 'size', 'modified', 'snippet'],
+    }
+    view.token = await contentService.login()
+    view.words = spread(corpus.vocabulary.filter((w) => w.length >= 5 && w.length <= 8), QUERIES)
+    console.log(`content view: ${CORPUS_FILES} generated text files (prefix mode, snippets on), ${view.words.length} queries`)
+    views.push(view)
   }
-
-  if (PARTS.has('heap')) {
-    const heap = await heapOverSearches(env, words, SEARCHES)
-    const ratio = heap.afterAll.usedSize / heap.after10.usedSize
-    const mb = (v) => `${(v / 1048576).toFixed(2)} MB`
-    console.log(`heap with icons on (${heap.icons} icons per page)`)
-    console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
-    console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
-    console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
+  console.log(`search-ui benchmark: page size ${PAGE_SIZE} (load average ${load()})`)
+  for (const view of views) {
+    if (PARTS.has('latency')) await latencyRatios(env, view, view.token, view.words)
+    if (PARTS.has('words')) await wordFigures(env, view, view.words)
+    if (PARTS.has('heap')) await heapFigures(env, view, view.words, SEARCHES)
   }
   console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})`)
 } finally {
+  await contentService?.stop()
   await env.close()
 }

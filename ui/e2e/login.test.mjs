@@ -1,7 +1,7 @@
 // The frame and the login view in Chromium against the stand-in service.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, it } from 'node:test'
-import { E2E_SCAN_CONFIG, getStorage, loginWithForm, openLoggedIn, prepareLogin, setStorage, startEnvironment, watchConsole } from './support/index.mjs'
+import { E2E_SCAN_CONFIG, expectNoSeriousA11yViolations, getStorage, loginWithForm, openLoggedIn, prepareLogin, setStorage, startEnvironment, watchConsole } from './support/index.mjs'
 
 /** A loopback address where nothing listens (port 1 is refused at once). */
 const DEAD_URL = 'http://127.0.0.1:1'
@@ -262,6 +262,24 @@ describe('login', () => {
     await page.locator('.nav-bar__version', { hasText: 'Version: 0.9-stored' }).waitFor()
     await page.waitForTimeout(300)
     assert.ok(consoleWatch.messages.some((m) => m.type === 'error' && m.text.startsWith('Failed to fetch /api/ver:')))
+  })
+})
+
+describe('accessibility', () => {
+  it('the login form and the agreement dialog have no serious or critical violations', async () => {
+    await freshPage()
+    await prepareLogin(page, env)
+    await page.goto(env.ui.url + '/login')
+    await page.locator('input[name="password"]').waitFor()
+    await expectNoSeriousA11yViolations(page)
+    assert.deepEqual(consoleWatch.errors, [])
+    await page.close()
+
+    // a service whose agreement was not accepted yet: the dialog over the form
+    await freshPage({ apiBaseUrl: env.service.url })
+    await page.goto(env.ui.url + '/login')
+    await agreementDialog().getByText('By continuing you accept these terms.').waitFor()
+    await expectNoSeriousA11yViolations(page)
   })
 })
 

@@ -1,7 +1,7 @@
 // The file-name search view against the stand-in service with a large synthetic result set.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { getStorage, startEnvironment } from './support/index.mjs'
+import { expectNoSeriousA11yViolations, getStorage, startEnvironment } from './support/index.mjs'
 import { base64Json, choose, lastSearch, openAdvanced, openSearch, rowNames, settle, totalText } from './search-support.mjs'
 
 let env
@@ -433,6 +433,27 @@ describe('opening and closing', () => {
       await page.locator('.search-input input').fill('b')
       const after = await lastSearch(page, searches, 2)
       assert.equal(after.mode, 'wildcard')
+    } finally {
+      await page.close()
+    }
+  })
+})
+
+describe('accessibility', () => {
+  test('the view with rows, the Advanced Options open and the row menu shown has no serious or critical violations', async () => {
+    const { page, searches, errors } = await openSearch(env, { storage: { loadIcons: 'false' } })
+    try {
+      await page.locator('.search-input input').fill('a')
+      await settle(page, searches, 1)
+      await expectNoSeriousA11yViolations(page)
+      await openAdvanced(page)
+      await choose(page, 'kind', 'File')
+      await settle(page, searches, 2)
+      await expectNoSeriousA11yViolations(page)
+      await page.locator('.result-table__row').first().click({ button: 'right' })
+      await page.locator('.row-context-menu').waitFor()
+      await expectNoSeriousA11yViolations(page)
+      assert.deepEqual(errors, [])
     } finally {
       await page.close()
     }

@@ -4,6 +4,7 @@ export * from './service.mjs'
 export * from './uiServer.mjs'
 export * from './browser.mjs'
 export * from './session.mjs'
+export * from './a11y.mjs'
 
 import { startService } from './service.mjs'
 import { serveUi } from './uiServer.mjs'

@@ -1,0 +1,114 @@
+// Real-window test of the content search view in the shell's engine: logged in to a stand-in service over the
+// demo tree, "/content-search" searches file contents as the user types and shows each hit's snippet with the
+// match emphasised, with no uncaught error in the page (see session.mjs for the rest).
+//
+//   node content_search_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
+
+import assert from 'node:assert/strict'
+import { mkdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { Client, check, configuredFolder, root, runWindowTest, start, waitFor } from './session.mjs'
+
+const devservice = process.argv[3]
+if (!devservice) {
+  console.error('usage: content_search_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>')
+  process.exit(2)
+}
+
+const DEMO_TREE = fileURLToPath(new URL('../../../devservice/demo-tree', import.meta.url))
+const PASSWORD = 'pw'
+const SEARCH_INPUT = '.content-search-view .search-input input'
+
+/** Starts the stand-in service over the demo tree (read only) and resolves to its base address. */
+async function startService() {
+  const stateDir = join(root, 'service-state')
+  mkdirSync(stateDir)
+  const service = start(devservice, ['--root', DEMO_TREE, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
+  let output = ''
+  service.stdout.on('data', (d) => {
+    output += d
+  })
+  return waitFor('the stand-in service to listen', () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1], 30000)
+}
+
+async function login(baseUrl) {
+  const reply = await fetch(`${baseUrl}/api/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username: 'root', password: PASSWORD }),
+  })
+  assert.equal(reply.status, 200, await reply.clone().text())
+  return (await reply.json()).access_token
+}
+
+/** The rows of the content view: each one's name and its snippet's text and emphasised parts. */
+function contentRows(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('.content-search-view .result-table__row')].map((row) => ({
+      name: row.querySelector('[data-column="name"]')?.textContent.trim(),
+      snippet: row.querySelector('[data-column="snippet"]')?.textContent ?? null,
+      emphasised: [...row.querySelectorAll('[data-column="snippet"] .result-table__markup b')].map((b) => b.textContent),
+      score: row.querySelector('[data-column="score"]')?.textContent ?? null,
+    })),
+  )
+}
+
+async function contentSearch() {
+  const cwd = configuredFolder('content-search', [])
+  const baseUrl = await startService()
+  const client = new Client('content-search', { cwd })
+  await client.start()
+  const { page } = client
+  const pageErrors = []
+  page.on('pageerror', (error) => pageErrors.push(error))
+  try {
+    await check('the content view opens from the navigation bar of a logged-in interface', async () => {
+      const token = await login(baseUrl)
+      await page.evaluate(
+        (entries) => {
+          for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
+        },
+        {
+          apiBaseUrl: baseUrl,
+          access_token: token,
+          [`agreement_accepted_${baseUrl}`]: 'true',
+          locale: 'en',
+          scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
+          contentSnippetPref: 'true',
+          contentSnippetRadiusPref: '30',
+        },
+      )
+      await page.reload({ waitUntil: 'load', timeout: 120000 })
+      await waitFor('the navigation bar', () => page.evaluate(() => document.querySelector('a.nav-bar__link[href="/content-search"]') !== null), 60000)
+      await page.click('a.nav-bar__link[href="/content-search"]')
+      await waitFor('the content search input', () => page.evaluate((s) => document.querySelector(s) !== null, SEARCH_INPUT), 60000)
+      assert.equal(await page.evaluate(() => location.pathname), '/content-search')
+    })
+
+    await check('typing searches the demo tree and shows the hits with the match emphasised in their snippets', async () => {
+      await page.focus(SEARCH_INPUT)
+      await page.keyboard.type('quarterly report')
+      const rows = await waitFor('the hits with snippets', async () => {
+        const shown = await contentRows(page)
+        return shown.some((r) => r.name === 'todo.txt' && r.emphasised.length > 0) && shown
+      }, 30000)
+      const todo = rows.find((r) => r.name === 'todo.txt')
+      assert.deepEqual(todo.emphasised, ['quarterly', 'report'], JSON.stringify(todo))
+      assert.match(todo.snippet, /write the quarterly report/)
+      assert.match(todo.score, /^\d+\.\d\d$/)
+      const total = await page.evaluate(() => document.querySelector('.content-search-view .search-total')?.textContent.trim())
+      assert.equal(total, `Total: ${rows.length}`)
+      // only the one file of the tree that holds both words
+      assert.deepEqual(rows.map((r) => r.name), ['todo.txt'])
+    })
+
+    await check('no uncaught error in the page', async () => {
+      assert.deepEqual(pageErrors.map(String), [])
+    })
+  } finally {
+    await client.close()
+  }
+}
+
+await runWindowTest([contentSearch])
