@@ -90,7 +90,10 @@ export function createLoginController(deps: LoginDeps) {
     return scan.start()
   }
 
-  /** Opening the view: a stored token moves on at once; otherwise probe the address, scan when it fails. */
+  /**
+   * Opening the view: a stored token moves on at once; otherwise probe the address, scan when it fails. The
+   * address the client was started with is probed once and never followed by a scan: it was named on purpose.
+   */
   async function open(): Promise<void> {
     if (store.has(SessionKeys.accessToken)) {
       await router.replace(AFTER_LOGIN_ROUTE)
@@ -102,6 +105,8 @@ export function createLoginController(deps: LoginDeps) {
     if (await clientFor(baseUrl).probe(scanConfig.timeout)) {
       await fetchVersion()
       await checkAgreement()
+    } else if (baseUrl === apiBase.startUrlInUse()) {
+      log.error('The service the client was started with does not answer:', baseUrl)
     } else {
       // The form shows first; the scan dialog opens over it a frame later.
       await nextPaint()
@@ -144,7 +149,10 @@ export function createLoginController(deps: LoginDeps) {
     if (!(await validate())) return
     loggingIn.value = true
     try {
-      const token = await clientFor(apiBase.url.value).login(form.username, form.password)
+      const baseUrl = apiBase.url.value
+      const token = await clientFor(baseUrl).login(form.username, form.password)
+      // The start address becomes the stored one once a login to it succeeded (nothing was stored before).
+      if (baseUrl === apiBase.startUrlInUse()) apiBase.update(baseUrl)
       store.set(SessionKeys.accessToken, token)
       await router.push(AFTER_LOGIN_ROUTE)
     } catch (error) {
