@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps ui build lint lint-cpp lint-ui test test-cpp test-ui test-e2e run bench clean
+.PHONY: all deps ui build lint lint-cpp lint-ui test test-cpp test-ui test-e2e test-package package run bench clean
 
 all: build
 
@@ -19,7 +19,7 @@ build: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(MAKE) lint test-cpp test-ui test-e2e
+	$(MAKE) lint test-cpp test-ui test-e2e test-package
 
 # ESLint for the interface layer; one clang-format style for every C++ source in the tree.
 lint: deps
@@ -39,6 +39,14 @@ test-ui:
 
 test-e2e:
 	cd ui && npm run e2e
+
+# Debian packages of the client and of the stand-in service, in $(BUILD)/packages.
+package: build
+	cd $(BUILD) && cpack
+
+# Builds the packages twice, compares them, runs lintian and installs them into a scratch root.
+test-package:
+	BUILD=$(BUILD) scripts/test-package.sh
 
 run: build
 	scripts/run-demo.sh
