@@ -136,6 +136,7 @@ export async function check(name, body) {
 export let xEnv = { ...process.env }
 delete xEnv.DBUS_SESSION_BUS_ADDRESS // the tray must be the XEmbed one that trayer hosts
 delete xEnv.WAYLAND_DISPLAY
+delete xEnv.XDG_SESSION_TYPE // an X session: key grabs, not the desktop portal
 
 export async function startXSession() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
@@ -161,10 +162,11 @@ export async function startXSession() {
 // ---------------------------------------------------------------- the client
 
 export class Client {
-  constructor(name, { cwd, args = [] }) {
+  constructor(name, { cwd, args = [], env = {} }) {
     this.name = name
     this.cwd = cwd
     this.args = args
+    this.env = env
     this.lines = []
     this.lineTimes = []
   }
@@ -187,6 +189,7 @@ export class Client {
         XDG_DATA_HOME: join(home, '.local/share'),
         QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
         QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
+        ...this.env,
       },
     })
     let partial = ''
