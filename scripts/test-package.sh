@@ -25,7 +25,7 @@ sleep 1 # so that the second build's time stamps differ from the first's
 mapfile -t debs < <(packages_in "$work/first")
 names=()
 for deb in "${debs[@]}"; do names+=("$(dpkg-deb -f "$deb" Package)"); done
-if [ "${names[*]}" = "quillmere quillmere-devservice" ]; then
+if [ "$(printf '%s\n' "${names[@]}" | sort | tr '\n' ' ')" = "quillmere quillmere-devservice " ]; then
   ok "two packages: ${names[*]}"
 else
   fail "two packages, quillmere and quillmere-devservice (got: ${names[*]})"
@@ -63,7 +63,7 @@ fi
 
 echo "# lintian"
 for deb in "${debs[@]}"; do
-  if lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian" 2>&1; then
+  if lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian" 2>&1; then
     ok "lintian reports no errors for $(basename "$deb")"
   else
     fail "lintian reports no errors for $(basename "$deb")"
