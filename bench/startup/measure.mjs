@@ -4,9 +4,10 @@
 // - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started
 //   (QtWebEngineProcess helpers), summed from /proc; the proportional set (Pss, shared pages split among the
 //   processes that map them) is printed beside it.
-// - first paint to a filled login form: the client started with `--service URL` on an empty profile, from its
-//   first paint to the moment its login form shows the address in an enabled field (the probe's
-//   PAINT_PROBE_FILLED_INPUT); the address is a small HTTP server of this script answering "ver".
+// - first paint to a filled login form: the client started with `--service URL` on an empty profile, from the
+//   window's very first paint (a blank page still loading counts) to the moment its login form shows the address
+//   in an enabled field (the probe's PAINT_PROBE_FILLED_INPUT); the address is a small HTTP server of this script
+//   answering "ver".
 // Runs alternate between the two programs; medians are reported.
 
 import { spawn } from 'node:child_process'
@@ -120,8 +121,11 @@ async function measure(program, display, round) {
       look()
       child.on('exit', (code) => reject(new Error(`${program.name} ended early (status ${code})`)))
     })
+  const windowPaintedAt = program.env?.PAINT_PROBE_FILLED_INPUT
+    ? stderrLine(/paint-probe window-first-paint (\d+)/, 'window paint')
+    : null
   const paintedAt = await stderrLine(/paint-probe first-paint (\d+)/, 'first paint')
-  const filledAt = program.env?.PAINT_PROBE_FILLED_INPUT ? await stderrLine(/paint-probe filled (\d+)/, 'filled form') : null
+  const filledAt = windowPaintedAt ? await stderrLine(/paint-probe filled (\d+)/, 'filled form') : null
   await sleep(2000)
   const tree = descendants(child.pid)
   const rss = tree.reduce((sum, pid) => sum + kib(pid, 'status', 'VmRSS'), 0)
@@ -130,7 +134,7 @@ async function measure(program, display, round) {
   await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)))
   return {
     paintMs: paintedAt - startedAt,
-    filledMs: filledAt === null ? null : filledAt - paintedAt,
+    filledMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
     rssKiB: rss,
     pssKiB: pss,
     processes: tree.length,
@@ -197,11 +201,12 @@ try {
   for (let round = 0; round < rounds; round++) {
     const r = await measure(withService, display, round)
     filled.push(r.filledMs)
-    console.log(`# client --service run ${round + 1}: first paint ${r.paintMs} ms, filled login form ${r.filledMs} ms later`)
+    console.log(`# client --service run ${round + 1}: first paint ${r.paintMs} ms; the login form filled ${r.filledMs} ms ` +
+      "after the window's first paint")
   }
   service.close()
-  console.log(`startup first paint to a filled login form with --service (median of ${rounds}): ${median(filled)} ms ` +
-    '(goal <= 1000)')
+  console.log(`startup window's first paint to a filled login form with --service (median of ${rounds}): ` +
+    `${median(filled)} ms (goal <= 1000)`)
 } catch (error) {
   console.error(`startup benchmark failed: ${error.message}`)
   status = 1

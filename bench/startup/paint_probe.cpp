@@ -4,7 +4,8 @@
 // of the load itself, for a page that was already painted and does not change then). It prints, on standard
 // error, "paint-probe first-paint <ms since the epoch>".
 //
-// With PAINT_PROBE_FILLED_INPUT set to a CSS selector, it then asks the page every 10 ms for that input and prints
+// With PAINT_PROBE_FILLED_INPUT set to a CSS selector, it also prints "paint-probe window-first-paint <ms>" at the
+// view's very first paint (loaded or not), asks the page every 10 ms for that input from then on, and prints
 // "paint-probe filled <ms since the epoch>" once the input is shown, enabled and holds a value (the login form
 // filled with the start address).
 
@@ -40,6 +41,7 @@ private:
         }
         if (event->type() == QEvent::Paint && watched != view_.data() &&
             view_->isAncestorOf(qobject_cast<QWidget *>(watched))) {
+            if (!windowPainted_) onWindowFirstPaint();
             if (loadedAt_ >= 0)
                 report(QDateTime::currentMSecsSinceEpoch());
             else
@@ -63,8 +65,17 @@ private:
         reported_ = true;
         std::fprintf(stderr, "paint-probe first-paint %lld\n", static_cast<long long>(at));
         std::fflush(stderr);
+    }
+
+    void onWindowFirstPaint()
+    {
+        windowPainted_ = true;
         const QString selector = qEnvironmentVariable("PAINT_PROBE_FILLED_INPUT");
-        if (!selector.isEmpty()) askForFilledInput(selector);
+        if (selector.isEmpty()) return;
+        std::fprintf(stderr, "paint-probe window-first-paint %lld\n",
+                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        std::fflush(stderr);
+        askForFilledInput(selector);
     }
 
     void askForFilledInput(const QString &selector)
@@ -91,6 +102,7 @@ private:
     bool paintedBeforeLoad_ = false;
     qint64 loadedAt_ = -1;
     bool reported_ = false;
+    bool windowPainted_ = false;
 };
 
 void startProbe()
