@@ -103,11 +103,11 @@ class PortalBackend final : public QObject, public GlobalHotkeys::Backend {
     Q_OBJECT
 public:
     PortalBackend(const GlobalHotkeys::Handler &handler, std::string reason, std::ostream &out)
-        : handler_(handler), reason_(std::move(reason)), out_(out), bus_(QDBusConnection::sessionBus())
+        : handler_(handler), out_(out), bus_(QDBusConnection::sessionBus())
     {
         qDBusRegisterMetaType<PortalShortcut>();
         qDBusRegisterMetaType<PortalShortcuts>();
-        out_ << "Global hotkeys: asking the desktop portal for GlobalShortcuts, because " << reason_ << std::endl;
+        out_ << "Global hotkeys: asking the desktop portal for GlobalShortcuts, because " << reason << std::endl;
         if (!bus_.isConnected()) {
             fallBack("there is no D-Bus session bus (" + text(bus_.lastError().message()) + ")");
             return;
@@ -356,7 +356,6 @@ private:
     }
 
     const GlobalHotkeys::Handler &handler_;
-    std::string reason_;
     std::ostream &out_;
     QDBusConnection bus_;
     Phase phase_ = Phase::AskingForVersion;

@@ -130,10 +130,7 @@ async function portalBinds() {
       await waitFor('the window to hide', () => !client.mapped())
       control(bus, 'Activate', 'string:ctrl+shift+k')
       await waitFor('the window to show', () => client.mapped())
-      const events = await waitFor('two events', async () => {
-        const e = await client.events()
-        return e.length >= 2 && e
-      })
+      const events = await client.eventsAtLeast(2)
       assert.deepEqual(events, [
         ['navigate', '/quick-launcher'],
         ['trigger-text-select', ''],

@@ -292,6 +292,13 @@ export class Client {
   events() {
     return this.page.evaluate(() => window.__shellEvents)
   }
+  /** The recorded shell events, once there are at least `count` of them. */
+  eventsAtLeast(count) {
+    return waitFor(`${count} events`, async () => {
+      const e = await this.events()
+      return e.length >= count && e
+    })
+  }
   invoke(command) {
     return this.page.evaluate(
       (c) => new Promise((resolve) => window.__shell.invoke(c, '{}', (reply) => resolve(JSON.parse(reply)))),

@@ -150,10 +150,7 @@ async function withHotkeyConfiguration() {
       await waitFor('the window to hide', () => !client.mapped())
       x('xdotool', 'key', 'ctrl+shift+k')
       await waitFor('the window to show', () => client.mapped())
-      const events = await waitFor('two events', async () => {
-        const e = await client.events()
-        return e.length >= 2 && e
-      })
+      const events = await client.eventsAtLeast(2)
       assert.deepEqual(events, [
         ['navigate', '/quick-launcher'],
         ['trigger-text-select', ''],
@@ -186,10 +183,7 @@ async function withHotkeyConfiguration() {
         window.__shellEvents.length = 0
       })
       x('xdotool', 'key', 'alt+grave')
-      const events = await waitFor('two events', async () => {
-        const e = await client.events()
-        return e.length >= 2 && e
-      })
+      const events = await client.eventsAtLeast(2)
       assert.deepEqual(events, [
         ['navigate', '/search'],
         ['trigger-text-select', ''],
