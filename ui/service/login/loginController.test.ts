@@ -160,6 +160,27 @@ describe('the address the client was started with', () => {
     login.closeScan()
   })
 
+  it('its one probe waits longer than a scan\'s probe: a slow first answer still counts', async () => {
+    // Answers after 400 ms unless the request is aborted first, as fetch does.
+    const slowVersion: Route = (_url, init) =>
+      new Promise<Response>((resolve, reject) => {
+        const timer = setTimeout(() => resolve(json({ ver: '2.0' })()), 400)
+        init.signal?.addEventListener('abort', () => {
+          clearTimeout(timer)
+          reject(init.signal?.reason)
+        })
+      })
+    const slow = { '/api/ver': slowVersion, '/api/agreement': json({ agreement: 'terms' }) }
+    const started = setup({ scan_config: '{"timeout":100}' }, slow, undefined, START)
+    await started.login.open()
+    expect(started.login.agreement.visible).toBe(true)
+    // The same answer is too late for a stored address, whose failed probe starts the scan.
+    const stored = setup({ apiBaseUrl: BASE, scan_config: '{"timeout":100,"startPort":1,"endPort":1}' }, slow)
+    await stored.login.open()
+    expect(stored.login.agreement.visible).toBe(false)
+    await vi.waitFor(() => expect(stored.login.scanState.status).toBe('completed'))
+  })
+
   it('a stored address wins: the start address is neither shown nor stored, and the scan stays', async () => {
     const { login, storage, probe, service } = setup(
       { apiBaseUrl: BASE, scan_config: '{"startPort":1,"endPort":2}' },

@@ -34,6 +34,13 @@ export interface LoginDeps {
 
 export const AFTER_LOGIN_ROUTE = '/search'
 
+/**
+ * The time limit of the one probe of the address the client was started with. A scan's limit (a few hundred
+ * milliseconds per port) is too short for the first request of a page that is still starting; no scan follows
+ * this probe, and the form is usable meanwhile.
+ */
+export const START_PROBE_TIMEOUT_MS = 5000
+
 export function createLoginController(deps: LoginDeps) {
   const { store, apiBase, router, t, notify, log = console } = deps
   const sanitize = deps.sanitize ?? sanitizeAgreement
@@ -102,10 +109,11 @@ export function createLoginController(deps: LoginDeps) {
     ready.value = true
     const baseUrl = form.baseUrl
     if (!baseUrl) return
-    if (await clientFor(baseUrl).probe(scanConfig.timeout)) {
+    const given = baseUrl === apiBase.startUrlInUse()
+    if (await clientFor(baseUrl).probe(given ? START_PROBE_TIMEOUT_MS : scanConfig.timeout)) {
       await fetchVersion()
       await checkAgreement()
-    } else if (baseUrl === apiBase.startUrlInUse()) {
+    } else if (given) {
       log.error('The service the client was started with does not answer:', baseUrl)
     } else {
       // The form shows first; the scan dialog opens over it a frame later.
