@@ -133,6 +133,9 @@ private Q_SLOTS:
         if (found == requests_.end()) return;
         auto handle = std::move(found->second);
         requests_.erase(found);
+        // A request answers once.
+        bus_.disconnect(portalService, message.path(), requestInterface, QStringLiteral("Response"), this,
+                        SLOT(onResponse(QDBusMessage)));
         handle(message);
     }
 
