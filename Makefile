@@ -7,7 +7,7 @@ SANITIZE_BUILD := build-sanitize
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui test test-cpp test-sanitize test-ui test-e2e \
-	fuzz-config run bench clean
+	test-package package fuzz-config run bench clean
 
 all: build
 
@@ -23,7 +23,7 @@ build: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e
+	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e test-package
 
 # The shell's core library and the stand-in service built again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Clang), with the fuzz targets; no Qt parts.
@@ -59,6 +59,14 @@ test-ui:
 
 test-e2e:
 	cd ui && npm run e2e
+
+# Debian packages of the client and of the stand-in service, in $(BUILD)/packages.
+package: build
+	cd $(BUILD) && cpack
+
+# Builds the packages twice, compares them, runs lintian and installs them into a scratch root.
+test-package:
+	BUILD=$(BUILD) scripts/test-package.sh
 
 run: build
 	scripts/run-demo.sh

@@ -12,6 +12,8 @@ debian_packages=(
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libgtest-dev
   xvfb xauth openbox trayer xdotool wmctrl x11-utils
   chromium nodejs npm python3
+  dpkg-dev file lintian appstream desktop-file-utils
+  dbus-daemon dbus-bin python3-dbus python3-gi
 )
 
 sudo_cmd=()

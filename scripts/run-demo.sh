@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# `make run`: starts the stand-in service on the demo tree, opens the desktop client, and stops
-# the service when the client exits. Settings (environment):
+# `make run`: starts the stand-in service on the demo tree, opens the desktop client on it (--service: the login
+# page of a profile without a stored address opens filled with the service's address), and stops the service
+# when the client exits. Settings (environment):
 #   QUILLMERE_DEMO_PORT      port of the service (default 9527, inside the client's port scan)
 #   QUILLMERE_DEMO_PASSWORD  password of the demo account "root" (default quillmere-demo)
 set -euo pipefail
@@ -45,7 +46,7 @@ stop_service() {
 }
 
 if ! start_service "$port"; then
-  echo "port $port is taken; using a free one (type its address on the login page)"
+  echo "port $port is taken; using a free one"
   start_service 0 || { cat "$log" >&2; rm -rf "$state"; exit 1; }
 fi
 trap stop_service EXIT INT TERM
@@ -68,4 +69,4 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1  # Chromium's sandbox refuses to run as root
 fi
-"$client" || echo "the client exited with status $?"
+"$client" --service "$base" || echo "the client exited with status $?"

@@ -4,9 +4,14 @@
 // - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started
 //   (QtWebEngineProcess helpers), summed from /proc; the proportional set (Pss, shared pages split among the
 //   processes that map them) is printed beside it.
+// - first paint to a filled login form: the client started with `--service URL` on an empty profile, from the
+//   window's very first paint (a blank page still loading counts) to the moment its login form shows the address
+//   in an enabled field (the probe's PAINT_PROBE_FILLED_INPUT); the address is a small HTTP server of this script
+//   answering "ver".
 // Runs alternate between the two programs; medians are reported.
 
 import { spawn } from 'node:child_process'
+import http from 'node:http'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -95,29 +100,45 @@ async function measure(program, display, round) {
   delete env.QTWEBENGINE_REMOTE_DEBUGGING
   delete env.DBUS_SESSION_BUS_ADDRESS
   const startedAt = Date.now()
-  const child = spawn(program.path, [], { cwd: root, env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] })
+  const child = spawn(program.path, program.args ?? [], { cwd: root, env, detached: true, stdio: ['ignore', 'ignore', 'pipe'] })
   children.push(child)
-  const paintedAt = await new Promise((resolve, reject) => {
-    let text = ''
-    const timer = setTimeout(() => reject(new Error(`${program.name}: no first paint within 180 s`)), 180000)
-    child.stderr.on('data', (d) => {
-      text += d
-      const m = text.match(/paint-probe first-paint (\d+)/)
-      if (/drawing the window with the software renderer/.test(text)) program.softwareRenderer = true
-      if (m) {
+  let text = ''
+  child.stderr.on('data', (d) => {
+    text += d
+    if (/drawing the window with the software renderer/.test(text)) program.softwareRenderer = true
+  })
+  const stderrLine = (pattern, what) =>
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`${program.name}: no ${what} within 180 s`)), 180000)
+      const look = () => {
+        const m = text.match(pattern)
+        if (!m) return
         clearTimeout(timer)
+        child.stderr.off('data', look)
         resolve(Number(m[1]))
       }
+      child.stderr.on('data', look)
+      look()
+      child.on('exit', (code) => reject(new Error(`${program.name} ended early (status ${code})`)))
     })
-    child.on('exit', (code) => reject(new Error(`${program.name} ended early (status ${code})`)))
-  })
+  const windowPaintedAt = program.env?.PAINT_PROBE_FILLED_INPUT
+    ? stderrLine(/paint-probe window-first-paint (\d+)/, 'window paint')
+    : null
+  const paintedAt = await stderrLine(/paint-probe first-paint (\d+)/, 'first paint')
+  const filledAt = windowPaintedAt ? await stderrLine(/paint-probe filled (\d+)/, 'filled form') : null
   await sleep(2000)
   const tree = descendants(child.pid)
   const rss = tree.reduce((sum, pid) => sum + kib(pid, 'status', 'VmRSS'), 0)
   const pss = tree.reduce((sum, pid) => sum + kib(pid, 'smaps_rollup', 'Pss'), 0)
   kill(child)
   await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)))
-  return { paintMs: paintedAt - startedAt, rssKiB: rss, pssKiB: pss, processes: tree.length }
+  return {
+    paintMs: paintedAt - startedAt,
+    filledMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
+    rssKiB: rss,
+    pssKiB: pss,
+    processes: tree.length,
+  }
 }
 
 let status = 0
@@ -141,7 +162,7 @@ try {
   console.log(`startup first paint (median of ${rounds}): client ${paint.client} ms, blank web view ${paint.baseline} ms, ` +
     `ratio ${(paint.client / paint.baseline).toFixed(2)} (goal <= 1.3)`)
   console.log(`startup resident memory (median of ${rounds}): client ${rss.client.toFixed(1)} MiB, blank web view ` +
-    `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.3); ` +
+    `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.15); ` +
     `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
 
   // Where OpenGL is only a software rasterizer the client draws its window with Qt Quick's software renderer,
@@ -162,6 +183,30 @@ try {
       `drawn the same way: first paint ${samePaint} ms, ratio ${(paint.client / samePaint).toFixed(2)}; RSS ` +
       `${sameRss.toFixed(1)} MiB, ratio ${(rss.client / sameRss).toFixed(2)}. This is the interface's own share.)`)
   }
+
+  // The login form of an empty profile, filled from --service.
+  const service = http.createServer((req, res) => {
+    res.setHeader('Access-Control-Allow-Origin', '*')
+    const body = { '/api/ver': { ver: '1.0.0' }, '/api/agreement': { agreement: 'terms' } }[req.url]
+    res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json' }).end(JSON.stringify(body ?? {}))
+  })
+  await new Promise((r) => service.listen(0, '127.0.0.1', r))
+  const withService = {
+    name: 'client-service',
+    path: programs[0].path,
+    args: ['--service', `http://127.0.0.1:${service.address().port}`],
+    env: { PAINT_PROBE_FILLED_INPUT: 'input[name="apiBaseUrl"]' },
+  }
+  const filled = []
+  for (let round = 0; round < rounds; round++) {
+    const r = await measure(withService, display, round)
+    filled.push(r.filledMs)
+    console.log(`# client --service run ${round + 1}: first paint ${r.paintMs} ms; the login form filled ${r.filledMs} ms ` +
+      "after the window's first paint")
+  }
+  service.close()
+  console.log(`startup window's first paint to a filled login form with --service (median of ${rounds}): ` +
+    `${median(filled)} ms (goal <= 1000)`)
 } catch (error) {
   console.error(`startup benchmark failed: ${error.message}`)
   status = 1

@@ -12,6 +12,7 @@ import { installAppNavigateListener, type ShellEvents } from './shellEvents'
 import { createApiBase, installApiBase } from '@/service/apiBase'
 import { preferenceStore, type PreferenceStore } from '@/service/preferenceStore'
 import { ServiceSession } from '@/service/session'
+import { readStartServiceUrl } from '@/service/startService'
 
 /** Pop-ups of the UI kit start above the navigation bar (2000) and the theme button (3000). */
 export const POPUP_Z_INDEX = 10000
@@ -20,6 +21,8 @@ export interface BootOptions {
   store?: PreferenceStore
   bridge?: ShellEvents
   mountTarget?: string | Element
+  /** The service address the shell was started with; read from the start page when not given. */
+  startServiceUrl?: string | null
 }
 
 export function bootFrame(options: BootOptions = {}): { app: VueApp; router: Router } {
@@ -29,7 +32,8 @@ export function bootFrame(options: BootOptions = {}): { app: VueApp; router: Rou
   const router = createAppRouter(store)
   preloadStartView(router, store)
   const i18n = createCatalogue(store)
-  const apiBase = createApiBase(new ServiceSession(store))
+  const startServiceUrl = options.startServiceUrl !== undefined ? options.startServiceUrl : readStartServiceUrl()
+  const apiBase = createApiBase(new ServiceSession(store, undefined, startServiceUrl))
   console.log('API base URL:', apiBase.url.value)
 
   const app = createApp(App)

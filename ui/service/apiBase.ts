@@ -8,6 +8,8 @@ export interface ApiBase {
   readonly url: Readonly<ShallowRef<string>>
   /** Stores the address under "apiBaseUrl" and makes it the current one at once. */
   update(url: string): void
+  /** The address the client was started with, while it stands in for a stored one (see `ServiceSession`). */
+  startUrlInUse(): string | null
 }
 
 export const apiBaseKey: InjectionKey<ApiBase> = Symbol('apiBase')
@@ -27,6 +29,7 @@ export function createApiBase(session: ServiceSession): ApiBase {
       session.setBaseUrl(next)
       url.value = next
     },
+    startUrlInUse: () => session.startUrlInUse,
   }
 }
 

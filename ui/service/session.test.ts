@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest'
 import { PreferenceStore, createMemoryStorage } from './preferenceStore'
 import { ServiceSession, defaultBaseUrl } from './session'
 
-function session(initial: Record<string, string>, protocol = 'http:') {
+function session(initial: Record<string, string>, protocol = 'http:', startUrl: string | null = null) {
   const storage = createMemoryStorage(initial)
-  return { session: new ServiceSession(new PreferenceStore(storage), protocol), storage }
+  return { session: new ServiceSession(new PreferenceStore(storage), protocol, startUrl), storage }
 }
 
 describe('ServiceSession', () => {
@@ -17,6 +17,18 @@ describe('ServiceSession', () => {
     const { session: s, storage } = session(initial, protocol)
     expect(s.baseUrl).toBe(expected)
     // the default is not stored
+    expect(storage.data.get('apiBaseUrl')).toBe((initial as Record<string, string>).apiBaseUrl)
+  })
+
+  it.each([
+    ['nothing stored', {}, 'http://127.0.0.1:9527', 'http://127.0.0.1:9527'],
+    ['an empty text stored', { apiBaseUrl: '' }, 'http://127.0.0.1:9527', 'http://127.0.0.1:9527'],
+    ['an address stored', { apiBaseUrl: 'http://10.0.0.2:9000' }, 'http://10.0.0.2:9000', null],
+  ])('a start address with %s', (_name, initial, expected, inUse) => {
+    const { session: s, storage } = session(initial, 'http:', 'http://127.0.0.1:9527')
+    expect(s.baseUrl).toBe(expected)
+    expect(s.startUrlInUse).toBe(inUse)
+    // it never overwrites or fills the stored address by itself
     expect(storage.data.get('apiBaseUrl')).toBe((initial as Record<string, string>).apiBaseUrl)
   })
 

@@ -21,14 +21,27 @@ export function loopbackBaseUrl(port: number): string {
 }
 
 export class ServiceSession {
+  /**
+   * @param startUrl the service address the client was started with (the shell's `--service`), standing in for
+   *   the default address while none is stored; it is never stored by the session itself.
+   */
   constructor(
     private readonly store: PreferenceStore,
     private readonly pageProtocol: string | undefined = globalThis.location?.protocol,
+    private readonly startUrl: string | null = null,
   ) {}
 
-  /** The stored base address, or the default one (not stored) when nothing or an empty text is stored. */
+  /**
+   * The stored base address; when nothing or an empty text is stored, the start address, else the default one
+   * (neither is stored).
+   */
   get baseUrl(): string {
-    return this.store.get(SessionKeys.apiBaseUrl) || defaultBaseUrl(this.pageProtocol)
+    return this.store.get(SessionKeys.apiBaseUrl) || this.startUrl || defaultBaseUrl(this.pageProtocol)
+  }
+
+  /** The start address while it is the base address in use (no address is stored), else null. */
+  get startUrlInUse(): string | null {
+    return this.store.get(SessionKeys.apiBaseUrl) ? null : this.startUrl
   }
 
   setBaseUrl(url: string): void {

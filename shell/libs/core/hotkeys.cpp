@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <vector>
+
 namespace quillmere {
 
 void registerConfiguredHotkeys(const Config &config, HotkeyRegistrar &registrar, std::ostream &out)
@@ -12,17 +15,31 @@ void registerConfiguredHotkeys(const Config &config, HotkeyRegistrar &registrar,
         out << "No hotkeys configured, skipping hotkey registration" << std::endl;
         return;
     }
-    for (const HotKeyItem &item : *config.hot_keys) {
-        const auto shortcut = parseShortcut(item.hot_key);
+    // Each item's line, printed as soon as every line before it is known.
+    struct Lines {
+        std::ostream &out;
+        std::vector<std::optional<std::string>> lines;
+        std::size_t printed = 0;
+        void set(std::size_t index, std::string line)
+        {
+            lines[index] = std::move(line);
+            while (printed < lines.size() && lines[printed]) out << *lines[printed++] << std::endl;
+        }
+    };
+    const auto lines =
+        std::make_shared<Lines>(Lines{out, std::vector<std::optional<std::string>>(config.hot_keys->size())});
+    for (std::size_t i = 0; i < config.hot_keys->size(); ++i) {
+        const std::string &text = (*config.hot_keys)[i].hot_key;
+        const auto shortcut = parseShortcut(text);
         if (!shortcut) {
-            out << "Failed to parse shortcut: " << item.hot_key << std::endl;
+            lines->set(i, "Failed to parse shortcut: " + text);
             continue;
         }
-        if (const auto error = registrar.registerShortcut(*shortcut))
-            out << "Failed to register hotkey '" << item.hot_key << "': " << *error
-                << ". Continuing with other hotkeys..." << std::endl;
-        else
-            out << "Successfully registered hotkey: " << item.hot_key << std::endl;
+        registrar.registerShortcut(*shortcut, [lines, i, text](std::optional<std::string> error) {
+            lines->set(i, error ? "Failed to register hotkey '" + text + "': " + *error +
+                                      ". Continuing with other hotkeys..."
+                                : "Successfully registered hotkey: " + text);
+        });
     }
 }
 

@@ -16,12 +16,16 @@ namespace quillmere {
 // The global-hotkey service as the registration step uses it.
 class HotkeyRegistrar {
 public:
+    // Called once, on the main thread, with none on success or the service's reason.
+    using Outcome = std::function<void(std::optional<std::string> error)>;
+
     virtual ~HotkeyRegistrar() = default;
-    // None on success, otherwise the service's reason.
-    virtual std::optional<std::string> registerShortcut(const Shortcut &shortcut) = 0;
+    // Answers at once (key grabs) or later from the run loop (a desktop portal that binds over D-Bus).
+    virtual void registerShortcut(const Shortcut &shortcut, Outcome done) = 0;
 };
 
-// Registers every configured hotkey in list order, printing one line per item; no failure stops the loop.
+// Registers every configured hotkey, printing one line per item in list order, also when the service answers
+// later or out of order; no failure stops the loop. `out` must outlive the last answer.
 void registerConfiguredHotkeys(const Config &config, HotkeyRegistrar &registrar, std::ostream &out);
 
 enum class KeyState { Pressed, Released };

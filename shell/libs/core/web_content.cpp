@@ -66,9 +66,11 @@ std::string_view contentSecurityPolicy()
            "form-action 'none'";
 }
 
-std::string withContentSecurityPolicy(std::string_view html, std::string_view policy)
+namespace {
+
+// The page with `element` as the first element of its <head> (before everything when it has none).
+std::string withFirstHeadElement(std::string_view html, std::string_view element)
 {
-    const std::string meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(policy) + "\">";
     std::string lower(html);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -82,9 +84,48 @@ std::string withContentSecurityPolicy(std::string_view html, std::string_view po
         }
     }
     std::string out(html);
-    if (insertAt == std::string::npos) return meta + out; // no <head>: the meta still precedes every script
-    out.insert(insertAt, meta);
+    if (insertAt == std::string::npos) return std::string(element) + out; // no <head>: still before every script
+    out.insert(insertAt, element);
     return out;
+}
+
+// For an attribute value in double quotes.
+std::string escapedAttribute(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string withContentSecurityPolicy(std::string_view html, std::string_view policy)
+{
+    return withFirstHeadElement(html, "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
+                                          escapedAttribute(policy) + "\">");
+}
+
+std::string withStartService(std::string_view html, std::string_view address)
+{
+    return withFirstHeadElement(html,
+                                "<meta name=\"quillmere-service\" content=\"" + escapedAttribute(address) + "\">");
 }
 
 std::string uniqueFileName(std::string_view suggested, const std::function<bool(const std::string &)> &exists)

@@ -20,6 +20,10 @@ std::string_view contentSecurityPolicy();
 // The start page with the policy as its first <head> element, so it governs every script of the page.
 std::string withContentSecurityPolicy(std::string_view html, std::string_view policy);
 
+// The start page naming the service address the client was started with (--service, QUILLMERE_SERVICE_URL) in
+// <meta name="quillmere-service" content="...">, which the interface reads at boot.
+std::string withStartService(std::string_view html, std::string_view address);
+
 // A file name in a folder that `exists` does not know yet: the suggested name (reduced to a plain file name),
 // else "name (1).ext", "name (2).ext", ...
 std::string uniqueFileName(std::string_view suggested, const std::function<bool(const std::string &)> &exists);

@@ -4,20 +4,24 @@
 
 namespace quillmere {
 
-GlobalHotkeys::GlobalHotkeys(Handler handler)
-    : handler_(std::move(handler)), backend_(std::make_unique<Backend>(handler_))
-{}
+GlobalHotkeys::GlobalHotkeys(Handler handler, std::ostream &out) : handler_(std::move(handler)), out_(out) {}
 
 GlobalHotkeys::~GlobalHotkeys() = default;
 
 bool GlobalHotkeys::isSupported()
 {
-    return Backend::isSupported();
+    return hotkey_backends::supported();
 }
 
-std::optional<std::string> GlobalHotkeys::registerShortcut(const Shortcut &shortcut)
+void GlobalHotkeys::start()
 {
-    return backend_->registerShortcut(shortcut);
+    if (!backend_) backend_ = hotkey_backends::choose(handler_, out_);
+}
+
+void GlobalHotkeys::registerShortcut(const Shortcut &shortcut, Outcome done)
+{
+    start();
+    backend_->registerShortcut(shortcut, std::move(done));
 }
 
 } // namespace quillmere

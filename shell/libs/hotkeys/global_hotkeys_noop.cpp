@@ -1,20 +1,28 @@
 #include "global_hotkeys_p.h"
 
-namespace quillmere {
+namespace quillmere::hotkey_backends {
 
-struct GlobalHotkeys::Backend::State {};
+namespace {
 
-GlobalHotkeys::Backend::Backend(const GlobalHotkeys::Handler &) {}
-GlobalHotkeys::Backend::~Backend() = default;
+class NoBackend final : public GlobalHotkeys::Backend {
+public:
+    void registerShortcut(const Shortcut &, HotkeyRegistrar::Outcome done) override
+    {
+        done(std::string("global hotkeys are not supported on this platform"));
+    }
+};
 
-bool GlobalHotkeys::Backend::isSupported()
+} // namespace
+
+std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &, std::ostream &out)
+{
+    out << "Global hotkeys: none, because this platform has no back end for them" << std::endl;
+    return std::make_unique<NoBackend>();
+}
+
+bool supported()
 {
     return false;
 }
 
-std::optional<std::string> GlobalHotkeys::Backend::registerShortcut(const Shortcut &)
-{
-    return std::string("global hotkeys are not supported on this platform");
-}
-
-} // namespace quillmere
+} // namespace quillmere::hotkey_backends

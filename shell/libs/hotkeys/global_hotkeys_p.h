@@ -2,20 +2,31 @@
 
 #include "global_hotkeys.h"
 
+#include <memory>
+#include <ostream>
+#include <string>
+
 namespace quillmere {
 
-// Implemented once per platform (global_hotkeys_<platform>.cpp).
 class GlobalHotkeys::Backend {
 public:
-    explicit Backend(const GlobalHotkeys::Handler &handler);
-    ~Backend();
-
-    static bool isSupported();
-    std::optional<std::string> registerShortcut(const Shortcut &shortcut);
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+    virtual ~Backend() = default;
+    virtual void registerShortcut(const Shortcut &shortcut, Outcome done) = 0;
 };
+
+namespace hotkey_backends {
+
+// One definition per platform (global_hotkeys_linux.cpp, global_hotkeys_noop.cpp): the back end this session
+// calls for, its choice and the reason printed on `out`.
+std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &handler, std::ostream &out);
+bool supported();
+
+// The Linux back ends. The portal one falls back to X11 grabs, with the reason printed, when the portal does not
+// offer GlobalShortcuts.
+std::unique_ptr<GlobalHotkeys::Backend> makeX11(const GlobalHotkeys::Handler &handler);
+std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, std::string reason,
+                                                   std::ostream &out);
+
+} // namespace hotkey_backends
 
 } // namespace quillmere

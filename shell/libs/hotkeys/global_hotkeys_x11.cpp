@@ -43,9 +43,24 @@ struct Grab {
     std::uint16_t modifiers;
 };
 
-} // namespace
+class X11Backend final : public GlobalHotkeys::Backend {
+public:
+    explicit X11Backend(const GlobalHotkeys::Handler &h) : handler(h) {}
 
-struct GlobalHotkeys::Backend::State {
+    ~X11Backend() override
+    {
+        notifier.reset();
+        if (symbols) xcb_key_symbols_free(symbols);
+        if (connection) xcb_disconnect(connection);
+    }
+
+    void registerShortcut(const Shortcut &shortcut, HotkeyRegistrar::Outcome done) override
+    {
+        if (!connect()) return done(unavailable);
+        done(grab(shortcut));
+    }
+
+private:
     const GlobalHotkeys::Handler &handler;
     bool triedToConnect = false;
     std::string unavailable; // why no connection could be made
@@ -55,15 +70,6 @@ struct GlobalHotkeys::Backend::State {
     std::uint16_t numLockMask = XCB_MOD_MASK_2;
     std::unique_ptr<QSocketNotifier> notifier;
     std::vector<Grab> grabs;
-
-    explicit State(const GlobalHotkeys::Handler &h) : handler(h) {}
-
-    ~State()
-    {
-        notifier.reset();
-        if (symbols) xcb_key_symbols_free(symbols);
-        if (connection) xcb_disconnect(connection);
-    }
 
     bool connect()
     {
@@ -191,19 +197,15 @@ struct GlobalHotkeys::Backend::State {
     }
 };
 
-GlobalHotkeys::Backend::Backend(const GlobalHotkeys::Handler &handler) : state_(std::make_unique<State>(handler)) {}
+} // namespace
 
-GlobalHotkeys::Backend::~Backend() = default;
+namespace hotkey_backends {
 
-bool GlobalHotkeys::Backend::isSupported()
+std::unique_ptr<GlobalHotkeys::Backend> makeX11(const GlobalHotkeys::Handler &handler)
 {
-    return true;
+    return std::make_unique<X11Backend>(handler);
 }
 
-std::optional<std::string> GlobalHotkeys::Backend::registerShortcut(const Shortcut &shortcut)
-{
-    if (!state_->connect()) return state_->unavailable;
-    return state_->grab(shortcut);
-}
+} // namespace hotkey_backends
 
 } // namespace quillmere

@@ -40,6 +40,10 @@ void registerInterfaceScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+InterfaceSchemeHandler::InterfaceSchemeHandler(std::optional<std::string> startService, QObject *parent)
+    : QWebEngineUrlSchemeHandler(parent), startService_(std::move(startService))
+{}
+
 void InterfaceSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
 {
     const QUrl url = job->requestUrl();
@@ -60,7 +64,10 @@ void InterfaceSchemeHandler::requestStarted(QWebEngineUrlRequestJob *job)
         job->fail(QWebEngineUrlRequestJob::RequestFailed);
         return;
     }
-    if (name == "index.html") *content = withContentSecurityPolicy(*content, contentSecurityPolicy());
+    if (name == "index.html") {
+        if (startService_) *content = withStartService(*content, *startService_);
+        *content = withContentSecurityPolicy(*content, contentSecurityPolicy());
+    }
 
     auto *buffer = new QBuffer(job);
     buffer->setData(QByteArray::fromStdString(*content));

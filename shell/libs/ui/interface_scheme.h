@@ -3,6 +3,9 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <optional>
+#include <string>
+
 namespace quillmere {
 
 // The interface layer's own origin, served from the files compiled into the executable: quillmere://app
@@ -17,8 +20,12 @@ void registerInterfaceScheme();
 class InterfaceSchemeHandler final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    // `startService`: the service address the client was started with, named in the start page (none: not given).
+    explicit InterfaceSchemeHandler(std::optional<std::string> startService = std::nullopt, QObject *parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob *job) override;
+
+private:
+    std::optional<std::string> startService_;
 };
 
 } // namespace quillmere

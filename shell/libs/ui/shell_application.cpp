@@ -9,6 +9,7 @@
 #include "main_window.h"
 #include "scene_graph.h"
 #include "shell_channel.h"
+#include "start_service.h"
 #include "tray.h"
 
 #include <QApplication>
@@ -38,13 +39,15 @@ namespace quillmere {
 namespace {
 
 constexpr const char *usage =
-    "Usage: quillmere [--config PATH | --config-path PATH | --config=PATH | --config-path=PATH]\n"
+    "Usage: quillmere [--config PATH | --config-path PATH | --config=PATH | --config-path=PATH] [--service URL]\n"
     "\n"
     "The Quillmere desktop client: a window on the Quillmere search service, a tray icon and global hotkeys.\n"
     "\n"
     "Options:\n"
     "  --config PATH, --config=PATH            read the configuration from PATH\n"
     "  --config-path PATH, --config-path=PATH  the same\n"
+    "  --service URL, --service=URL            the service to offer on the login page while none is stored,\n"
+    "                                          e.g. http://127.0.0.1:9527 (also QUILLMERE_SERVICE_URL)\n"
     "  --help                                  show this text and exit\n"
     "  --version                               show the version and exit\n"
     "\n"
@@ -70,9 +73,11 @@ std::vector<char *> argumentsForQt(int argc, char **argv)
 // the page outlives the view.
 class Shell {
 public:
-    explicit Shell(ConfigSources sources)
+    Shell(ConfigSources sources, std::optional<std::string> startService)
         : config_(std::move(sources), std::cout), profile_(QStringLiteral("quillmere")),
-          hotkeys_([this](const Shortcut &shortcut, KeyState state) { hotkeyHandler_.handle(shortcut, state); }),
+          schemeHandler_(std::move(startService)),
+          hotkeys_([this](const Shortcut &shortcut, KeyState state) { hotkeyHandler_.handle(shortcut, state); },
+                   std::cout),
           hotkeyHandler_(HotkeyHandler::Dependencies{
               [this]() -> const Config & { return config_.get(); },
               [this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
@@ -119,6 +124,7 @@ public:
         tray_ =
             std::make_unique<Tray>([this]() -> ShellWindow * { return windowControl_ ? &*windowControl_ : nullptr; },
                                    [](int status) { QCoreApplication::exit(status); });
+        hotkeys_.start();
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         if (window_) window_->hideOnClose();
     }
@@ -170,6 +176,11 @@ int runShell(int argc, char **argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
     const ConfigSources sources = currentConfigSources(argc, argv);
+    StartService startService = startServiceFrom(sources.arguments, std::getenv(startServiceVariable));
+    if (!startService.refusal.empty()) {
+        std::cerr << "quillmere: " << startService.refusal << std::endl;
+        return 2;
+    }
     registerInterfaceScheme();
 
     std::vector<char *> qtArgv = argumentsForQt(argc, argv);
@@ -177,12 +188,14 @@ int runShell(int argc, char **argv)
     QApplication app(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("quillmere"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLMERE_VERSION));
+    // The installed desktop entry: Wayland compositors match the window to it by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillmere/quillmere.png")));
     // Hiding the window never ends the process; only an exit request does.
     QApplication::setQuitOnLastWindowClosed(false);
     selectSceneGraph();
 
-    Shell shell(sources);
+    Shell shell(sources, std::move(startService.address));
     shell.setUp();
     return QApplication::exec();
 }

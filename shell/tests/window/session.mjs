@@ -195,6 +195,7 @@ export async function openLoggedIn(page, baseUrl, token) {
 export let xEnv = { ...process.env }
 delete xEnv.DBUS_SESSION_BUS_ADDRESS // the tray must be the XEmbed one that trayer hosts
 delete xEnv.WAYLAND_DISPLAY
+delete xEnv.XDG_SESSION_TYPE // an X session: key grabs, not the desktop portal
 
 export async function startXSession() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
@@ -220,10 +221,11 @@ export async function startXSession() {
 // ---------------------------------------------------------------- the client
 
 export class Client {
-  constructor(name, { cwd, args = [] }) {
+  constructor(name, { cwd, args = [], env = {} }) {
     this.name = name
     this.cwd = cwd
     this.args = args
+    this.env = env
     this.lines = []
     this.lineTimes = []
   }
@@ -246,6 +248,7 @@ export class Client {
         XDG_DATA_HOME: join(home, '.local/share'),
         QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
         QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
+        ...this.env,
       },
     })
     let partial = ''
@@ -347,6 +350,13 @@ export class Client {
   }
   events() {
     return this.page.evaluate(() => window.__shellEvents)
+  }
+  /** The recorded shell events, once there are at least `count` of them. */
+  eventsAtLeast(count) {
+    return waitFor(`${count} events`, async () => {
+      const e = await this.events()
+      return e.length >= count && e
+    })
   }
   invoke(command) {
     return this.page.evaluate(

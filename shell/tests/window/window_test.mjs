@@ -17,13 +17,13 @@ async function withoutConfiguration() {
   const client = new Client('plain', { cwd })
   await client.start()
   try {
-    await check('start-up prints the configuration and hotkey lines, in that order, and nothing else', async () => {
-      await waitFor('two lines', () => client.lines.length >= 2)
+    await check('start-up prints the configuration, hotkey back-end and hotkey lines, in that order, and nothing else', async () => {
+      await waitFor('three lines', () => client.lines.length >= 3)
       await sleep(1000)
-      assert.deepEqual(client.lines, [
-        'config.json not found, using default config',
-        'No hotkeys configured, skipping hotkey registration',
-      ])
+      assert.equal(client.lines.length, 3, client.lines.join('\n'))
+      assert.equal(client.lines[0], 'config.json not found, using default config')
+      assert.match(client.lines[1], /^Global hotkeys: X11 key grabs, because an X11 display is set \(DISPLAY=:\d+\)$/)
+      assert.equal(client.lines[2], 'No hotkeys configured, skipping hotkey registration')
     })
 
     await check('the window opens maximised, titled "Quillmere", and keeps that title', async () => {
@@ -134,8 +134,9 @@ async function withHotkeyConfiguration() {
   await client.start()
   try {
     await check('registration prints one line per hotkey', async () => {
-      await waitFor('three lines', () => client.lines.length >= 3)
-      assert.deepEqual(client.lines.slice(0, 3), [
+      await waitFor('four lines', () => client.lines.length >= 4)
+      assert.match(client.lines[0], /^Global hotkeys: X11 key grabs, because /)
+      assert.deepEqual(client.lines.slice(1, 4), [
         'Successfully registered hotkey: ctrl+shift+k',
         'Successfully registered hotkey: alt+`',
         'Failed to parse shortcut: ctrl+space',
@@ -149,10 +150,7 @@ async function withHotkeyConfiguration() {
       await waitFor('the window to hide', () => !client.mapped())
       x('xdotool', 'key', 'ctrl+shift+k')
       await waitFor('the window to show', () => client.mapped())
-      const events = await waitFor('two events', async () => {
-        const e = await client.events()
-        return e.length >= 2 && e
-      })
+      const events = await client.eventsAtLeast(2)
       assert.deepEqual(events, [
         ['navigate', '/quick-launcher'],
         ['trigger-text-select', ''],
@@ -185,10 +183,7 @@ async function withHotkeyConfiguration() {
         window.__shellEvents.length = 0
       })
       x('xdotool', 'key', 'alt+grave')
-      const events = await waitFor('two events', async () => {
-        const e = await client.events()
-        return e.length >= 2 && e
-      })
+      const events = await client.eventsAtLeast(2)
       assert.deepEqual(events, [
         ['navigate', '/search'],
         ['trigger-text-select', ''],

@@ -24,10 +24,15 @@ function fakeService(routes: Record<string, Route>) {
 
 const json = (body: unknown, status = 200) => () => new Response(JSON.stringify(body), { status })
 
-function setup(initial: Record<string, string>, routes: Record<string, Route>, nextPaint?: () => Promise<void>) {
+function setup(
+  initial: Record<string, string>,
+  routes: Record<string, Route>,
+  nextPaint?: () => Promise<void>,
+  startUrl: string | null = null,
+) {
   const storage = createMemoryStorage(initial)
   const store = new PreferenceStore(storage)
-  const apiBase = createApiBase(new ServiceSession(store, 'http:'))
+  const apiBase = createApiBase(new ServiceSession(store, 'http:', startUrl))
   const service = fakeService(routes)
   const router = { push: vi.fn(async () => undefined), replace: vi.fn(async () => undefined) }
   const notify = { success: vi.fn(), warning: vi.fn(), error: vi.fn() }
@@ -112,6 +117,101 @@ describe('opening the login view', () => {
     await login.open()
     expect(login.form.baseUrl).toBe('http://127.0.0.1:80')
     expect(service.calls[0].url).toBe('http://127.0.0.1:80/api/ver')
+  })
+})
+
+describe('the address the client was started with', () => {
+  const START = 'http://127.0.0.1:9527'
+  const paths = (calls: Array<{ url: string }>) => calls.map((c) => c.url.replace(/^http:\/\/[^/]+/, ''))
+
+  it('on an empty profile the form opens filled with it and probes it once; nothing is stored before a login', async () => {
+    const { login, storage, service, probe } = setup(
+      {},
+      { '/api/ver': json({ ver: '2.0' }), '/api/agreement': json({ agreement: 'terms' }) },
+      undefined,
+      START,
+    )
+    expect(login.form.baseUrl).toBe(START)
+    await login.open()
+    expect(service.calls.every((c) => c.url.startsWith(START))).toBe(true)
+    expect(paths(service.calls)).toEqual(['/api/ver', '/api/ver', '/api/agreement'])
+    expect(login.agreement.visible).toBe(true)
+    expect(probe).not.toHaveBeenCalled()
+    expect(login.scanVisible.value).toBe(false)
+    expect(storage.data.has('apiBaseUrl')).toBe(false)
+  })
+
+  it.each([
+    ['nothing', {}],
+    ['an empty text', { apiBaseUrl: '' }],
+  ])('with %s stored, an unreachable start address is probed once and no scan follows', async (_name, initial) => {
+    const { login, service, probe, log, notify } = setup(initial, {}, undefined, START)
+    await login.open()
+    expect(service.calls.map((c) => c.url)).toEqual([`${START}/api/ver`])
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(login.scanVisible.value).toBe(false)
+    expect(login.scanState.status).toBe('idle')
+    expect(probe).not.toHaveBeenCalled()
+    expect(notify.error).not.toHaveBeenCalled()
+    expect(log.error).toHaveBeenCalledWith('The service the client was started with does not answer:', START)
+    // The user can still ask for a scan.
+    void login.startScan()
+    await vi.waitFor(() => expect(probe).toHaveBeenCalled())
+    login.closeScan()
+  })
+
+  it('its one probe waits longer than a scan\'s probe: a slow first answer still counts', async () => {
+    // Answers after 400 ms unless the request is aborted first, as fetch does.
+    const slowVersion: Route = (_url, init) =>
+      new Promise<Response>((resolve, reject) => {
+        const timer = setTimeout(() => resolve(json({ ver: '2.0' })()), 400)
+        init.signal?.addEventListener('abort', () => {
+          clearTimeout(timer)
+          reject(init.signal?.reason)
+        })
+      })
+    const slow = { '/api/ver': slowVersion, '/api/agreement': json({ agreement: 'terms' }) }
+    const started = setup({ scan_config: '{"timeout":100}' }, slow, undefined, START)
+    await started.login.open()
+    expect(started.login.agreement.visible).toBe(true)
+    // The same answer is too late for a stored address, whose failed probe starts the scan.
+    const stored = setup({ apiBaseUrl: BASE, scan_config: '{"timeout":100,"startPort":1,"endPort":1}' }, slow)
+    await stored.login.open()
+    expect(stored.login.agreement.visible).toBe(false)
+    await vi.waitFor(() => expect(stored.login.scanState.status).toBe('completed'))
+  })
+
+  it('a stored address wins: the start address is neither shown nor stored, and the scan stays', async () => {
+    const { login, storage, probe, service } = setup(
+      { apiBaseUrl: BASE, scan_config: '{"startPort":1,"endPort":2}' },
+      {},
+      undefined,
+      START,
+    )
+    expect(login.form.baseUrl).toBe(BASE)
+    await login.open()
+    expect(service.calls.map((c) => c.url)).toEqual([`${BASE}/api/ver`])
+    await vi.waitFor(() => expect(login.scanState.status).toBe('completed'))
+    expect(probe).toHaveBeenCalledTimes(2)
+    expect(storage.data.get('apiBaseUrl')).toBe(BASE)
+  })
+
+  it('a login through it stores it, so the session keeps its service', async () => {
+    const { login, storage, router } = setup({}, { '/api/login': json({ access_token: 'tok' }) }, undefined, START)
+    login.form.username = 'root'
+    login.form.password = 'pw'
+    await login.login(async () => true)
+    expect(storage.data.get('apiBaseUrl')).toBe(START)
+    expect(storage.data.get('access_token')).toBe('tok')
+    expect(router.push).toHaveBeenCalledWith('/search')
+  })
+
+  it('a failed login through it stores nothing', async () => {
+    const { login, storage } = setup({}, { '/api/login': json({}, 401) }, undefined, START)
+    login.form.username = 'root'
+    login.form.password = 'wrong'
+    await login.login(async () => true)
+    expect(storage.data.has('apiBaseUrl')).toBe(false)
   })
 })
 

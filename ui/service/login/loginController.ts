@@ -34,6 +34,13 @@ export interface LoginDeps {
 
 export const AFTER_LOGIN_ROUTE = '/search'
 
+/**
+ * The time limit of the one probe of the address the client was started with. A scan's limit (a few hundred
+ * milliseconds per port) is too short for the first request of a page that is still starting; no scan follows
+ * this probe, and the form is usable meanwhile.
+ */
+export const START_PROBE_TIMEOUT_MS = 5000
+
 export function createLoginController(deps: LoginDeps) {
   const { store, apiBase, router, t, notify, log = console } = deps
   const sanitize = deps.sanitize ?? sanitizeAgreement
@@ -90,7 +97,10 @@ export function createLoginController(deps: LoginDeps) {
     return scan.start()
   }
 
-  /** Opening the view: a stored token moves on at once; otherwise probe the address, scan when it fails. */
+  /**
+   * Opening the view: a stored token moves on at once; otherwise probe the address, scan when it fails. The
+   * address the client was started with is probed once and never followed by a scan: it was named on purpose.
+   */
   async function open(): Promise<void> {
     if (store.has(SessionKeys.accessToken)) {
       await router.replace(AFTER_LOGIN_ROUTE)
@@ -99,9 +109,12 @@ export function createLoginController(deps: LoginDeps) {
     ready.value = true
     const baseUrl = form.baseUrl
     if (!baseUrl) return
-    if (await clientFor(baseUrl).probe(scanConfig.timeout)) {
+    const given = baseUrl === apiBase.startUrlInUse()
+    if (await clientFor(baseUrl).probe(given ? START_PROBE_TIMEOUT_MS : scanConfig.timeout)) {
       await fetchVersion()
       await checkAgreement()
+    } else if (given) {
+      log.error('The service the client was started with does not answer:', baseUrl)
     } else {
       // The form shows first; the scan dialog opens over it a frame later.
       await nextPaint()
@@ -144,7 +157,10 @@ export function createLoginController(deps: LoginDeps) {
     if (!(await validate())) return
     loggingIn.value = true
     try {
-      const token = await clientFor(apiBase.url.value).login(form.username, form.password)
+      const baseUrl = apiBase.url.value
+      const token = await clientFor(baseUrl).login(form.username, form.password)
+      // The start address becomes the stored one once a login to it succeeded (nothing was stored before).
+      if (baseUrl === apiBase.startUrlInUse()) apiBase.update(baseUrl)
       store.set(SessionKeys.accessToken, token)
       await router.push(AFTER_LOGIN_ROUTE)
     } catch (error) {

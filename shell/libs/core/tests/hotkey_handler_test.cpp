@@ -261,11 +261,21 @@ TEST_F(HotkeyHandlerTest, unknownKindIsReportedOnEveryPressAndStillToggles)
 class FakeRegistrar : public HotkeyRegistrar {
 public:
     std::vector<Shortcut> registered;
-    std::optional<std::string> registerShortcut(const Shortcut &shortcut) override
+    void registerShortcut(const Shortcut &shortcut, Outcome done) override
     {
-        if (shortcut.key == Key::X) return std::string("already grabbed by another application");
+        if (shortcut.key == Key::X) return done(std::string("already grabbed by another application"));
         registered.push_back(shortcut);
-        return std::nullopt;
+        done(std::nullopt);
+    }
+};
+
+// A service that answers later, when the test says so (as a desktop portal does over D-Bus).
+class LaterRegistrar : public HotkeyRegistrar {
+public:
+    std::vector<std::pair<Shortcut, Outcome>> pending;
+    void registerShortcut(const Shortcut &shortcut, Outcome done) override
+    {
+        pending.emplace_back(shortcut, std::move(done));
     }
 };
 
@@ -282,6 +292,29 @@ TEST(RegisterConfiguredHotkeys, oneLinePerItemAndFailuresDoNotStopTheLoop)
                          "with other hotkeys...\n"
                          "Successfully registered hotkey: alt+`\n");
     EXPECT_EQ(registrar.registered, (std::vector<Shortcut>{{AltModifier, Key::Backquote}}));
+}
+
+TEST(RegisterConfiguredHotkeys, laterAnswersArePrintedInListOrder)
+{
+    Config config;
+    config.hot_keys = std::vector<HotKeyItem>{{"default_page", "ctrl+k", ""},
+                                              {"default_page", "ctrl+space", ""},
+                                              {"default_page", "alt+x", ""},
+                                              {"current_path", "shift+`", ""}};
+    LaterRegistrar registrar;
+    std::ostringstream out;
+    registerConfiguredHotkeys(config, registrar, out);
+    ASSERT_EQ(registrar.pending.size(), 3u);
+    EXPECT_EQ(out.str(), ""); // the parse failure waits for the line before it
+
+    registrar.pending[2].second(std::nullopt);
+    registrar.pending[1].second(std::string("the portal refused"));
+    EXPECT_EQ(out.str(), "");
+    registrar.pending[0].second(std::nullopt);
+    EXPECT_EQ(out.str(), "Successfully registered hotkey: ctrl+k\n"
+                         "Failed to parse shortcut: ctrl+space\n"
+                         "Failed to register hotkey 'alt+x': the portal refused. Continuing with other hotkeys...\n"
+                         "Successfully registered hotkey: shift+`\n");
 }
 
 TEST(RegisterConfiguredHotkeys, noneConfiguredPrintsOnceAndEmptyListPrintsNothing)
