@@ -11,6 +11,7 @@ debian_packages=(
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libgtest-dev
   xvfb xauth openbox trayer xdotool wmctrl x11-utils
   chromium nodejs npm python3
+  ffmpeg  # encodes the demo tree's WebM video (devservice/tools/make_demo_tree.py)
 )
 
 sudo_cmd=()
