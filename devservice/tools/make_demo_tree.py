@@ -265,7 +265,10 @@ def pptx(slides) -> bytes:
     slide_ids = "".join(f'<p:sldId id="{256 + n}" r:id="rId{n + 2}"/>' for n in range(len(slides)))
     presentation = XML + (f'<p:presentation {ns}><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/>'
                           f'</p:sldMasterIdLst><p:sldIdLst>{slide_ids}</p:sldIdLst>'
-                          '<p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>')
+                          '<p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/>'
+                          '<p:defaultTextStyle><a:defPPr><a:defRPr lang="en-US"/></a:defPPr>'
+                          '<a:lvl1pPr marL="0" algn="l"><a:defRPr sz="1800"/></a:lvl1pPr></p:defaultTextStyle>'
+                          '</p:presentation>')
     members = [
         ("[Content_Types].xml", content_types([], [
             ("/ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"),

@@ -18,10 +18,10 @@ let work
 let trap
 const trapHits = []
 
-/** Text at the start of a 1 GiB sparse file. */
+/** A sparse file of `size` bytes whose first 3 MiB are lines of text (more than the preview reads). */
 function sparseLog(file, size) {
   const fd = openSync(file, 'w')
-  writeSync(fd, Array.from({ length: 2000 }, (_, i) => `line ${i} of the huge log`).join('\n') + '\n')
+  writeSync(fd, Array.from({ length: 120000 }, (_, i) => `line ${i} of the huge log`).join('\n') + '\n')
   ftruncateSync(fd, size)
   closeSync(fd)
 }

@@ -54,7 +54,26 @@ export async function renderDocx(container: HTMLElement, context: RenderContext)
   if (!container.textContent?.trim() && !container.querySelector('img, svg')) throw new Error('empty document')
 }
 
+let pptxRejectionsHeld = false
+
+/**
+ * The presentation renderer starts some of its parsing without awaiting it, so a part it cannot read
+ * (a missing default text style, say) surfaces as an unhandled rejection of its own while the slides
+ * are still drawn. Those are logged, not left uncaught; any other rejection is untouched.
+ */
+function holdPptxRejections() {
+  if (pptxRejectionsHeld) return
+  pptxRejectionsHeld = true
+  window.addEventListener('unhandledrejection', (event) => {
+    const stack = event.reason instanceof Error ? (event.reason.stack ?? '') : ''
+    if (!/pptx-preview/.test(stack)) return
+    event.preventDefault()
+    console.warn('Presentation renderer:', event.reason)
+  })
+}
+
 export async function renderPptx(container: HTMLElement, context: RenderContext): Promise<void> {
+  holdPptxRejections()
   const [bytes, pptx] = await Promise.all([fileBytes(context), import('pptx-preview')])
   throwIfAborted(context.signal)
   const width = Math.max(320, Math.min(container.clientWidth - 32, 1280))
