@@ -20,6 +20,8 @@ export default defineConfig({
     alias: { '@': uiDir },
   },
   server: { fs: { allow: [uiDir] } },
+  // Workers are ES modules, as the PDF renderer's worker code is.
+  worker: { format: 'es' },
   build: {
     outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),
     emptyOutDir: true,

@@ -143,11 +143,10 @@ interface PdfPageLike {
 
 /** Draws every page of a PDF, one canvas each, one page per task; the first page decides success. */
 export async function renderPdf(container: HTMLElement, context: RenderContext, onFirstPage?: () => void): Promise<() => void> {
-  const [pdfjs, worker] = await Promise.all([
-    import('pdfjs-dist/legacy/build/pdf.mjs'),
-    import('pdfjs-dist/legacy/build/pdf.worker.min.mjs?url'),
-  ])
-  pdfjs.GlobalWorkerOptions.workerSrc = worker.default
+  await import('./pdfPolyfills')
+  const pdfjs = await import('pdfjs-dist/legacy/build/pdf.mjs')
+  // One worker for the page's life, started by us so that it installs the same built-ins first.
+  pdfjs.GlobalWorkerOptions.workerPort ??= new Worker(new URL('./pdfWorker.ts', import.meta.url), { type: 'module' })
   const task = pdfjs.getDocument({
     url: context.address,
     useWasm: false,
