@@ -2,7 +2,8 @@
 // of the demo tree opens in the preview from the file-name search view with no uncaught page error and
 // with its content drawn, and the WebM video plays. The stand-in service serves a copy of the demo tree.
 //
-//   node preview_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
+//   node preview_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [file name ...]
+// Further arguments limit the run to those files of the demo tree.
 
 import assert from 'node:assert/strict'
 import { cpSync, mkdirSync } from 'node:fs'
@@ -99,11 +100,17 @@ async function openPreview(page, name) {
     input.select()
   })
   await page.keyboard.type(name)
-  const row = await waitFor(`the row of ${name}`, () =>
-    page.evaluateHandle((n) => [...document.querySelectorAll('.result-table__row')].find((r) =>
-      r.querySelector('[data-column="name"]')?.textContent.trim() === n) ?? null, name).then(async (h) => ((await h.jsonValue()) === null ? null : h)),
+  // The rows are rewritten in place while the search follows the typing: take the box of the row once it
+  // shows this name and the total has settled on one row.
+  const box = await waitFor(`the row of ${name}`, () =>
+    page.evaluate((n) => {
+      const rows = [...document.querySelectorAll('.result-table__row')].filter((r) =>
+        r.querySelector('[data-column="name"]')?.textContent.trim() === n)
+      if (rows.length !== 1 || document.querySelector('.result-table[aria-busy="true"]')) return null
+      const rect = rows[0].getBoundingClientRect()
+      return rect.height > 0 ? { x: rect.x, y: rect.y, height: rect.height } : null
+    }, name),
   30000)
-  const box = await row.boundingBox()
   await page.mouse.click(box.x + 40, box.y + box.height / 2, { button: 'right' })
   await page.waitForSelector('.row-context-menu [data-entry="preview"]', { visible: true })
   await page.click('.row-context-menu [data-entry="preview"]')
@@ -133,7 +140,8 @@ async function everyKindOpens() {
       await page.reload({ waitUntil: 'load', timeout: 120000 })
       await page.waitForSelector('.search-input input', { timeout: 60000 })
     })
-    for (const [name, drawn] of FILES) {
+    const only = process.argv.slice(4)
+    for (const [name, drawn] of FILES.filter(([n]) => only.length === 0 || only.includes(n))) {
       await check(`${name} opens in the preview with its content drawn and no page error`, async () => {
         const before = errors.length
         await openPreview(page, name)

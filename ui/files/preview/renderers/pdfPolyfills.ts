@@ -1,6 +1,6 @@
 // Built-ins that the PDF renderer's legacy build still expects and the shell's Chromium 102 lacks
 // (Promise.withResolvers came in 119, AbortSignal.any in 116, Array.prototype.toSpliced in 110,
-// async iteration of ReadableStream in 124). Installed on the page and in the renderer's worker
+// ArrayBuffer.prototype.transferToFixedLength in 114, async iteration of ReadableStream in 124). Installed on the page and in the renderer's worker
 // before the renderer loads; each only where the engine has none.
 
 type Resolvers<T> = { promise: Promise<T>; resolve: (value: T | PromiseLike<T>) => void; reject: (reason?: unknown) => void }
@@ -40,6 +40,20 @@ if (typeof arrayProto.toSpliced !== 'function') {
       const copy = Array.from(this)
       if (deleteCount === undefined) copy.splice(start)
       else copy.splice(start, deleteCount, ...items)
+      return copy
+    },
+    writable: true,
+    configurable: true,
+  })
+}
+
+const bufferProto = ArrayBuffer.prototype as unknown as { transferToFixedLength?: unknown }
+if (typeof bufferProto.transferToFixedLength !== 'function') {
+  // A copy of the first `length` bytes; the renderer drops the original right after.
+  Object.defineProperty(ArrayBuffer.prototype, 'transferToFixedLength', {
+    value(this: ArrayBuffer, length: number = this.byteLength) {
+      const copy = new ArrayBuffer(length)
+      new Uint8Array(copy).set(new Uint8Array(this, 0, Math.min(length, this.byteLength)))
       return copy
     },
     writable: true,
