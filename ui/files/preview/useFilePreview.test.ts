@@ -174,6 +174,17 @@ describe('text kinds', () => {
     expect(preview.notice.value).toBe('Showing the first 2 MiB of 1.00 GB')
   })
 
+  it('a long text shows its first block at once and the rest in later tasks', async () => {
+    const { preview, show, reads } = setup()
+    await show(file('long.log'))
+    const lines = Array.from({ length: 12 * 500 }, (_, i) => `line ${i}`)
+    reads.pending[0].resolve(head(lines.join('\n')))
+    for (let i = 0; i < 10; i++) await Promise.resolve() // the reply's promise chain, no task yet
+    expect(preview.textBlocks.value.length).toBe(1)
+    await vi.waitFor(() => expect(preview.textBlocks.value.length).toBe(12))
+    expect(preview.textBlocks.value.join('\n')).toBe(lines.join('\n'))
+  })
+
   it('Markdown is converted and HTML sanitised', async () => {
     const { preview, show, reads } = setup()
     await show(file('notes.MD'))

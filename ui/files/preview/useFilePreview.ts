@@ -2,7 +2,7 @@
 // the bounded text fetch, colouring, Markdown and HTML, the renderers' outcome and the video state.
 // Every load is numbered: when the target changes while a fetch or a colouring runs, the older load is
 // aborted and whatever it still produces is dropped.
-import { shallowRef, toValue, watch, type MaybeRefOrGetter } from 'vue'
+import { onScopeDispose, shallowRef, toValue, watch, type MaybeRefOrGetter } from 'vue'
 import { failureText, type ApiClient } from '@/service/apiClient'
 import type { PreviewTarget } from '../actions/useFileActions'
 import { formatSize } from '@/search/options/displayFormats'
@@ -18,6 +18,10 @@ export type PreviewFileInfo = Pick<PreviewTarget, 'name' | 'full_path' | 'server
 
 /** Lines per block of a plain-text preview: each block is laid out only when near the screen. */
 export const TEXT_BLOCK_LINES = 500
+/** Blocks added per task after the first: a long text shows at once and fills in behind. */
+const BLOCKS_PER_TASK = 8
+
+const nextTimerTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 export interface PreviewRenderers {
   createHighlighter(): Promise<PreviewHighlighter>
@@ -104,6 +108,16 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     notice.value = ''
   }
 
+  /** Shows text blocks: the first at once, the rest a few per task while the load is current. */
+  async function showBlocks(blocks: string[], isCurrent: () => boolean): Promise<void> {
+    textBlocks.value = blocks.slice(0, 1)
+    for (let shown = 1; shown < blocks.length; shown += BLOCKS_PER_TASK) {
+      await nextTimerTask()
+      if (!isCurrent()) return
+      textBlocks.value = blocks.slice(0, shown + BLOCKS_PER_TASK)
+    }
+  }
+
   async function colour(text: string, isCurrent: () => boolean): Promise<void> {
     const run = colourings.begin()
     const stillWanted = () => run.isCurrent() && isCurrent()
@@ -135,7 +149,7 @@ export function useFilePreview(options: UseFilePreviewOptions) {
       // Without colouring the text is shown as it is, escaped.
       console.warn('Colouring failed; the code is shown as plain text:', failure)
       highlightedCode.value = []
-      textBlocks.value = splitBlocks(text)
+      await showBlocks(splitBlocks(text), stillWanted)
     }
   }
 
@@ -148,7 +162,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
       loading.value = false
       await colour(head.text, isCurrent)
     } else if (kind === 'text') {
-      textBlocks.value = splitBlocks(head.text)
+      loading.value = false
+      await showBlocks(splitBlocks(head.text), isCurrent)
     } else if (kind === 'markdown') {
       const html = await renderers.renderMarkdown(head.text)
       if (isCurrent()) markdownContent.value = html
@@ -198,6 +213,10 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     if (forAddress !== undefined && forAddress !== fileUrl.value) return
     error.value = options.previewError()
   }
+
+  onScopeDispose(() => {
+    void highlighter?.then((h) => h.dispose?.(), () => {})
+  })
 
   /** Closing: stop every load and the player, clear every prepared content. */
   function close() {

@@ -6,8 +6,10 @@
 // patterns run in both the shell and the browser suites; `forgiving` leaves the few patterns it
 // cannot translate uncoloured instead of failing the whole language.
 //
-// Colouring runs in slices of lines, each in its own task of the page's thread, carrying the grammar
-// state from slice to slice, so a large file never holds the thread for long.
+// Colouring runs in the highlighter's own worker (highlightWorker.ts): compiling a grammar's patterns
+// on its first use alone takes seconds, which no slicing could keep off the page's thread. The worker
+// colours in slices of lines, carrying the grammar state from slice to slice, and posts each slice's
+// HTML as it is ready, so a large file shows from its top while the rest is still being coloured.
 import type { HighlighterCore, ThemedToken, GrammarState, LanguageRegistration } from '@shikijs/types'
 
 export const LIGHT_THEME = 'github-light'
@@ -91,14 +93,16 @@ export const HIGHLIGHTER_LANGUAGES: readonly string[] = Object.keys(LANGUAGE_MOD
 
 /** Lines longer than this are shown uncoloured (a minified line would hold one slice for seconds). */
 const MAX_LINE_LENGTH = 4000
-/** A slice aims to take about this long, so the page's thread never has a long task. */
-const SLICE_BUDGET_MS = 25
+/** A slice aims to take about this long, so the first lines show early and cancelling is prompt. */
+const SLICE_BUDGET_MS = 40
 
 export interface PreviewHighlighter {
   /** Loads a language when it is not there yet; false when it cannot be had (the text stays plain). */
   ensureLanguage(language: string): Promise<boolean>
   /** Colours the text slice by slice; each slice's HTML goes to `onSlice`; stops when `stopped()`. */
   colour(text: string, language: string, dark: boolean, onSlice: (html: string) => void, stopped: () => boolean): Promise<void>
+  /** Ends the highlighter (its worker) when its dialog goes away. */
+  dispose?(): void
 }
 
 async function loadLanguage(core: HighlighterCore, language: string): Promise<boolean> {
@@ -110,8 +114,8 @@ async function loadLanguage(core: HighlighterCore, language: string): Promise<bo
   return core.getLoadedLanguages().includes(language)
 }
 
-/** Creates one highlighter with both themes and the preloaded languages. */
-export async function createPreviewHighlighter(): Promise<PreviewHighlighter> {
+/** Creates one highlighter with both themes and the preloaded languages, in the calling thread. */
+export async function createHighlighterHere(): Promise<PreviewHighlighter> {
   const [{ createHighlighterCore }, { createJavaScriptRegexEngine }, light, dark] = await Promise.all([
     import('shiki/core'),
     import('shiki/engine/javascript'),
@@ -190,5 +194,47 @@ export function nextTask(): Promise<void> {
       resolve()
     }
     channel.port2.postMessage(null)
+  })
+}
+
+type WorkerReply = { id: number; type: 'slice'; html: string } | { id: number; type: 'done' } | { id: number; type: 'error'; message: string }
+
+/**
+ * The dialog's highlighter: one worker, started on the first code preview and kept until `dispose`.
+ * A colouring that is stopped (a newer load, a theme change) is cancelled in the worker.
+ */
+export function createPreviewHighlighter(): Promise<PreviewHighlighter> {
+  const worker = new Worker(new URL('./highlightWorker.ts', import.meta.url), { type: 'module' })
+  let nextId = 0
+  const runs = new Map<number, (reply: WorkerReply) => void>()
+  worker.onmessage = (event: MessageEvent<WorkerReply>) => runs.get(event.data.id)?.(event.data)
+  worker.onerror = (event) => {
+    for (const handle of runs.values()) handle({ id: -1, type: 'error', message: event.message || 'highlighter failed' })
+  }
+  return Promise.resolve({
+    async ensureLanguage() {
+      return true
+    },
+    colour(text, language, dark, onSlice, stopped) {
+      const id = ++nextId
+      return new Promise<void>((resolve, reject) => {
+        runs.set(id, (reply) => {
+          if (stopped()) {
+            runs.delete(id)
+            worker.postMessage({ type: 'cancel', id })
+            return resolve()
+          }
+          if (reply.type === 'slice') return onSlice(reply.html)
+          runs.delete(id)
+          if (reply.type === 'done') resolve()
+          else reject(new Error(reply.message))
+        })
+        worker.postMessage({ type: 'colour', id, text, language, dark })
+      })
+    },
+    dispose() {
+      worker.terminate()
+      runs.clear()
+    },
   })
 }
