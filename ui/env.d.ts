@@ -4,3 +4,7 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
+declare module 'exceljs/dist/exceljs.bare.min.js' {
+  const ExcelJS: unknown
+  export default ExcelJS
+}

@@ -20,6 +20,8 @@ export default defineConfig({
     alias: { '@': uiDir },
   },
   server: { fs: { allow: [uiDir] } },
+  // Workers are ES modules, as the PDF renderer's worker code is.
+  worker: { format: 'es' },
   build: {
     // The desktop shell's web engine is QtWebEngine 6.4, a Chromium 102 base: syntax newer than that is lowered.
     target: 'chrome102',

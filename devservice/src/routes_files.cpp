@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "file_access.h"
@@ -27,6 +28,36 @@ PathInfo inspect(const std::string &path)
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
     return {true, S_ISDIR(st.st_mode)};
+}
+
+/**
+ * Cuts the byte ranges of a request to a file of `size` bytes, before the content provider serves them:
+ * an end past the file ends at its last byte, and a range that starts beyond the end is dropped. False
+ * when ranges were asked for and none is left (answered 416). The ranges are rewritten in place because
+ * cpp-httplib serves them as parsed, without looking at the content length.
+ */
+bool fit_ranges_to_size(const httplib::Request &req, std::size_t size)
+{
+    if (req.ranges.empty()) return true;
+    const auto last = static_cast<ssize_t>(size) - 1;
+    httplib::Ranges fitted;
+    for (auto [first, end] : req.ranges) {
+        if (first == -1) {
+            // "-N": the last N bytes; N = 0 asks for nothing.
+            if (end <= 0 || size == 0) continue;
+            first = std::max<ssize_t>(0, static_cast<ssize_t>(size) - end);
+            end = last;
+        } else if (first > last) {
+            continue;
+        } else if (end == -1 || end > last) {
+            end = last;
+        }
+        fitted.emplace_back(first, end);
+    }
+    // The request object is the server's own, not a constant: only the handler's view of it is const.
+    const bool satisfiable = !fitted.empty();
+    const_cast<httplib::Request &>(req).ranges = std::move(fitted);
+    return satisfiable;
 }
 
 std::string extension_of(const std::string &path)
@@ -162,6 +193,12 @@ void Service::add_file_routes()
         }
         std::string name = target.path.filename().string();
         res.set_header("Accept-Ranges", "bytes");
+        if (!fit_ranges_to_size(req, static_cast<std::size_t>(st.st_size))) {
+            ::close(fd);
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(st.st_size));
+            return;
+        }
         res.set_header("Content-Disposition", "attachment; filename*=UTF-8''" + disposition_name(name));
         // The file is shown as data, never run as a page of this origin.
         res.set_header("Content-Security-Policy", "sandbox");

@@ -197,6 +197,39 @@ TEST_F(ContentAndFilesTest, downloadsServeBytesAndRanges)
     EXPECT_EQ(link_inside->status, 200) << "a link that stays inside the roots is followed";
 }
 
+TEST_F(ContentAndFilesTest, downloadRangesAreCutToTheFileSize)
+{
+    // docs/notes.txt holds 62 bytes.
+    struct Case {
+        const char *range;
+        int status;
+        const char *content_range;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"bytes=10-999999", 206, "bytes 10-61/62", 52},
+        {"bytes=0-61", 206, "bytes 0-61/62", 62},
+        {"bytes=61-", 206, "bytes 61-61/62", 1},
+        {"bytes=-1000", 206, "bytes 0-61/62", 62},
+        {"bytes=62-", 416, "bytes */62", 0}, // the length of a 416 is its error text's
+        {"bytes=999999-", 416, "bytes */62", 0},
+        {"bytes=999999-1000000", 416, "bytes */62", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.range);
+        auto res = download(fixture.at("docs/notes.txt"), {{"Range", c.range}});
+        ASSERT_TRUE(res) << "the connection must stay usable";
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.content_range);
+        if (c.status == 206) {
+            EXPECT_EQ(res->body.size(), c.length);
+            EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(c.length));
+        }
+    }
+    auto tail = download(fixture.at("docs/notes.txt"), {{"Range", "bytes=10-999999"}});
+    EXPECT_EQ(tail->body, " gamma\nThe quick brown fox jumps over the lazy dog.\n");
+}
+
 TEST_F(ContentAndFilesTest, downloadsOutsideTheRootsAreRefused)
 {
     const std::string root = fixture.root.string();

@@ -6,7 +6,9 @@ Run from anywhere: python3 devservice/tools/make_demo_tree.py [target folder]
 """
 import math
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import wave
 import zipfile
@@ -109,6 +111,22 @@ def uncompressed_avi(width: int, height: int, frames: int, fps: int) -> bytes:
         movi += chunk(b"00db", frame(n))
     body = b"AVI " + header + lst(b"movi", movi) + chunk(b"idx1", index)
     return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def webm_video(path: Path, mtime: int) -> None:
+    """A three-second VP8 WebM (a test pattern with a moving bar), encoded by Debian's ffmpeg.
+
+    Single-threaded and bit-exact, so the same ffmpeg writes the same bytes every time.
+    """
+    ffmpeg = shutil.which("ffmpeg")
+    if ffmpeg is None:
+        raise SystemExit("the WebM video needs ffmpeg (scripts/install-deps.sh installs it)")
+    path.parent.mkdir(parents=True, exist_ok=True)
+    subprocess.run([ffmpeg, "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=12:duration=3",
+                    "-c:v", "libvpx", "-b:v", "120k", "-threads", "1", "-auto-alt-ref", "0", "-g", "12",
+                    "-pix_fmt", "yuv420p", "-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1",
+                    "-f", "webm", str(path)], check=True)
+    os.utime(path, (mtime, mtime))
 
 
 # ---- documents ----------------------------------------------------------------------------
@@ -247,7 +265,10 @@ def pptx(slides) -> bytes:
     slide_ids = "".join(f'<p:sldId id="{256 + n}" r:id="rId{n + 2}"/>' for n in range(len(slides)))
     presentation = XML + (f'<p:presentation {ns}><p:sldMasterIdLst><p:sldMasterId id="2147483648" r:id="rId1"/>'
                           f'</p:sldMasterIdLst><p:sldIdLst>{slide_ids}</p:sldIdLst>'
-                          '<p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>')
+                          '<p:sldSz cx="9144000" cy="6858000"/><p:notesSz cx="6858000" cy="9144000"/>'
+                          '<p:defaultTextStyle><a:defPPr><a:defRPr lang="en-US"/></a:defPPr>'
+                          '<a:lvl1pPr marL="0" algn="l"><a:defRPr sz="1800"/></a:lvl1pPr></p:defaultTextStyle>'
+                          '</p:presentation>')
     members = [
         ("[Content_Types].xml", content_types([], [
             ("/ppt/presentation.xml", "application/vnd.openxmlformats-officedocument.presentationml.presentation.main+xml"),
@@ -299,6 +320,7 @@ def main() -> None:
     write(root, "images/logo.svg", LOGO_SVG, t - 12 * day)
     tone_wav(root / "audio/tone-a440.wav", t - 13 * day)
     write(root, "video/moving-bar.avi", uncompressed_avi(32, 24, 12, 6), t - 14 * day)
+    webm_video(root / "video/moving-bar.webm", t - 14 * day - 3600)
     write(root, "documents/report.pdf", pdf(["Quarterly report", "Revenue grew by 12 percent.",
                                               "Costs fell; the fox stayed quick."]), t - 15 * day)
     write(root, "documents/letter.docx", docx(["Letter to the team", "Thank you for the quarterly report.",

@@ -46,6 +46,8 @@ export interface SendOptions extends RequestOptions {
   jsonContentType?: boolean
   /** Bypass every response cache. */
   noCache?: boolean
+  /** Ask for the bytes from `start` to `end` (inclusive) with a `Range` header. */
+  range?: { start: number; end: number }
 }
 
 /**
@@ -161,6 +163,60 @@ export class ApiReply {
     }
   }
 
+  /** The value of a reply header, or null. */
+  header(name: string): string | null {
+    return this.response.headers.get(name)
+  }
+
+  /**
+   * At most `limit` bytes of the body; the rest is never read (the transfer is cancelled). Also gives
+   * whether the body went on beyond them.
+   */
+  async bytesUpTo(limit: number): Promise<{ bytes: Uint8Array; more: boolean }> {
+    const chunks: Uint8Array[] = []
+    let length = 0
+    let more = false
+    try {
+      const reader = this.response.body?.getReader()
+      if (!reader) {
+        const whole = new Uint8Array(await this.response.arrayBuffer())
+        return { bytes: whole.subarray(0, limit), more: whole.length > limit }
+      }
+      while (length < limit) {
+        const { done, value } = await reader.read()
+        if (done) break
+        chunks.push(value)
+        length += value.length
+      }
+      if (length > limit) more = true
+      else if (length === limit) more = !(await reader.read()).done
+      if (length >= limit) void reader.cancel().catch(() => {})
+    } catch (error) {
+      throw this.failureOf(error)
+    } finally {
+      this.finish()
+    }
+    const bytes = new Uint8Array(Math.min(length, limit))
+    let at = 0
+    for (const chunk of chunks) {
+      if (at >= bytes.length) break
+      const part = chunk.subarray(0, bytes.length - at)
+      bytes.set(part, at)
+      at += part.length
+    }
+    return { bytes, more }
+  }
+
+  async arrayBuffer(): Promise<ArrayBuffer> {
+    try {
+      return await this.response.arrayBuffer()
+    } catch (error) {
+      throw this.failureOf(error)
+    } finally {
+      this.finish()
+    }
+  }
+
   /** Ends the request's time limit without reading the body. */
   release(): void {
     this.finish()
@@ -232,8 +288,23 @@ export class ApiClient {
   }
 
   /** Sends one request; resolves with the reply whatever its status, rejects with a `RequestFailure`. */
-  async send(endpoint: string, options: SendOptions = {}): Promise<ApiReply> {
-    const { method = 'GET', body, authenticated = true, server, signal, timeoutMs, keepalive, jsonContentType, noCache } = options
+  send(endpoint: string, options: SendOptions = {}): Promise<ApiReply> {
+    return this.sendTo(this.url(endpoint), options)
+  }
+
+  /**
+   * Sends one request to an address this client built (such as a download address, which carries its
+   * own query); an address of another service is refused.
+   */
+  sendToAddress(address: string, options: SendOptions = {}): Promise<ApiReply> {
+    if (!address.startsWith(this.url(''))) {
+      return Promise.reject(new RequestFailure('network', `not an address of this service: ${address}`))
+    }
+    return this.sendTo(address, options)
+  }
+
+  private async sendTo(address: string, options: SendOptions): Promise<ApiReply> {
+    const { method = 'GET', body, authenticated = true, server, signal, timeoutMs, keepalive, jsonContentType, noCache, range } = options
     const headers: Record<string, string> = {}
     if (authenticated) {
       const token = this.token
@@ -242,6 +313,7 @@ export class ApiClient {
     if (server) headers['x-proxy'] = server
     const hasBody = body !== undefined
     if (hasBody || jsonContentType) headers['Content-Type'] = 'application/json'
+    if (range) headers.Range = `bytes=${range.start}-${range.end}`
 
     // One controller for both the caller's signal and the time limit (AbortSignal.any is too new for
     // the shell's web view).
@@ -283,7 +355,7 @@ export class ApiClient {
 
     let response: Response
     try {
-      response = await this.fetchFn(this.url(endpoint), init)
+      response = await this.fetchFn(address, init)
     } catch (error) {
       finish()
       throw failureOf(error)

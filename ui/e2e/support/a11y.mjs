@@ -27,6 +27,8 @@ export function describeViolations(violations) {
  * The script is evaluated through the debugging protocol, so the page's Content-Security-Policy does not stop it.
  */
 export async function expectNoSeriousA11yViolations(page, context) {
+  // { selector } checks only the elements it matches.
+  if (context && typeof context === 'object' && 'selector' in context) context = { include: [context.selector] }
   axeSource ??= readFileSync(path.join(uiDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8')
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${axeSource}\n;void 0`)
   const violations = await page.evaluate(

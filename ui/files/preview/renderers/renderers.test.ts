@@ -1,0 +1,92 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from 'vitest'
+import { parseCsv } from './csv'
+import { cellText, disarmLinks } from './documents'
+import { escapeHtml, tokensToHtml } from './highlighter'
+import { sanitizePreviewHtml } from './sanitize'
+
+describe('preview sanitiser', () => {
+  it.each([
+    ['script', '<p>a</p><script>window.ran = 1</script>', /<script/],
+    ['event handler', '<img src="data:image/png;base64,AAAA" onerror="window.ran=1">', /onerror/],
+    ['remote picture', '<img src="https://example.com/x.png">', /example\.com/],
+    ['relative picture', '<img src="x.png">', /x\.png/],
+    ['svg picture', '<img src="data:image/svg+xml;base64,PHN2Zz4=">', /svg\+xml/],
+    ['srcset', '<img srcset="https://example.com/a.png 2x">', /example\.com/],
+    ['remote style sheet', '<link rel="stylesheet" href="https://example.com/s.css">', /<link|example/],
+    ['style element', '<style>@import url(https://example.com/s.css)</style>', /<style|example/],
+    ['style with url', '<p style="background:url(https://example.com/b.png)">x</p>', /example\.com/],
+    ['font face', '<p style="font-family:x;src:url(https://example.com/f.woff)">x</p>', /example\.com/],
+    ['frame', '<iframe src="https://example.com"></iframe>', /iframe|example/],
+    ['form', '<form action="https://example.com"><input name="q"><button>go</button></form>', /<form|<input|<button|example/],
+    ['base', '<base href="https://example.com/">', /<base|example/],
+    ['meta refresh', '<meta http-equiv="refresh" content="0;url=https://example.com">', /<meta|example/],
+    ['link address', '<a href="https://example.com" target="_top">go</a>', /href|_top/],
+    ['javascript link', '<a href="javascript:alert(1)">go</a>', /javascript|href/],
+    ['object', '<object data="https://example.com/x.swf"></object>', /object|example/],
+    ['video', '<video src="https://example.com/v.mp4" poster="https://example.com/p.png"></video>', /video|example/],
+    ['svg use', '<svg><use href="https://example.com/s.svg#x"></use></svg>', /example|<use/],
+  ])('drops %s', (_name, html, forbidden) => {
+    expect(sanitizePreviewHtml(html)).not.toMatch(forbidden)
+  })
+
+  it('keeps text, structure, inline pictures and harmless styles', () => {
+    const html = '<h1 style="color:red">Title</h1><p>Some <em>text</em></p><img src="data:image/png;base64,iVBORw0KGgo=" alt="dot"><a href="x">link text</a>'
+    const clean = sanitizePreviewHtml(html)
+    expect(clean).toContain('<h1 style="color:red">Title</h1>')
+    expect(clean).toContain('<em>text</em>')
+    expect(clean).toContain('src="data:image/png;base64,iVBORw0KGgo="')
+    expect(clean).toContain('link text')
+  })
+})
+
+describe('rendered documents', () => {
+  it('links keep their text and lose their address', () => {
+    const box = document.createElement('div')
+    box.innerHTML = '<a href="https://example.com" target="_blank">site</a><map><area href="https://example.com"></map>'
+    disarmLinks(box)
+    expect(box.innerHTML).not.toMatch(/href|target/)
+    expect(box.textContent).toBe('site')
+  })
+
+  it.each([
+    [null, ''],
+    [12.5, '12.5'],
+    ['text', 'text'],
+    [{ formula: 'SUM(B2:B3)' }, '=SUM(B2:B3)'],
+    [{ formula: 'SUM(B2:B3)', result: 1600 }, '1600'],
+    [{ sharedFormula: 'A1', result: undefined }, '=A1'],
+    [{ richText: [{ text: 'a' }, { text: 'b' }] }, 'ab'],
+    [{ text: 'label', hyperlink: 'https://example.com' }, 'label'],
+    [{ error: '#DIV/0!' }, '#DIV/0!'],
+    [new Date(Date.UTC(2024, 0, 5)), '2024-01-05'],
+  ])('cell %o shows %s', (value, text) => {
+    expect(cellText(value)).toBe(text)
+  })
+
+  it.each([
+    ['a,b\n1,2\n', [['a', 'b'], ['1', '2']]],
+    ['a,b\r\n1,2', [['a', 'b'], ['1', '2']]],
+    ['"x, y","say ""hi"""\n', [['x, y', 'say "hi"']]],
+    ['"two\nlines",z', [['two\nlines', 'z']]],
+    ['\uFEFFh1,h2', [['h1', 'h2']]],
+    ['a,,c', [['a', '', 'c']]],
+    ['', []],
+  ])('CSV %j', (text, rows) => {
+    expect(parseCsv(text)).toEqual(rows)
+  })
+})
+
+describe('colouring output', () => {
+  it('escapes token text and accepts only plain colours', () => {
+    const html = tokensToHtml([
+      [
+        { content: '<b>&', color: '#D73A49', offset: 0 },
+        { content: 'x', color: 'red;background:url(x)', offset: 4, fontStyle: 2 },
+      ],
+      [{ content: '"q"', offset: 6 }],
+    ])
+    expect(html).toBe('<span style="color:#D73A49">&lt;b&gt;&amp;</span><span style="font-weight:bold">x</span>\n&quot;q&quot;')
+    expect(escapeHtml(`<'>`)).toBe('&lt;&#39;&gt;')
+  })
+})
