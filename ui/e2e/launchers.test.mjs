@@ -123,6 +123,26 @@ describe('quick launcher', () => {
     }
   })
 
+  test('the row menu has the launcher column and Enter-folder puts the folder into the search text', async () => {
+    const { page, requests } = await openLauncher()
+    try {
+      const input = page.locator('.quick-launcher-view .search-input input')
+      await input.fill('tool.sh')
+      await page.locator('.result-table__row', { hasText: 'tool.sh' }).click({ button: 'right' })
+      const entries = await page.locator('.row-context-menu .row-context-menu__entry').allInnerTexts()
+      assert.deepEqual(entries.map((e) => e.trim()), [
+        'Open', 'Open as Admin', 'Show in Folder', 'Enter Parent Folder', 'Preview', 'Download', 'Copy Meta Data', 'Copy', 'Cut',
+      ])
+      await page.locator('.row-context-menu__entry', { hasText: 'Enter Parent Folder' }).click()
+      const folder = `${env.service.root}/apps`
+      assert.equal(await input.inputValue(), folder)
+      await waitFor(() => requests.at(-1)?.search_content === folder, 'the search for the folder')
+      await page.locator('.result-table__row', { hasText: 'report-2024.txt' }).waitFor()
+    } finally {
+      await page.close()
+    }
+  })
+
   test('Escape clears the text and options and forgets the stored page size', async () => {
     const { page } = await openLauncher({ quickLauncherPageSizePref: '20', quickLauncherKindPref: '2' })
     try {

@@ -191,7 +191,7 @@ describe('quick launcher', () => {
     expect(s.data.get('quickLauncherLoadIcons')).toBe('false')
   })
 
-  it('Enter-folder puts the folder into the search text and searches with it', async () => {
+  it('a folder path with a space is sent with the operator word in its place', async () => {
     const s = setup()
     stop = s.stop
     s.ql.setSearchText('C:\\Program Files')
