@@ -1,6 +1,7 @@
-// Search view benchmark: key press to rows painted, requests per typed word, heap over a long session.
+// Search view benchmark: key press to rows painted, requests per typed word, heap over a long session; the
+// quick launcher's key press to rows painted against the bare page.
 // Options: --entries N (default 1000000), --queries N (default 50), --searches N (default 1000),
-// --parts latency,words,heap (default all three).
+// --parts latency,words,heap,launcher (default all four).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
@@ -14,7 +15,16 @@ const QUERIES = option('queries', 50)
 const SEARCHES = option('searches', 1000)
 const PAGE_SIZE = 100
 const partsAt = process.argv.indexOf('--parts')
-const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['latency', 'words', 'heap'])
+const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['latency', 'words', 'heap', 'launcher'])
+
+/** The views measured: route, the search endpoint, and their page-size and icon keys. */
+const FILE_VIEW = { route: '/search', endpoint: '/api/search', pageSizeKey: 'pageSizePref', iconsKey: 'loadIcons' }
+const LAUNCHER_VIEW = {
+  route: '/quick-launcher',
+  endpoint: '/api/quick_launcher',
+  pageSizeKey: 'quickLauncherPageSizePref',
+  iconsKey: 'quickLauncherLoadIcons',
+}
 
 function percentile(values, p) {
   if (values.length === 0) return NaN
@@ -29,7 +39,7 @@ const ICON_PNG =
   'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAALklEQVR42u3OIQEAAAgDsEcjKVVPDMzE/DLbfoqAgICAgICAgICAgICAgMB34AA7WXCmldc7QQAAAABJRU5ErkJggg=='
 
 /** Records, inside the page, key presses and the moments changed rows or totals were painted. */
-function instrument() {
+function instrument(endpoint) {
   const w = window
   w.__keys = []
   w.__paints = []
@@ -38,7 +48,7 @@ function instrument() {
   // Times of each search request as the page sees it: sent, and its body read.
   const realFetch = w.fetch.bind(w)
   w.fetch = async (input, init) => {
-    if (!String(input).endsWith('/api/search')) return realFetch(input, init)
+    if (!String(input).endsWith(endpoint)) return realFetch(input, init)
     const record = { sent: performance.now(), read: NaN }
     w.__fetches.push(record)
     const response = await realFetch(input, init)
@@ -90,25 +100,28 @@ function countObjectUrls() {
 }
 
 /** The search requests `page` sends: their bodies and the encodings they accept, in order. */
-function recordSearches(page) {
+function recordSearches(page, endpoint = FILE_VIEW.endpoint) {
   const searches = []
   page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/search') {
-      searches.push({ body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
+    if (r.method() === 'POST' && new URL(r.url()).pathname === endpoint) {
+      searches.push({ endpoint, body: r.postData(), acceptEncoding: r.headers()['accept-encoding'] ?? '', at: performance.now() })
     }
   })
   return searches
 }
 
-async function openView(env, storage, prepare = async () => {}) {
+async function openView(env, storage, prepare = async () => {}, view = FILE_VIEW) {
   const page = await env.browser.newPage()
   await page.addInitScript(countObjectUrls)
   await prepare(page)
-  const searches = recordSearches(page)
+  const searches = recordSearches(page, view.endpoint)
   await setStorage(page, env.ui.url, {}, { clear: true })
-  await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { extra: { pageSizePref: String(PAGE_SIZE), ...storage } })
+  await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, {
+    route: view.route,
+    extra: { [view.pageSizeKey]: String(PAGE_SIZE), ...storage },
+  })
   await page.locator('.search-input input').waitFor()
-  await page.evaluate(instrument)
+  await page.evaluate(instrument, view.endpoint)
   return { page, searches }
 }
 
@@ -145,11 +158,11 @@ async function pickWords(env, token, count) {
 }
 
 /** The service's own time for a request the page sent: the same body, and the same encodings accepted. */
-async function replayTime(env, token, { body, acceptEncoding }) {
+async function replayTime(env, token, { endpoint, body, acceptEncoding }) {
   const times = []
   for (let i = 0; i < 3; i++) {
     const start = performance.now()
-    const res = await fetch(`${env.service.url}/api/search`, {
+    const res = await fetch(`${env.service.url}${endpoint}`, {
       method: 'POST',
       headers: { Authorization: token, 'Content-Type': 'application/json', 'Accept-Encoding': acceptEncoding },
       body,
@@ -206,12 +219,12 @@ async function keyToPaint(env, token, words, { page, searches }, input) {
  * A bare page in the same browser: an input that sends the view's request for its text and writes one line of
  * the reply. Its figures are what the browser, the machine and the measurement cost any client at all.
  */
-async function openBarePage(env, token, template) {
+async function openBarePage(env, token, template, endpoint = FILE_VIEW.endpoint) {
   const page = await env.browser.newPage()
-  const searches = recordSearches(page)
+  const searches = recordSearches(page, endpoint)
   await page.goto(`${env.ui.url}${BLANK_PATH}`)
   await page.evaluate(
-    ({ url, token, template }) => {
+    ({ url, token, template, endpoint }) => {
       document.body.innerHTML =
         '<input id="bare-input"><div class="result-table"><div class="result-table__body"></div></div><div class="search-total"></div>'
       const input = document.getElementById('bare-input')
@@ -220,7 +233,7 @@ async function openBarePage(env, token, template) {
       input.addEventListener('input', async () => {
         const id = ++latest
         table.setAttribute('aria-busy', 'true')
-        const res = await fetch(`${url}/api/search`, {
+        const res = await fetch(`${url}${endpoint}`, {
           method: 'POST',
           headers: { Authorization: token, 'Content-Type': 'application/json' },
           body: JSON.stringify({ ...template, search_content: input.value }),
@@ -232,9 +245,9 @@ async function openBarePage(env, token, template) {
         table.setAttribute('aria-busy', 'false')
       })
     },
-    { url: env.service.url, token, template },
+    { url: env.service.url, token, template, endpoint },
   )
-  await page.evaluate(instrument)
+  await page.evaluate(instrument, endpoint)
   return { page, searches }
 }
 
@@ -361,6 +374,21 @@ try {
     console.log(`  after 10 searches     ${mb(heap.after10.usedSize)}  DOM nodes ${heap.after10.nodes}  live icon URLs ${heap.after10.urls}`)
     console.log(`  after ${SEARCHES} searches   ${mb(heap.afterAll.usedSize)}  DOM nodes ${heap.afterAll.nodes}  live icon URLs ${heap.afterAll.urls}`)
     console.log(`  ratio ${ratio.toFixed(2)}  (goal: <= 1.5)`)
+  }
+  if (PARTS.has('launcher')) {
+    // The quick launcher and the bare page with the launcher's own request, the same words, in the same run.
+    const view = await openView(env, { [LAUNCHER_VIEW.iconsKey]: 'false' }, undefined, LAUNCHER_VIEW)
+    const run = await keyToPaint(env, token, words, view, view.page.locator('.search-input input'))
+    const template = JSON.parse(view.searches.at(-1).body)
+    const bare = await openBarePage(env, token, template, LAUNCHER_VIEW.endpoint)
+    const bareRun = await keyToPaint(env, token, words, bare, bare.page.locator('#bare-input'))
+    const l = latencyFigures(run.samples).latency
+    const b = latencyFigures(bareRun.samples).latency
+    console.log(`quick launcher: key press to rows painted (${run.samples.length} key presses; bare page ${bareRun.samples.length})`)
+    console.log(`  launcher           p50 ${ms(percentile(l, 50))}  p95 ${ms(percentile(l, 95))}`)
+    console.log(`  bare page          p50 ${ms(percentile(b, 50))}  p95 ${ms(percentile(b, 95))}`)
+    console.log(`  ratio              p50 ${(percentile(l, 50) / percentile(b, 50)).toFixed(2)}  ` +
+      `p95 ${(percentile(l, 95) / percentile(b, 95)).toFixed(2)}  (goal: <= 1.15 at p50, <= 1.3 at p95)`)
   }
   console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})`)
 } finally {
