@@ -21,8 +21,8 @@ export const routes: RouteRecordRaw[] = [
     component: () => import('@/search/contentSearch/ContentSearchView.vue'),
     meta: { requiresLogin: true },
   },
-  { path: '/quick-launcher', name: 'QuickLauncher', component: EmptyView, meta: { requiresLogin: true } },
-  { path: '/launcher-panel', name: 'LauncherPanel', component: EmptyView, meta: { requiresLogin: true } },
+  { path: '/quick-launcher', name: 'QuickLauncher', component: () => import('@/launchers/quickLauncher/QuickLauncherView.vue'), meta: { requiresLogin: true } },
+  { path: '/launcher-panel', name: 'LauncherPanel', component: () => import('@/launchers/panel/LauncherPanelView.vue'), meta: { requiresLogin: true } },
   { path: '/settings', name: 'Settings', component: EmptyView, meta: { requiresLogin: true } },
   // No catch-all: an unknown path shows the frame with an empty view area.
 ]

@@ -6,6 +6,7 @@ import {
   CONTENT_SEARCH_KEY_ORDER,
   FILE_SEARCH_KEY_ORDER,
   handleResultKey,
+  QUICK_LAUNCHER_KEY_ORDER,
   isTypingTarget,
   type ResultKeyDeps,
   type ResultKeyEvent,
@@ -135,6 +136,10 @@ describe('result view keys', () => {
     ['content', CONTENT_SEARCH_KEY_ORDER, ['toggleAdvanced', 'copy'], 'copy'],
     ['file-name', FILE_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
     ['content', CONTENT_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
+    ['file-name', FILE_SEARCH_KEY_ORDER, ['copy', 'pageUp'], 'copy'],
+    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['copy', 'pageUp'], 'page:-1'],
+    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['openItem', 'focusSearch'], 'open'],
+    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['cut', 'togglePlugin1'], 'cut'],
   ] as const)('the %s view tries %j on a shared key in its own order', (_view, order, shared, first) => {
     const { deps, calls } = setup()
     deps.matchShortcut = (event, action) => event.code === 'F9' && (shared as readonly string[]).includes(action)

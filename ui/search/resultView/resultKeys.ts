@@ -148,6 +148,27 @@ export const CONTENT_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
   'pageDown',
 ] as const
 
+/** The quick launcher's order: the file-name view's without the advanced section, paging before copying. */
+export const QUICK_LAUNCHER_KEY_ORDER: readonly ShortcutAction[] = [
+  'openItem',
+  'focusSearch',
+  'prevPage',
+  'nextPage',
+  'navigateUp',
+  'navigateDown',
+  'openMenu',
+  'closeMenu',
+  'preview',
+  'locateFile',
+  'pageUp',
+  'pageDown',
+  'copy',
+  'cut',
+  'togglePlugin1',
+  'togglePlugin2',
+  'togglePlugin3',
+  'cycleKind',
+]
 
 /**
  * Handles one key press of the window: escape (preview, then row menu, then reset), then the keyboard menu's

@@ -86,6 +86,8 @@ export interface UseResultViewReturn<Row extends ResultRow> extends ResultDispla
    * rows on screen meanwhile.
    */
   reloadIcons: (on: boolean) => Promise<void>
+  /** The Load Icons switch changed without a new search (quick launcher): fetch or drop the shown rows' icons. */
+  refreshRowIcons: (on: boolean) => Promise<void>
   /** Stops timers, cancels the scheduler and releases icons; also runs when the caller's scope ends. */
   close: () => void
 }
@@ -163,12 +165,20 @@ export function useResultView<Row extends ResultRow>(options: UseResultViewOptio
     rowHeight.value = saveSetting(store, keys.rowHeight, ROW_HEIGHT, typed)
   }
 
-  async function reloadIcons(on: boolean): Promise<void> {
-    const shown = run.rows.value
-    startSearch()
+  async function refreshIcons(shown: Row[], on: boolean): Promise<void> {
     if (shown.length === 0) return
     await icons.loadRowIcons(shown, on)
     if (run.rows.value === shown) run.rows.value = [...shown]
+  }
+
+  async function reloadIcons(on: boolean): Promise<void> {
+    const shown = run.rows.value
+    startSearch()
+    await refreshIcons(shown, on)
+  }
+
+  function refreshRowIcons(on: boolean): Promise<void> {
+    return refreshIcons(run.rows.value, on)
   }
 
   function selectedRow(): Row | null {
@@ -203,6 +213,7 @@ export function useResultView<Row extends ResultRow>(options: UseResultViewOptio
     setFontSize,
     setRowHeight,
     reloadIcons,
+    refreshRowIcons,
     close,
   }
 }

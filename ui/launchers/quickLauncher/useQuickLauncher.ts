@@ -1,0 +1,163 @@
+// The quick launcher's state and behaviour over the shared result-view machinery; QuickLauncherView.vue only
+// draws it.
+import { reactive } from 'vue'
+import type { Notify } from '@/frame/notify'
+import type { ApiClient } from '@/service/apiClient'
+import type { PreferenceStore } from '@/service/preferenceStore'
+import { mergePluginSelection, nextKind, togglePlugin, type ContentPlugin, type Kind } from '@/search/options/fileSearchOptions'
+import {
+  LauncherViewKeys,
+  loadLauncherSearchOptions,
+  saveLauncherSearchOption,
+  type LauncherSearchOptions,
+} from '@/search/options/launcherSearchOptions'
+import { buildLauncherRequest } from '@/search/options/requestBuilders'
+import { removeViewKeys } from '@/search/options/resetKeys'
+import { normalizePage, type ResultRow } from '@/search/resultView/rows'
+import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
+
+/** History parameters of a launcher search (the history button records them with the text and the total). */
+export interface LauncherHistoryParams {
+  search_content: string
+  kind: Kind
+  content_plugin: ContentPlugin[]
+}
+
+export interface LauncherHistory {
+  record(params: LauncherHistoryParams, total: number): void
+}
+
+/** A preset of the quick launcher as it is applied. */
+export interface LauncherPreset {
+  search_content?: string
+  content_plugin?: ContentPlugin[]
+  kind: Kind
+}
+
+export interface UseQuickLauncherOptions {
+  store: PreferenceStore
+  api: ApiClient
+  t: (key: string) => string
+  notify: Notify
+  history?: LauncherHistory
+  logError?: (...args: unknown[]) => void
+}
+
+export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
+  options: LauncherSearchOptions
+  setSearchText: (text: string) => void
+  setKind: (kind: Kind) => void
+  setPlugins: (chosen: ContentPlugin[]) => void
+  togglePluginValue: (plugin: ContentPlugin) => void
+  cycleKind: () => void
+  setLoadIcons: (on: boolean) => Promise<void>
+  /** Removes the view's keys, rebuilds the record from the defaults and shows nothing (the view adds focus and message). */
+  reset: () => void
+  /** The fields a preset stores. */
+  presetParams: () => LauncherPreset
+  applyPreset: (preset: LauncherPreset) => void
+  /** Sets fields from a history entry, then searches. */
+  setFields: (fields: Partial<LauncherHistoryParams>) => void
+}
+
+export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLauncherReturn {
+  const { store, api, t } = deps
+  const options = reactive(loadLauncherSearchOptions(store)) as LauncherSearchOptions
+
+  const view = useResultView<ResultRow>({
+    store,
+    api,
+    keys: LauncherViewKeys,
+    searchText: () => options.search_content,
+    async fetchPage(window, signal) {
+      const body = buildLauncherRequest(options, window.start, window.end)
+      return normalizePage(await api.quickLauncher(body, { signal }), window.start)
+    },
+    loadIcons: () => options.load_icons,
+    failedText: () => t('searchFailed'),
+    notify: deps.notify,
+    onFirstWindow: (total) =>
+      deps.history?.record(
+        { search_content: options.search_content, kind: options.kind, content_plugin: [...options.content_plugin] },
+        total,
+      ),
+    initialSort: null,
+    logError: deps.logError,
+  })
+
+  /** Text, plugins or kind changed: save the kind, then search from page 1 or show nothing. */
+  function searchChanged(): void {
+    saveLauncherSearchOption(store, options, 'kind')
+    view.startSearch()
+  }
+
+  function setSearchText(text: string): void {
+    options.search_content = text
+    searchChanged()
+  }
+
+  function setKind(kind: Kind): void {
+    options.kind = kind
+    searchChanged()
+  }
+
+  function setPlugins(chosen: ContentPlugin[]): void {
+    options.content_plugin = mergePluginSelection(options.content_plugin, chosen)
+    saveLauncherSearchOption(store, options, 'content_plugin')
+    searchChanged()
+  }
+
+  function togglePluginValue(plugin: ContentPlugin): void {
+    options.content_plugin = togglePlugin(options.content_plugin, plugin)
+    saveLauncherSearchOption(store, options, 'content_plugin')
+    searchChanged()
+  }
+
+  function cycleKind(): void {
+    setKind(nextKind(options.kind))
+  }
+
+  // Icons only: no new search; the rows on screen get or lose their icons.
+  async function setLoadIcons(on: boolean): Promise<void> {
+    options.load_icons = on
+    saveLauncherSearchOption(store, options, 'load_icons')
+    await view.refreshRowIcons(on)
+  }
+
+  function reset(): void {
+    removeViewKeys(store, 'quickLauncher')
+    Object.assign(options, loadLauncherSearchOptions(store))
+    view.clearResults()
+  }
+
+  function presetParams(): LauncherPreset {
+    return { search_content: options.search_content, content_plugin: [...options.content_plugin], kind: options.kind }
+  }
+
+  function applyPreset(preset: LauncherPreset): void {
+    if (preset.search_content) options.search_content = preset.search_content
+    options.content_plugin = preset.content_plugin ? [...preset.content_plugin] : ['']
+    options.kind = preset.kind
+    searchChanged()
+  }
+
+  function setFields(fields: Partial<LauncherHistoryParams>): void {
+    Object.assign(options, fields)
+    searchChanged()
+  }
+
+  return {
+    ...view,
+    options,
+    setSearchText,
+    setKind,
+    setPlugins,
+    togglePluginValue,
+    cycleKind,
+    setLoadIcons,
+    reset,
+    presetParams,
+    applyPreset,
+    setFields,
+  }
+}
