@@ -130,9 +130,10 @@ json RemoteServers::tokens_reply() const
 void RemoteServers::mount(const std::vector<std::pair<std::string, bool>> &names_and_monitor)
 {
     std::lock_guard lock(mutex_);
-    for (const auto &[name, monitor] : names_and_monitor)
-        if (std::none_of(servers_.begin(), servers_.end(), [&](const RemoteServer &r) { return r.name == name; }))
-            throw BadRequest("\"" + name + "\" is not a remote server");
+    for (const auto &wanted : names_and_monitor) // named, not bound: Clang 14 cannot capture a binding
+        if (std::none_of(servers_.begin(), servers_.end(),
+                         [&](const RemoteServer &r) { return r.name == wanted.first; }))
+            throw BadRequest("\"" + wanted.first + "\" is not a remote server");
     for (auto &r : servers_)
         for (const auto &[name, monitor] : names_and_monitor)
             if (r.name == name) {
