@@ -1,8 +1,8 @@
-// Result view benchmark, for the file-name view (synthetic index) and the content view (a generated corpus of
+// Result view benchmark, for the file-name view and the quick launcher (synthetic index) and the content view (a generated corpus of
 // text files): key press to rows painted against a bare table in the same browser, requests per typed word,
 // heap over a long session.
 // Options: --entries N (default 1000000), --files N (corpus files, default 3000), --queries N (default 50),
-// --searches N (default 1000), --parts latency,words,heap (default all three), --views file,content (default both).
+// --searches N (default 1000), --parts latency,words,heap (default all three), --views file,content,launcher (default all).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment, startService } from '../../ui/e2e/support/index.mjs'
@@ -19,7 +19,7 @@ const PAGE_SIZE = 100
 const partsAt = process.argv.indexOf('--parts')
 const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['latency', 'words', 'heap'])
 const viewsAt = process.argv.indexOf('--views')
-const VIEWS = new Set(viewsAt > 0 ? process.argv[viewsAt + 1].split(',') : ['file', 'content'])
+const VIEWS = new Set(viewsAt > 0 ? process.argv[viewsAt + 1].split(',') : ['file', 'content', 'launcher'])
 
 function percentile(values, p) {
   if (values.length === 0) return NaN
@@ -395,7 +395,7 @@ async function heapFigures(env, view, words, total) {
 
 const started = performance.now()
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
-const env = await startEnvironment({ service: { args: ['--synthetic', String(VIEWS.has('file') ? ENTRIES : 10)] } })
+const env = await startEnvironment({ service: { args: ['--synthetic', String(VIEWS.has('file') || VIEWS.has('launcher') ? ENTRIES : 10)] } })
 let contentService
 try {
   const views = []
@@ -408,6 +408,18 @@ try {
     view.token = await env.service.login()
     view.words = await pickNameWords(view, view.token, QUERIES)
     console.log(`file-name view: ${ENTRIES} synthetic entries, ${view.words.length} queries`)
+    views.push(view)
+  }
+  if (VIEWS.has('launcher')) {
+    // The quick launcher over the same synthetic index, with the same kind of words.
+    const view = {
+      name: 'quick launcher', service: env.service, route: '/quick-launcher', endpoint: '/api/quick_launcher',
+      fault: 'quick_launcher', storage: { quickLauncherPageSizePref: String(PAGE_SIZE) }, iconKey: 'quickLauncherLoadIcons',
+      bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+    }
+    view.token = await env.service.login()
+    view.words = await pickNameWords(view, view.token, QUERIES)
+    console.log(`quick launcher: ${ENTRIES} synthetic entries, ${view.words.length} queries`)
     views.push(view)
   }
   if (VIEWS.has('content')) {
