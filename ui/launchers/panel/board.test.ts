@@ -26,8 +26,8 @@ import {
 } from './board'
 
 /** A board from names: { A: ['a1', 'a2'] } gives group A with items named and pathed /A/a1, /A/a2. */
-function boardOf(spec: Record<string, string[]>): Board {
-  return Object.entries(spec).map(([name, items]) => ({
+function boardOf(layout: Record<string, string[]>): Board {
+  return Object.entries(layout).map(([name, items]) => ({
     id: `g-${name}`,
     name,
     items: items.map((item) => ({ id: item, name: item, path: `/${name}/${item}`, isFolder: false, icon: null, needsPath: false })),
@@ -159,13 +159,13 @@ describe('board operations', () => {
     ['filtered, to the end', { A: ['a', 'b', 'h1'] }, 'a', 'g-A', 1, hideB, { A: ['b', 'a', 'h1'] }],
     ['filtered, across', { A: ['a'], B: ['h1', 'x', 'h2', 'y', 'h3'] }, 'a', 'g-B', 2, hideB, { A: [], B: ['h1', 'x', 'h2', 'y', 'a', 'h3'] }],
     ['filtered, into a group showing nothing', { A: ['a'], B: ['h1', 'h2'] }, 'a', 'g-B', 0, hideB, { A: [], B: ['h1', 'h2', 'a'] }],
-  ])('moves %s', (_name, spec, itemId, toGroup, index, isVisible, expected) => {
-    const board = boardOf(spec)
+  ])('moves %s', (_name, layout, itemId, toGroup, index, isVisible, expected) => {
+    const board = boardOf(layout)
     const moved = moveItem(board, itemId, toGroup, index, isVisible)
     expect(names(moved)).toEqual(expected)
     // nothing lost or duplicated, and the old board is left as it was
     expect(moved.flatMap((g) => g.items).length).toBe(board.flatMap((g) => g.items).length)
-    expect(names(board)).toEqual(spec)
+    expect(names(board)).toEqual(layout)
   })
 
   it('moves nothing for an unknown item or group', () => {
@@ -179,8 +179,8 @@ describe('board operations', () => {
     ['falls back to the first group', { A: ['a'], B: [] }, 'g-gone', '/new', true, { A: ['a', 'new'], B: [] }],
     ['adds nothing for a path the group holds', { A: ['a'] }, 'g-A', '/A/a', false, { A: ['a'] }],
     ['adds a path another group holds', { A: ['a'], B: [] }, 'g-B', '/A/a', true, { A: ['a'], B: ['a'] }],
-  ])('adding %s', (_name, spec, groupId, path, added, expected) => {
-    const result = addItem(boardOf(spec), groupId, itemFromTypedPath(path, () => 'n'))
+  ])('adding %s', (_name, layout, groupId, path, added, expected) => {
+    const result = addItem(boardOf(layout), groupId, itemFromTypedPath(path, () => 'n'))
     expect(result.added).toBe(added)
     expect(names(result.board)).toEqual(expected)
   })
