@@ -9,6 +9,11 @@ export interface TextTables {
   zh: TextTable
 }
 
+/** The texts of `keys` from a shared English table (the file actions' messages, the row menu's labels). */
+export function pickTexts(table: Readonly<Record<string, string>>, keys: readonly string[]): TextTable {
+  return Object.fromEntries(keys.map((key) => [key, table[key] ?? key]))
+}
+
 export type TextLookup = (key: string, values?: Readonly<Record<string, string | number>>) => string
 
 export function lookupText(tables: TextTables, locale: string, key: string, values?: Readonly<Record<string, string | number>>): string {

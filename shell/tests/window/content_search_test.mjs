@@ -5,10 +5,8 @@
 //   node content_search_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
-import { mkdirSync } from 'node:fs'
-import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, root, runWindowTest, start, waitFor } from './session.mjs'
+import { Client, check, configuredFolder, login, openLoggedIn, runWindowTest, startService, waitFor } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -19,28 +17,6 @@ if (!devservice) {
 const DEMO_TREE = fileURLToPath(new URL('../../../devservice/demo-tree', import.meta.url))
 const PASSWORD = 'pw'
 const SEARCH_INPUT = '.content-search-view .search-input input'
-
-/** Starts the stand-in service over the demo tree (read only) and resolves to its base address. */
-async function startService() {
-  const stateDir = join(root, 'service-state')
-  mkdirSync(stateDir)
-  const service = start(devservice, ['--root', DEMO_TREE, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
-  let output = ''
-  service.stdout.on('data', (d) => {
-    output += d
-  })
-  return waitFor('the stand-in service to listen', () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1], 30000)
-}
-
-async function login(baseUrl) {
-  const reply = await fetch(`${baseUrl}/api/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'root', password: PASSWORD }),
-  })
-  assert.equal(reply.status, 200, await reply.clone().text())
-  return (await reply.json()).access_token
-}
 
 /** The rows of the content view: each one's name and its snippet's text and emphasised parts. */
 function contentRows(page) {
@@ -56,7 +32,7 @@ function contentRows(page) {
 
 async function contentSearch() {
   const cwd = configuredFolder('content-search', [])
-  const baseUrl = await startService()
+  const { baseUrl } = await startService(devservice, DEMO_TREE, PASSWORD)
   const client = new Client('content-search', { cwd })
   await client.start()
   const { page } = client
@@ -64,22 +40,10 @@ async function contentSearch() {
   page.on('pageerror', (error) => pageErrors.push(error))
   try {
     await check('the content view opens from the navigation bar of a logged-in interface', async () => {
-      const token = await login(baseUrl)
-      await page.evaluate(
-        (entries) => {
-          for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
-        },
-        {
-          apiBaseUrl: baseUrl,
-          access_token: token,
-          [`agreement_accepted_${baseUrl}`]: 'true',
-          locale: 'en',
-          scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
-          contentSnippetPref: 'true',
-          contentSnippetRadiusPref: '30',
-        },
-      )
-      await page.reload({ waitUntil: 'load', timeout: 120000 })
+      await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD), {
+        contentSnippetPref: 'true',
+        contentSnippetRadiusPref: '30',
+      })
       await waitFor('the navigation bar', () => page.evaluate(() => document.querySelector('a.nav-bar__link[href="/content-search"]') !== null), 60000)
       await page.click('a.nav-bar__link[href="/content-search"]')
       await waitFor('the content search input', () => page.evaluate((s) => document.querySelector(s) !== null, SEARCH_INPUT), 60000)

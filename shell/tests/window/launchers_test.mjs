@@ -6,10 +6,10 @@
 //   node launchers_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, holds, root, runWindowTest, start, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, login, openLoggedIn, runWindowTest, startService, waitFor, x } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -20,40 +20,24 @@ if (!devservice) {
 const HOTKEY = 'ctrl+shift+l'
 const PASSWORD = 'pw'
 const tree = fileURLToPath(new URL('../../../devservice/demo-tree', import.meta.url)).replace(/\/$/, '')
-const stateDir = join(root, 'service-state')
+let stateDir
 
-async function startService() {
-  mkdirSync(stateDir)
-  writeFileSync(
-    join(stateDir, 'launcher_groups.json'),
-    JSON.stringify({
-      groups: [
-        { name: 'Documents', items: [`${tree}/documents/report.pdf`, `${tree}/documents/letter.docx`] },
-        { name: 'Folders', items: [`${tree}/notes/`] },
-      ],
-    }),
-  )
-  const service = start(devservice, ['--root', tree, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
-  let output = ''
-  service.stdout.on('data', (d) => {
-    output += d
-  })
-  return waitFor('the stand-in service to listen', () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1], 30000)
+/** The stand-in service over the demo tree, with a board of two groups; resolves to its base address. */
+async function startDemoService() {
+  const board = {
+    groups: [
+      { name: 'Documents', items: [`${tree}/documents/report.pdf`, `${tree}/documents/letter.docx`] },
+      { name: 'Folders', items: [`${tree}/notes/`] },
+    ],
+  }
+  const started = await startService(devservice, tree, PASSWORD, { stateFiles: { 'launcher_groups.json': JSON.stringify(board) } })
+  stateDir = started.stateDir
+  return started.baseUrl
 }
 
 function recordedActions() {
   const file = join(stateDir, 'actions.jsonl')
   return existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : []
-}
-
-async function login(baseUrl) {
-  const reply = await fetch(`${baseUrl}/api/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'root', password: PASSWORD }),
-  })
-  assert.equal(reply.status, 200, await reply.clone().text())
-  return (await reply.json()).access_token
 }
 
 /** The path, and whether the quick launcher's search field has the focus, with its text. */
@@ -66,27 +50,14 @@ function launcherState(page) {
 
 async function launchers() {
   const cwd = configuredFolder('launchers', [{ name: 'default_page', hot_key: HOTKEY, param: 'http://localhost:3001/quick-launcher' }])
-  const baseUrl = await startService()
+  const baseUrl = await startDemoService()
   const client = new Client('launchers', { cwd })
   await client.start()
   const { page } = client
   try {
     await check('the quick launcher opens on the demo tree and Enter records an open action', async () => {
       await waitFor('the hotkey registration line', () => client.lines.includes(`Successfully registered hotkey: ${HOTKEY}`))
-      const token = await login(baseUrl)
-      await page.evaluate(
-        (entries) => {
-          for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
-        },
-        {
-          apiBaseUrl: baseUrl,
-          access_token: token,
-          [`agreement_accepted_${baseUrl}`]: 'true',
-          locale: 'en',
-          scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
-        },
-      )
-      await page.reload({ waitUntil: 'load', timeout: 120000 })
+      await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
       await waitFor('the frame', () => page.$('a.nav-bar__link[href="/quick-launcher"]'), 60000)
       await page.click('a.nav-bar__link[href="/quick-launcher"]')
       await waitFor('the launcher focused', async () => {

@@ -6,10 +6,10 @@
 // Further arguments limit the run to those files of the demo tree.
 
 import assert from 'node:assert/strict'
-import { cpSync, mkdirSync } from 'node:fs'
+import { cpSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, root, runWindowTest, start, waitFor } from './session.mjs'
+import { Client, check, configuredFolder, login, openLoggedIn, root, runWindowTest, startService, waitFor } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -69,27 +69,11 @@ const FILES = [
   ['old-notes.zip', DRAWN.unsupported()],
 ]
 
-async function startService() {
+/** The stand-in service over a copy of the demo tree; resolves to its base address. */
+async function startDemoService() {
   const tree = join(root, 'demo-tree')
   cpSync(demoTree, tree, { recursive: true })
-  const stateDir = join(root, 'service-state')
-  mkdirSync(stateDir)
-  const service = start(devservice, ['--root', tree, '--port', '0', '--password', PASSWORD, '--state-dir', stateDir])
-  let output = ''
-  service.stdout.on('data', (d) => {
-    output += d
-  })
-  return waitFor('the stand-in service to listen', () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output)?.[1], 30000)
-}
-
-async function login(baseUrl) {
-  const reply = await fetch(`${baseUrl}/api/login`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username: 'root', password: PASSWORD }),
-  })
-  assert.equal(reply.status, 200)
-  return (await reply.json()).access_token
+  return (await startService(devservice, tree, PASSWORD)).baseUrl
 }
 
 /** Searches for the file's name and opens the preview from its row menu. */
@@ -119,7 +103,7 @@ async function openPreview(page, name) {
 
 async function everyKindOpens() {
   const cwd = configuredFolder('preview', [])
-  const baseUrl = await startService()
+  const baseUrl = await startDemoService()
   const client = new Client('preview', { cwd })
   await client.start()
   const { page } = client
@@ -127,17 +111,7 @@ async function everyKindOpens() {
   page.on('pageerror', (error) => errors.push(String(error?.message ?? error)))
   try {
     await check('a logged-in interface on "/search"', async () => {
-      const token = await login(baseUrl)
-      await page.evaluate((entries) => {
-        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
-      }, {
-        apiBaseUrl: baseUrl,
-        access_token: token,
-        [`agreement_accepted_${baseUrl}`]: 'true',
-        locale: 'en',
-        scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
-      })
-      await page.reload({ waitUntil: 'load', timeout: 120000 })
+      await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
       await page.waitForSelector('.search-input input', { timeout: 60000 })
     })
     const only = process.argv.slice(4)

@@ -134,18 +134,22 @@ export async function check(name, body) {
 // ---------------------------------------------------------------- the stand-in service
 
 /**
- * Starts the stand-in service (its executable's path) over a tree of `files` (relative path to content) under the
- * test root, with the account "root" and `password`. Resolves to the process, whose output is kept in
- * `stdoutText` and `stderrText`, the base address and the tree's folder.
+ * Starts the stand-in service (its executable's path) with the account "root" and `password`, over `files`: a
+ * folder to serve as it is, or a tree (relative path to content) written under the test root. `stateFiles` are
+ * written into its state folder first. Resolves to the process, whose output is kept in `stdoutText` and
+ * `stderrText`, the base address, the tree's folder and the state folder.
  */
-export async function startService(devservice, files, password) {
-  const tree = join(root, 'tree')
-  for (const [path, content] of Object.entries(files)) {
-    mkdirSync(dirname(join(tree, path)), { recursive: true })
-    writeFileSync(join(tree, path), content)
+export async function startService(devservice, files, password, { stateFiles = {} } = {}) {
+  const tree = typeof files === 'string' ? files : join(root, 'tree')
+  if (typeof files !== 'string') {
+    for (const [path, content] of Object.entries(files)) {
+      mkdirSync(dirname(join(tree, path)), { recursive: true })
+      writeFileSync(join(tree, path), content)
+    }
   }
   const stateDir = join(root, 'service-state')
   mkdirSync(stateDir)
+  for (const [name, content] of Object.entries(stateFiles)) writeFileSync(join(stateDir, name), content)
   const service = start(devservice, ['--root', tree, '--port', '0', '--password', password, '--state-dir', stateDir])
   service.stdoutText = ''
   service.stdout.on('data', (d) => {
@@ -156,7 +160,7 @@ export async function startService(devservice, files, password) {
     () => /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(service.stdoutText)?.[1],
     30000,
   )
-  return { service, baseUrl, tree }
+  return { service, baseUrl, tree, stateDir }
 }
 
 /** Logs in as "root"; resolves to the access token. */
@@ -172,8 +176,11 @@ export async function login(baseUrl, password) {
   return token
 }
 
-/** Stores a logged-in session with the service in the page (agreement accepted, English) and reloads it. */
-export async function openLoggedIn(page, baseUrl, token) {
+/**
+ * Stores a logged-in session with the service in the page (agreement accepted, English), with `extra` stored
+ * settings, and reloads it.
+ */
+export async function openLoggedIn(page, baseUrl, token, extra = {}) {
   await page.evaluate(
     (entries) => {
       for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value)
@@ -185,6 +192,7 @@ export async function openLoggedIn(page, baseUrl, token) {
       locale: 'en',
       // A port scan that starts before the reload covers one port only.
       scan_config: JSON.stringify({ startPort: 1, endPort: 1, timeout: 3000 }),
+      ...extra,
     },
   )
   await page.reload({ waitUntil: 'load', timeout: 120000 })

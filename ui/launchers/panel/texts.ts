@@ -1,5 +1,7 @@
 // The launcher panel's text table: its own labels and messages, the file actions' texts and the row menu's labels.
-import type { TextTables } from '../textTable'
+import { ENGLISH_ACTION_MESSAGES } from '@/files/actions/messages'
+import { ENGLISH_MENU_LABELS } from '@/files/menu/labels'
+import { pickTexts, type TextTables } from '../textTable'
 
 export const LAUNCHER_PANEL_TEXTS: TextTables = {
   en: {
@@ -44,27 +46,8 @@ export const LAUNCHER_PANEL_TEXTS: TextTables = {
     confirmClearAll: 'Are you sure you want to clear all launcher items?',
     positionUpdated: 'Position updated',
     positionUpdateFailed: 'Failed to update position',
-    // file actions
-    running: 'Running',
-    runningAsAdmin: 'Running as admin',
-    adminOpenUnixWarning: 'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
-    runFailed: 'Run failed',
-    runAsAdminFailed: 'Run as Admin failed',
-    locateRequestSent: 'Locate request sent',
-    locateFailed: 'Locate failed',
-    downloadFailed: 'Download failed',
-    metaDataCopied: 'Meta Data copied to clipboard',
-    metaDataCopyFailed: 'Failed to copy Meta Data',
-    pathCopied: 'Path copied to clipboard',
-    pleaseSetFullPath: 'Please set full file path first',
-    // row menu
-    open: 'Open',
-    openAsAdmin: 'Open as Admin',
-    showInFolder: 'Show in Folder',
-    preview: 'Preview',
-    copyPath: 'Copy Path',
-    copy: 'Copy',
-    cut: 'Cut',
+    ...pickTexts(ENGLISH_ACTION_MESSAGES, ['running', 'runningAsAdmin', 'adminOpenUnixWarning', 'runFailed', 'runAsAdminFailed', 'locateRequestSent', 'locateFailed', 'downloadFailed', 'metaDataCopied', 'metaDataCopyFailed', 'pathCopied', 'pleaseSetFullPath']),
+    ...pickTexts(ENGLISH_MENU_LABELS, ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'copy', 'cut']),
   },
   zh: {
     searchPlaceholder: '搜索启动项...',

@@ -1,5 +1,7 @@
 // The quick launcher's text table: its own labels, the file actions' texts and the row menu's labels.
-import type { TextTables } from '../textTable'
+import { ENGLISH_ACTION_MESSAGES } from '@/files/actions/messages'
+import { ENGLISH_MENU_LABELS } from '@/files/menu/labels'
+import { pickTexts, type TextTables } from '../textTable'
 
 export const QUICK_LAUNCHER_TEXTS: TextTables = {
   en: {
@@ -35,28 +37,8 @@ export const QUICK_LAUNCHER_TEXTS: TextTables = {
     fontSize: 'Font Size',
     rowHeight: 'Row Height',
     searchFailed: 'Search failed',
-    // file actions
-    running: 'Running',
-    runningAsAdmin: 'Running as admin',
-    adminOpenUnixWarning: 'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
-    runFailed: 'Run failed',
-    runAsAdminFailed: 'Run as Admin failed',
-    locateRequestSent: 'Locate request sent',
-    locateFailed: 'Locate failed',
-    downloadFailed: 'Download failed',
-    metaDataCopied: 'Meta Data copied to clipboard',
-    metaDataCopyFailed: 'Failed to copy Meta Data',
-    // row menu
-    open: 'Open',
-    openAsAdmin: 'Open as Admin',
-    showInFolder: 'Show in Folder',
-    enterFolder: 'Search in current folder',
-    enterParentFolder: 'Enter Parent Folder',
-    preview: 'Preview',
-    download: 'Download',
-    copyMetaData: 'Copy Meta Data',
-    copy: 'Copy',
-    cut: 'Cut',
+    ...pickTexts(ENGLISH_ACTION_MESSAGES, ['running', 'runningAsAdmin', 'adminOpenUnixWarning', 'runFailed', 'runAsAdminFailed', 'locateRequestSent', 'locateFailed', 'downloadFailed', 'metaDataCopied', 'metaDataCopyFailed']),
+    ...pickTexts(ENGLISH_MENU_LABELS, ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'enterParentFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut']),
   },
   zh: {
     searchContent: '搜索内容',

@@ -40,7 +40,7 @@ export function isTypingTarget(target: EventTarget | null): boolean {
   return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || el.isContentEditable === true
 }
 
-/** The actions every result view handles the same way. */
+/** The actions every result view handles the same way, in the file-name view's order. */
 const GENERIC_ACTIONS = [
   'openItem',
   'focusSearch',
@@ -106,23 +106,9 @@ function genericHandler(action: GenericAction, event: ResultKeyEvent, d: ResultK
   }
 }
 
-/** The file-name view's order. */
+/** The file-name view's order: the generic actions, then its plugin and kind keys. */
 export const FILE_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
-  'openItem',
-  'focusSearch',
-  'prevPage',
-  'nextPage',
-  'navigateUp',
-  'navigateDown',
-  'openMenu',
-  'closeMenu',
-  'toggleAdvanced',
-  'preview',
-  'locateFile',
-  'copy',
-  'cut',
-  'pageUp',
-  'pageDown',
+  ...GENERIC_ACTIONS,
   'togglePlugin1',
   'togglePlugin2',
   'togglePlugin3',
@@ -146,7 +132,7 @@ export const CONTENT_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
   'locateFile',
   'pageUp',
   'pageDown',
-] as const
+]
 
 /** The quick launcher's order: the file-name view's without the advanced section, paging before copying. */
 export const QUICK_LAUNCHER_KEY_ORDER: readonly ShortcutAction[] = [
