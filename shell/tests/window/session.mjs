@@ -325,11 +325,18 @@ export class Client {
     const icon = await waitFor('the tray icon', () => this.trayIcon())
     x('xdotool', 'mousemove', String(icon.x + Math.floor(icon.w / 2)), String(icon.y + Math.floor(icon.h / 2)), 'click', ...clickArgs)
   }
-  // Chooses a tray-menu entry (two entries of equal height) with the mouse; tries again when the menu stays open.
+  // Chooses a tray-menu entry (two entries of equal height) with the mouse; tries again when a right click opened
+  // no menu (on a loaded machine the click can reach the icon before it takes input) or the menu stays open.
   async trayMenu(entryIndex) {
     for (let attempt = 1; ; attempt++) {
       await this.clickTray('3')
-      const menu = await waitFor('the tray menu', () => this.menuWindow())
+      let menu
+      try {
+        menu = await waitFor('the tray menu', () => this.menuWindow(), 5000)
+      } catch (error) {
+        if (attempt === 3) throw error
+        continue
+      }
       await sleep(300)
       const y = menu.y + Math.round((menu.h * (2 * entryIndex + 1)) / 4)
       x('xdotool', 'mousemove', String(menu.x + Math.round(menu.w / 2)), String(y), 'click', '1')
