@@ -9,8 +9,6 @@ declare module 'vue-router' {
   }
 }
 
-const EmptyView = () => import('./views/EmptyView.vue')
-
 export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/login' },
   { path: '/login', name: 'Login', component: () => import('@/service/login/LoginView.vue') },
@@ -23,7 +21,7 @@ export const routes: RouteRecordRaw[] = [
   },
   { path: '/quick-launcher', name: 'QuickLauncher', component: () => import('@/launchers/quickLauncher/QuickLauncherView.vue'), meta: { requiresLogin: true } },
   { path: '/launcher-panel', name: 'LauncherPanel', component: () => import('@/launchers/panel/LauncherPanelView.vue'), meta: { requiresLogin: true } },
-  { path: '/settings', name: 'Settings', component: EmptyView, meta: { requiresLogin: true } },
+  { path: '/settings', name: 'Settings', component: () => import('@/settings/SettingsView.vue'), meta: { requiresLogin: true } },
   // No catch-all: an unknown path shows the frame with an empty view area.
 ]
 
