@@ -3,6 +3,7 @@ import { toValue, type MaybeRefOrGetter } from 'vue'
 import { translate } from '@/frame/i18n'
 import { showNotice, type Notify } from '@/frame/notify'
 import { failureText, isCancellation, RequestFailure, type ApiClient } from '@/service/apiClient'
+import { revealBidiControls } from '@/service/bidiControls'
 import type { FileEntry } from '@/service/types'
 import type { FileList, MenuEntryId } from '../menu/entries'
 import { containingFolder, folderFilterFor } from '../paths'
@@ -192,7 +193,7 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
       notify('error', `Failed to ${operation}: ${reason}`)
       return
     }
-    notify('success', `${t(operation === 'copy' ? 'search.clipboardCopied' : 'search.clipboardCut')}: ${path}`)
+    notify('success', `${t(operation === 'copy' ? 'search.clipboardCopied' : 'search.clipboardCut')}: ${revealBidiControls(path)}`)
   }
 
   async function handleCopy(target: ActionTarget): Promise<void> {

@@ -151,6 +151,16 @@ describe('launcher panel state', () => {
     expect(s.writes).toEqual([])
     expect(s.notices).toEqual([])
   })
+
+  it('asks about a name with a direction control with the control shown as a mark', async () => {
+    const s = setup([{ name: 'G\u202Eh', items: ['/invoice\u202Efdp.exe'] }], { confirm: false })
+    await s.panel.load()
+    await s.panel.removeAsked(s.panel.board.value[0]!.items[0]!.id)
+    s.panel.setFilter(s.panel.board.value[0]!.id)
+    await s.panel.deleteFilteredGroup()
+    expect(s.questions).toEqual(['Are you sure you want to delete "invoice⟨RLO⟩fdp.exe"?', expect.stringMatching(/ "G⟨RLO⟩h"$/)])
+    expect(s.writes).toEqual([])
+  })
 })
 
 const bindings = { ...DEFAULT_SHORTCUTS.global, ...DEFAULT_SHORTCUTS.launcherPanel }

@@ -3,6 +3,7 @@
 import { computed, reactive, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
+import { revealBidiControls } from '@/service/bidiControls'
 import {
   addGroup,
   addItem,
@@ -221,7 +222,7 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   async function removeAsked(itemId: string): Promise<void> {
     const found = findItem(board.value, itemId)
     if (!found) return
-    if (await deps.confirm(t('confirmRemoveItem', { name: found.item.name }))) removeNow(itemId)
+    if (await deps.confirm(t('confirmRemoveItem', { name: revealBidiControls(found.item.name) }))) removeNow(itemId)
   }
 
   function openAddGroup(): void {
@@ -250,7 +251,7 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   async function deleteFilteredGroup(): Promise<void> {
     const group = board.value.find((g) => g.id === filter.value)
     if (!group) return
-    if (!(await deps.confirm(`${t('confirmDeleteGroup')} "${group.name}"`))) return
+    if (!(await deps.confirm(`${t('confirmDeleteGroup')} "${revealBidiControls(group.name)}"`))) return
     setFilter('')
     notify('success', t('groupDeleted'))
     void commit(deleteGroup(board.value, group.id))

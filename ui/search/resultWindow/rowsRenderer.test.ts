@@ -34,6 +34,13 @@ describe('rows renderer', () => {
     expect(body.children[1].getAttribute('role')).toBe('row')
   })
 
+  it('shows direction controls in names, paths and snippets as marks, so no text is reordered', () => {
+    renderer.render([row('invoice\u202Efdp.exe', '1 KB'), [{ text: '<b>a\u2067b</b>\u200F', icon: null, markup: true }, { text: '', icon: null }]], KEYS, -1)
+    expect(texts()[0][0]).toBe('invoice⟨RLO⟩fdp.exe')
+    expect(texts()[1][0]).toBe('a⟨RLI⟩b⟨RLM⟩')
+    expect(body.textContent).not.toMatch(/[\u200E\u200F\u202A-\u202E\u2066-\u2069]/)
+  })
+
   it('reuses the rows already there: fewer results drop the last rows, more append, texts change in place', () => {
     renderer.render([row('a', '1'), row('b', '2'), row('c', '3')], KEYS, -1)
     const first = body.children[0]

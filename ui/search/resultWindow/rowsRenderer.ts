@@ -1,6 +1,7 @@
 // The result table's rows, kept in the DOM by hand. A page of results replaces hundreds of cell texts at once;
 // writing them straight into the cells that are already there costs a fraction of building and comparing a
 // virtual tree for every row, and rows are positional anyway (row i shows the window's i-th result).
+import { revealBidiControls } from '@/service/bidiControls'
 import { sanitizeInlineMarkup } from './inlineMarkup'
 
 /** The symbol in front of a cell's text: a fetched image, or the folder or document glyph. */
@@ -150,7 +151,8 @@ function sameColumns(a: readonly RowColumn[], b: readonly RowColumn[]): boolean 
 }
 
 function updateCell(nodes: CellNodes, cell: RowCell): void {
-  const plain = cell.markup ? '' : cell.text
+  // Direction controls in a name or path are shown as marks: they would reorder the text around them.
+  const plain = cell.markup ? '' : revealBidiControls(cell.text)
   if (nodes.text.data !== plain) nodes.text.data = plain
   updateMarkup(nodes, cell.markup ? cell.text : null)
   const icon = cell.icon
@@ -192,6 +194,6 @@ function updateMarkup(nodes: CellNodes, source: string | null): void {
     return
   }
   // Safe to assign: only text and inline emphasis are left.
-  nodes.markup.innerHTML = sanitizeInlineMarkup(source)
+  nodes.markup.innerHTML = sanitizeInlineMarkup(revealBidiControls(source))
   nodes.markupSource = source
 }
