@@ -192,6 +192,33 @@ describe('advanced options', () => {
   })
 })
 
+describe('values the service would refuse', () => {
+  test("stored sizes and dates, and typed sizes, beyond the service's range never make a search fail", async () => {
+    const { page, searches } = await openSearch(env, { storage: { sizeFromPref: '1e308', modifiedToPref: '+275760-09-13T00:00:00.000Z' } })
+    try {
+      await page.locator('.search-input input').fill('a')
+      let n = 1
+      let body = await lastSearch(page, searches, n)
+      assert.equal(body.size_left, undefined)
+      assert.equal(body.modified_right, undefined)
+      await openAdvanced(page)
+      const step = async (action) => {
+        await action()
+        body = await lastSearch(page, searches, ++n)
+      }
+      await step(async () => {
+        await page.locator('.size-from input').fill('1e308')
+        await page.locator('.size-from input').press('Tab')
+      })
+      assert.equal(body.size_left, 2 ** 63)
+      // every search was answered: none ended in "Search failed"
+      assert.equal(await page.getByText('Search failed').count(), 0)
+    } finally {
+      await page.close()
+    }
+  })
+})
+
 describe('table', () => {
   test('header sort cycles the direction and saves it; the path "↑" climbs one folder', async () => {
     const { page, searches } = await openSearch(env)

@@ -162,11 +162,14 @@ describe('saving the file condition', () => {
   afterEach(() => stop())
 
   const fileOptions = (fields: Partial<FileSearchOptions>): FileSearchOptions => ({ ...defaultFileSearchOptions(), ...fields })
+  // A record one of whose fields throws when read (an invalid date no longer does: it is left out).
+  const unreadable = (options: FileSearchOptions, key: keyof FileSearchOptions) =>
+    Object.defineProperty(options, key, { enumerable: true, get: () => { throw new Error(`${key} unreadable`) } })
 
   it.each([
     ['no file-name view', null, 'error:contentSearch.searchFormNotAvailable'],
     ['a view without a record', { options: null }, 'error:contentSearch.unableToGetSearchFormData'],
-    ['a record that cannot be built', { options: fileOptions({ modified_left: new Date(Number.NaN) }) }, 'error:contentSearch.failedToSaveFileSearchCondition'],
+    ['a record that cannot be built', { options: unreadable(fileOptions({}), 'path') }, 'error:contentSearch.failedToSaveFileSearchCondition'],
   ])('with %s, says so and keeps the previous condition', (_name, embedded, notice) => {
     const previous = { search_content: 'keep', sort_by: 'name' }
     const s = setup({ contentFileSearchCondition: JSON.stringify(previous) })

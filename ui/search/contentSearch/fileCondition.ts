@@ -16,6 +16,7 @@ import {
   type WildcardOption,
 } from '../options/fileSearchOptions'
 import { BYTES_PER_MEGABYTE, buildSearchRequest } from '../options/requestBuilders'
+import { readableDate, readableMegabytes } from '../options/valueRanges'
 
 /** The condition a header click creates when none is set: every name, ordered by the clicked column. */
 export function defaultFileCondition(sortBy: SortKey, asc: boolean): SearchRequest {
@@ -93,12 +94,13 @@ export function fileOptionsFromCondition(condition: Partial<SearchRequest>): Par
     }
   }
   for (const key of ['modified_left', 'modified_right'] as const) {
-    const date = dateOf(c[key])
+    const date = readableDate(dateOf(c[key]))
     if (date) fields[key] = date
   }
   for (const key of ['size_left', 'size_right'] as const) {
     const bytes = c[key]
-    if (typeof bytes === 'number' && Number.isFinite(bytes)) fields[key] = bytes / BYTES_PER_MEGABYTE
+    const megabytes = typeof bytes === 'number' ? readableMegabytes(bytes / BYTES_PER_MEGABYTE) : null
+    if (megabytes !== null) fields[key] = megabytes
   }
   return fields
 }

@@ -23,6 +23,11 @@ describe('opening parameters', () => {
     expect(readOpeningParams(`?${name}`)).toEqual({ size_right: 0, modified_right: null, path: '', mode: 'regex', content_plugin: ['pinyin'] })
   })
 
+  it('leaves out sizes and file times beyond what the service takes', () => {
+    const name = base64Name({ size_left: 1e308, size_right: 2 ** 63, modified_left: -1e15, modified_right: 9e19 })
+    expect(readOpeningParams(`?${name}`)).toEqual({ size_left: null, size_right: 2 ** 43, modified_left: null, modified_right: null })
+  })
+
   it('accepts a name whose "+" arrived as a blank, and a file time as decimal text', () => {
     // ">>>" encodes with a "+" in base64
     const name = base64Name({ search_content: '>>>', modified_left: '133485408000000000' })

@@ -4,6 +4,7 @@ import { fileTimeToDate } from '@/service/apiClient'
 import { base64ToText } from '@/service/base64'
 import { EXT_CATEGORIES } from '../options/extCategories'
 import { BYTES_PER_MEGABYTE } from '../options/requestBuilders'
+import { readableDate, readableMegabytes } from '../options/valueRanges'
 import {
   CONTENT_PLUGINS,
   KINDS,
@@ -100,10 +101,9 @@ export function readOpeningParams(query: string): Partial<FileSearchOptions> {
     for (const [key, value] of Object.entries(object)) {
       if (!isSearchField(key) || !FIELD_CHECKS[key](value)) continue
       if (key === 'modified_left' || key === 'modified_right') {
-        const date = isZeroOrEmpty(value) ? null : fileTimeToDate(value as number | string)
-        fields[key] = date && !Number.isNaN(date.getTime()) ? date : null
+        fields[key] = isZeroOrEmpty(value) ? null : readableDate(fileTimeToDate(value as number | string))
       } else if (key === 'size_left' || key === 'size_right') {
-        fields[key] = typeof value === 'number' ? (value === 0 ? 0 : value / BYTES_PER_MEGABYTE) : null
+        fields[key] = typeof value === 'number' ? readableMegabytes(value / BYTES_PER_MEGABYTE) : null
       } else if (Array.isArray(value)) {
         fields[key] = [...new Set(value)]
       } else {

@@ -9,6 +9,7 @@ import type { ExtCategory } from '../options/extCategories'
 import { buildSearchRequest } from '../options/requestBuilders'
 import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
+import { clampDate, clampMegabytes } from '../options/valueRanges'
 import {
   chooseExtCategory,
   loadFileSearchOptions,
@@ -65,6 +66,8 @@ export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
   setWildcardOptions: (chosen: WildcardOption[]) => void
   setAllWildcardOptions: (all: boolean) => void
   setSize: (field: 'size_left' | 'size_right', value: number | null | undefined) => void
+  /** A picked or typed date, moved into the range the service takes. */
+  setDate: (field: 'modified_left' | 'modified_right', value: unknown) => void
   setLoadIcons: (on: boolean) => Promise<void>
   setAdvancedExpression: (on: boolean) => void
   /** A header click: the column, and its direction (none when the click cleared it, which counts as ascending). */
@@ -94,6 +97,7 @@ export type FileSearchControls = Pick<
   | 'setWildcardOptions'
   | 'setAllWildcardOptions'
   | 'setSize'
+  | 'setDate'
   | 'setLoadIcons'
   | 'setAdvancedExpression'
 >
@@ -186,7 +190,12 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   }
 
   function setSize(field: 'size_left' | 'size_right', value: number | null | undefined): void {
-    options[field] = value === undefined || value === null || !Number.isFinite(value) ? null : Math.max(0, value)
+    options[field] = clampMegabytes(value)
+    changeOption(field)
+  }
+
+  function setDate(field: 'modified_left' | 'modified_right', value: unknown): void {
+    options[field] = clampDate(value instanceof Date ? value : null)
     changeOption(field)
   }
 
@@ -259,6 +268,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     setWildcardOptions,
     setAllWildcardOptions,
     setSize,
+    setDate,
     setLoadIcons,
     setAdvancedExpression,
     sortByHeader,

@@ -175,6 +175,45 @@ describe('loading the records', () => {
   })
 })
 
+describe('sizes and dates the service would refuse', () => {
+  const MAX_BYTES = 2 ** 63
+  // The service takes file times from 1601 up to about 1.8e19 ticks.
+  const MAX_TICKS = 1.8e19
+
+  it.each([
+    ['a size beyond a double once in bytes', { sizeFromPref: '1e308' }, { size_left: null }],
+    ['an infinite size', { sizeToPref: 'Infinity' }, { size_right: null }],
+    ['the largest size', { sizeFromPref: String(2 ** 43) }, { size_left: 2 ** 43 }],
+    ['a date in year 1', { modifiedFromPref: '0001-01-01T00:00:00.000Z' }, { modified_left: null }],
+    ['a date in year 275760', { modifiedToPref: '+275760-09-13T00:00:00.000Z' }, { modified_right: null }],
+    ['the first day of 1601', { modifiedFromPref: '1601-01-01T00:00:00.000Z' }, { modified_left: new Date(Date.UTC(1601, 0, 1)) }],
+  ])('stored: %s', (_name, stored, expected) => {
+    expect(loadFileSearchOptions(storeWith(stored).store)).toMatchObject(expected)
+  })
+
+  it.each([
+    ['huge sizes', { size_left: 1e308, size_right: Number.POSITIVE_INFINITY }],
+    ['negative sizes', { size_left: -5, size_right: -Infinity }],
+    ['dates before 1601 and after 9999', { modified_left: new Date(Date.UTC(1, 0, 1) - 1e12), modified_right: new Date(8.64e15) }],
+    ['an invalid date', { modified_left: new Date(Number.NaN), modified_right: new Date(Number.NaN) }],
+  ])('a request built from %s is one the service takes', (_name, fields) => {
+    const request = buildSearchRequest({ ...defaultFileSearchOptions(), ...(fields as Partial<FileSearchOptions>) }, 0, 99)
+    for (const key of ['size_left', 'size_right'] as const) {
+      if (key in request) expect(request[key]).toSatisfy((bytes: number) => bytes >= 0 && bytes <= MAX_BYTES)
+    }
+    for (const key of ['modified_left', 'modified_right'] as const) {
+      if (key in request) expect(request[key]).toSatisfy((ticks: number) => ticks >= 0 && ticks < MAX_TICKS)
+    }
+    // JSON never turns a value into null
+    expect(JSON.stringify(request)).not.toContain('null')
+  })
+
+  it('clamps a huge typed size to the largest and keeps an in-range one exactly', () => {
+    const huge = buildSearchRequest({ ...defaultFileSearchOptions(), size_left: 1e308, size_right: 3 }, 0, 9)
+    expect([huge.size_left, huge.size_right]).toEqual([MAX_BYTES, 3 * 1048576])
+  })
+})
+
 describe('saving rules', () => {
   it('stores each field in its stored form and removes cleared values', () => {
     const { store, data } = storeWith({ sizeFromPref: '3', modifiedFromPref: '2024-01-01T00:00:00.000Z' })

@@ -6,6 +6,7 @@ import { EXT_CATEGORY_LISTS } from './extCategories'
 import { parseCustomExts } from './extCategories'
 import type { LauncherSearchOptions } from './launcherSearchOptions'
 import { WILDCARD_OPTIONS, type FileSearchOptions } from './fileSearchOptions'
+import { clampDate, clampMegabytes } from './valueRanges'
 
 export const BYTES_PER_MEGABYTE = 1024 * 1024
 
@@ -68,10 +69,15 @@ export function buildSearchRequest(
     request.wildcard_param = param
   }
   if (options.kind === 2) request.ext = extensionsOf(options)
-  if (options.modified_left) request.modified_left = dateToFileTime(options.modified_left)
-  if (options.modified_right) request.modified_right = dateToFileTime(options.modified_right)
-  if (options.size_left !== null) request.size_left = options.size_left * BYTES_PER_MEGABYTE
-  if (options.size_right !== null) request.size_right = options.size_right * BYTES_PER_MEGABYTE
+  // Clamped once more here, so that no way of setting an option can make every search fail.
+  for (const key of ['modified_left', 'modified_right'] as const) {
+    const date = clampDate(options[key])
+    if (date) request[key] = dateToFileTime(date)
+  }
+  for (const key of ['size_left', 'size_right'] as const) {
+    const megabytes = clampMegabytes(options[key])
+    if (megabytes !== null) request[key] = megabytes * BYTES_PER_MEGABYTE
+  }
   return request
 }
 

@@ -1,5 +1,6 @@
 // Reading the stored forms of options: texts in the preference store, defaults for anything unreadable.
 import type { PreferenceStore } from '@/service/preferenceStore'
+import { readableDate, readableMegabytes } from './valueRanges'
 
 /** On only for the exact text "true". */
 export function readFlag(store: PreferenceStore, key: string): boolean {
@@ -29,12 +30,11 @@ export function readWholeNumber(store: PreferenceStore, key: string, fallback: n
   return Number.isNaN(parsed) ? fallback : parsed
 }
 
-/** A decimal number of at least 0, or null when missing or unreadable. */
+/** A decimal number of megabytes in the size fields' range, or null when missing, unreadable or outside it. */
 export function readMegabytes(store: PreferenceStore, key: string): number | null {
   const value = store.get(key)
   if (value === null) return null
-  const parsed = Number.parseFloat(value)
-  return Number.isFinite(parsed) && parsed >= 0 ? parsed : null
+  return readableMegabytes(Number.parseFloat(value))
 }
 
 export function writeMegabytes(store: PreferenceStore, key: string, value: number | null | undefined): void {
@@ -42,12 +42,11 @@ export function writeMegabytes(store: PreferenceStore, key: string, value: numbe
   else store.set(key, String(value))
 }
 
-/** An ISO-8601 date, or null when missing or unreadable. */
+/** An ISO-8601 date in the date fields' range, or null when missing, unreadable or outside it. */
 export function readDate(store: PreferenceStore, key: string): Date | null {
   const value = store.get(key)
   if (value === null) return null
-  const date = new Date(value)
-  return Number.isNaN(date.getTime()) ? null : date
+  return readableDate(new Date(value))
 }
 
 export function writeDate(store: PreferenceStore, key: string, value: Date | null | undefined): void {
