@@ -1,7 +1,7 @@
 // The option record of the content search view.
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest } from '@/service/types'
-import { readChoice, readFlag, readFlagDefaultOn, readJson, readWholeNumber, writeFlag } from './storedValues'
+import { readChoice, readFlag, readFlagDefaultOn, readJson, readWholeNumber, reportUnreadable, writeFlag } from './storedValues'
 
 export type ContentMode = 'regex' | 'regular' | 'prefix' | 'fuzzy' | 'wildcard'
 export type ContentSortKey = 'none' | 'file' | 'score'
@@ -79,17 +79,70 @@ export function defaultContentSearchOptions(): ContentSearchOptions {
 
 function readAtLeast(store: PreferenceStore, key: string, low: number, high: number, fallback: number): number {
   const value = readWholeNumber(store, key, fallback)
-  return value >= low && value <= high ? value : fallback
+  if (value >= low && value <= high) return value
+  reportUnreadable(key)
+  return fallback
 }
 
-function isSearchRequestLike(value: unknown): value is SearchRequest {
-  return typeof value === 'object' && value !== null && !Array.isArray(value)
+type FieldCheck = (value: unknown) => boolean
+const isText: FieldCheck = (v) => typeof v === 'string'
+const isFlag: FieldCheck = (v) => typeof v === 'boolean'
+const isNumber: FieldCheck = (v) => typeof v === 'number' && Number.isFinite(v)
+const isTextList: FieldCheck = (v) => Array.isArray(v) && v.every((item) => typeof item === 'string')
+const isFlagRecord: FieldCheck = (v) =>
+  typeof v === 'object' && v !== null && !Array.isArray(v) && Object.values(v).every((item) => typeof item === 'boolean')
+
+/** The members a stored file condition may carry, each with the type a request gives it. */
+const CONDITION_FIELDS: Record<keyof SearchRequest, FieldCheck> = {
+  search_content: isText,
+  mode: isText,
+  case_sensitive: isFlag,
+  search_by: isText,
+  sort_by: isText,
+  sort_asc: isFlag,
+  content_plugin: isTextList,
+  kind: isNumber,
+  start: isNumber,
+  end: isNumber,
+  path: isText,
+  path_mode: isText,
+  wildcard_param: isFlagRecord,
+  ext: isTextList,
+  modified_left: isNumber,
+  modified_right: isNumber,
+  size_left: isNumber,
+  size_right: isNumber,
+}
+
+/**
+ * A stored file condition copied member by member into a fresh record: only the members a request has, each
+ * of its type (a list or record copied too), so nothing stored can add a member, a prototype or a wrong type
+ * to the request it is sent in. Null when no member is left.
+ */
+export function readableCondition(value: unknown): SearchRequest | null {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return null
+  const source = value as Record<string, unknown>
+  const condition: Record<string, unknown> = {}
+  for (const [key, check] of Object.entries(CONDITION_FIELDS)) {
+    if (!Object.prototype.hasOwnProperty.call(source, key) || !check(source[key])) continue
+    const member = source[key]
+    condition[key] = Array.isArray(member) ? [...member] : typeof member === 'object' ? copyFlags(member as Record<string, boolean>) : member
+  }
+  return Object.keys(condition).length > 0 ? (condition as unknown as SearchRequest) : null
+}
+
+function copyFlags(record: Record<string, boolean>): Record<string, boolean> {
+  const copy: Record<string, boolean> = {}
+  for (const [key, flag] of Object.entries(record)) if (key !== '__proto__') copy[key] = flag
+  return copy
 }
 
 export function loadContentSearchOptions(store: PreferenceStore): ContentSearchOptions {
   const d = defaultContentSearchOptions()
   const k = ContentPrefKeys
-  const condition = readJson(store, k.file_search_condition)
+  const stored = readJson(store, k.file_search_condition)
+  const condition = readableCondition(stored)
+  if (stored !== undefined && condition === null) reportUnreadable(k.file_search_condition)
   return {
     ...d,
     linear: readFlag(store, k.linear),
@@ -100,7 +153,7 @@ export function loadContentSearchOptions(store: PreferenceStore): ContentSearchO
     sort_asc: readFlag(store, k.sort_asc),
     snippet: readFlag(store, k.snippet),
     snippet_radius: readAtLeast(store, k.snippet_radius, 1, Number.MAX_SAFE_INTEGER, d.snippet_radius),
-    file_search_condition: isSearchRequestLike(condition) ? condition : null,
+    file_search_condition: condition,
     load_icons: readFlagDefaultOn(store, k.load_icons),
   }
 }

@@ -1,5 +1,6 @@
 // Page size, font size and row height of the result tables: offered choices, defaults and limits.
 import type { PreferenceStore } from '@/service/preferenceStore'
+import { reportUnreadable } from './storedValues'
 
 export interface DisplaySetting {
   choices: readonly number[]
@@ -30,7 +31,11 @@ export function loadSetting(store: PreferenceStore, key: string, setting: Displa
   const stored = store.get(key)
   if (stored === null) return setting.fallback
   const parsed = Number.parseInt(stored, 10)
-  return Number.isNaN(parsed) ? setting.fallback : clampSetting(setting, parsed)
+  if (!Number.isFinite(parsed)) {
+    reportUnreadable(key)
+    return setting.fallback
+  }
+  return clampSetting(setting, parsed)
 }
 
 /** Clamps the typed value and saves it right away; gives the value kept. */

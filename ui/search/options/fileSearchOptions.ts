@@ -9,6 +9,7 @@ import {
   readFlagDefaultOn,
   readMegabytes,
   readWholeNumber,
+  reportUnreadable,
   writeDate,
   writeFlag,
   writeMegabytes,
@@ -141,7 +142,9 @@ export function defaultFileSearchOptions(): FileSearchOptions {
 
 export function readKind(store: PreferenceStore, key: string): Kind {
   const kind = readWholeNumber(store, key, 0)
-  return kind === 1 || kind === 2 ? kind : 0
+  if (kind === 0 || kind === 1 || kind === 2) return kind
+  reportUnreadable(key)
+  return 0
 }
 
 /** The record as the preference store gives it, with an empty search text and an empty path. */

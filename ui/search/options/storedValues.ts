@@ -2,14 +2,28 @@
 import type { PreferenceStore } from '@/service/preferenceStore'
 import { readableDate, readableMegabytes } from './valueRanges'
 
+/**
+ * One line in the console for a stored value that cannot be read. The value itself is not printed: it may be
+ * huge, or hold what the user typed.
+ */
+export function reportUnreadable(key: string): void {
+  console.warn(`Stored setting "${key}" could not be read; its default is used.`)
+}
+
+function readFlagText(store: PreferenceStore, key: string): string | null {
+  const value = store.get(key)
+  if (value !== null && value !== 'true' && value !== 'false') reportUnreadable(key)
+  return value
+}
+
 /** On only for the exact text "true". */
 export function readFlag(store: PreferenceStore, key: string): boolean {
-  return store.get(key) === 'true'
+  return readFlagText(store, key) === 'true'
 }
 
 /** Off only for the exact text "false" (the icon switches default to on). */
 export function readFlagDefaultOn(store: PreferenceStore, key: string): boolean {
-  return store.get(key) !== 'false'
+  return readFlagText(store, key) !== 'false'
 }
 
 export function writeFlag(store: PreferenceStore, key: string, value: boolean): void {
@@ -19,7 +33,10 @@ export function writeFlag(store: PreferenceStore, key: string, value: boolean): 
 /** A value of a fixed set of texts; anything else gives the default. */
 export function readChoice<T extends string>(store: PreferenceStore, key: string, domain: readonly T[], fallback: T): T {
   const value = store.get(key)
-  return value !== null && (domain as readonly string[]).includes(value) ? (value as T) : fallback
+  if (value === null) return fallback
+  if ((domain as readonly string[]).includes(value)) return value as T
+  reportUnreadable(key)
+  return fallback
 }
 
 /** A whole number in decimal (whole-number parsing); unreadable gives the default. */
@@ -27,14 +44,18 @@ export function readWholeNumber(store: PreferenceStore, key: string, fallback: n
   const value = store.get(key)
   if (value === null) return fallback
   const parsed = Number.parseInt(value, 10)
-  return Number.isNaN(parsed) ? fallback : parsed
+  if (!Number.isNaN(parsed)) return parsed
+  reportUnreadable(key)
+  return fallback
 }
 
 /** A decimal number of megabytes in the size fields' range, or null when missing, unreadable or outside it. */
 export function readMegabytes(store: PreferenceStore, key: string): number | null {
   const value = store.get(key)
   if (value === null) return null
-  return readableMegabytes(Number.parseFloat(value))
+  const megabytes = readableMegabytes(Number.parseFloat(value))
+  if (megabytes === null) reportUnreadable(key)
+  return megabytes
 }
 
 export function writeMegabytes(store: PreferenceStore, key: string, value: number | null | undefined): void {
@@ -46,7 +67,9 @@ export function writeMegabytes(store: PreferenceStore, key: string, value: numbe
 export function readDate(store: PreferenceStore, key: string): Date | null {
   const value = store.get(key)
   if (value === null) return null
-  return readableDate(new Date(value))
+  const date = readableDate(new Date(value))
+  if (date === null) reportUnreadable(key)
+  return date
 }
 
 export function writeDate(store: PreferenceStore, key: string, value: Date | null | undefined): void {
@@ -61,6 +84,7 @@ export function readJson(store: PreferenceStore, key: string): unknown {
   try {
     return JSON.parse(value)
   } catch {
+    reportUnreadable(key)
     return undefined
   }
 }
@@ -73,7 +97,10 @@ export function readDistinctList<T extends string>(
   fallback: readonly T[],
 ): T[] {
   const value = readJson(store, key)
-  if (!Array.isArray(value)) return [...fallback]
+  if (!Array.isArray(value)) {
+    if (value !== undefined) reportUnreadable(key)
+    return [...fallback]
+  }
   const out: T[] = []
   for (const item of value) {
     if ((domain as readonly unknown[]).includes(item) && !out.includes(item as T)) out.push(item as T)
