@@ -1,12 +1,14 @@
 // The dark theme: the class `dark` on the document's root element, remembered under "theme".
-import type { PreferenceStore } from '@/service/preferenceStore'
+import { reportUnreadable, type PreferenceStore } from '@/service/preferenceStore'
 
 export const THEME_KEY = 'theme'
 export const DARK_CLASS = 'dark'
 
 /** At start only a stored "dark" turns the dark theme on. */
 export function storedDark(store: PreferenceStore): boolean {
-  return store.get(THEME_KEY) === 'dark'
+  const stored = store.get(THEME_KEY)
+  if (stored !== null && stored !== 'dark' && stored !== 'light') reportUnreadable(THEME_KEY)
+  return stored === 'dark'
 }
 
 export function applyDark(dark: boolean, root: Element = document.documentElement): void {

@@ -63,3 +63,11 @@ export function preferenceStore(): PreferenceStore {
   }
   return shared
 }
+
+/**
+ * One line in the console for a stored value that cannot be read, whose default is used instead. The value
+ * itself is not printed: it may be huge, or hold what the user typed.
+ */
+export function reportUnreadable(key: string): void {
+  console.warn(`Stored setting "${key}" could not be read; its default is used.`)
+}

@@ -3,6 +3,7 @@
 import { createI18n } from 'vue-i18n'
 import en, { type MessageSchema } from './en'
 import zh from './zh'
+import { reportUnreadable } from '@/service/preferenceStore'
 
 export type { MessageSchema }
 
@@ -45,7 +46,9 @@ export function isLocale(value: unknown): value is Locale {
 /** The stored language, or the default when nothing or an unknown value is stored. */
 export function storedLocale(store: LocaleStoreLike): Locale {
   const value = asLocaleStore(store).getItem(LOCALE_KEY)
-  return isLocale(value) ? value : DEFAULT_LOCALE
+  if (isLocale(value)) return value
+  if (value !== null) reportUnreadable(LOCALE_KEY)
+  return DEFAULT_LOCALE
 }
 
 function buildI18n(locale: Locale) {

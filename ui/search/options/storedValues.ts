@@ -1,14 +1,8 @@
 // Reading the stored forms of options: texts in the preference store, defaults for anything unreadable.
-import type { PreferenceStore } from '@/service/preferenceStore'
+import { reportUnreadable, type PreferenceStore } from '@/service/preferenceStore'
 import { readableDate, readableMegabytes } from './valueRanges'
 
-/**
- * One line in the console for a stored value that cannot be read. The value itself is not printed: it may be
- * huge, or hold what the user typed.
- */
-export function reportUnreadable(key: string): void {
-  console.warn(`Stored setting "${key}" could not be read; its default is used.`)
-}
+export { reportUnreadable }
 
 function readFlagText(store: PreferenceStore, key: string): string | null {
   const value = store.get(key)

@@ -1,5 +1,5 @@
 // Port-scan settings, kept under "scan_config" as a JSON object.
-import type { PreferenceStore } from '../preferenceStore'
+import { reportUnreadable, type PreferenceStore } from '../preferenceStore'
 
 export interface ScanConfig {
   startPort: number
@@ -32,16 +32,24 @@ export function loadScanConfig(store: PreferenceStore, log: Pick<Console, 'error
     log.error('Failed to load scan config:', error)
     return config
   }
-  if (stored !== null && typeof stored === 'object') {
+  const isRecord = typeof stored === 'object' && stored !== null && !Array.isArray(stored)
+  let unreadable = stored !== undefined && !isRecord
+  if (isRecord) {
+    // A member the record does not have means it was not written by this client.
+    if (Object.keys(stored as object).some((key) => !Object.prototype.hasOwnProperty.call(DEFAULT_SCAN_CONFIG, key))) unreadable = true
     for (const key of Object.keys(DEFAULT_SCAN_CONFIG) as Array<keyof ScanConfig>) {
+      if (!Object.prototype.hasOwnProperty.call(stored, key)) continue
       const value = (stored as Record<string, unknown>)[key]
       if (typeof value === 'number' && withinLimits(key, value)) config[key] = value
+      else unreadable = true
     }
   }
   if (config.startPort > config.endPort) {
     config.startPort = DEFAULT_SCAN_CONFIG.startPort
     config.endPort = DEFAULT_SCAN_CONFIG.endPort
+    unreadable = true
   }
+  if (unreadable) reportUnreadable(SCAN_CONFIG_KEY)
   return config
 }
 

@@ -1,12 +1,16 @@
-// Every preference key the search views read, each stored in four broken forms. The key that is broken must
-// read as its default, with one console line naming it; every other key must read as stored; nothing is
-// written; and no object's prototype changes.
+// Every preference key the client reads at start and in the search views, each stored in four broken forms.
+// The key that is broken must read as its default, with one console line; every other key must read as stored;
+// nothing is written; and no object's prototype changes. (The session's texts, the token, the base address and
+// the version, are taken as any text; the shortcut overrides have their own table beside their registry.)
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
-import { ContentPrefKeys, ContentViewKeys, loadContentSearchOptions } from './contentSearchOptions'
-import { FONT_SIZE, loadSetting, PAGE_SIZE, ROW_HEIGHT, type DisplaySetting } from './displaySettings'
-import { FileSearchPrefKeys, FileSearchViewKeys, loadFileSearchOptions } from './fileSearchOptions'
-import { LauncherPrefKeys, LauncherViewKeys, loadLauncherSearchOptions } from './launcherSearchOptions'
+import { LOCALE_KEY, storedLocale } from '@/frame/i18n'
+import { storedDark, THEME_KEY } from '@/frame/theme'
+import { ContentPrefKeys, ContentViewKeys, loadContentSearchOptions } from '@/search/options/contentSearchOptions'
+import { FONT_SIZE, loadSetting, PAGE_SIZE, ROW_HEIGHT, type DisplaySetting } from '@/search/options/displaySettings'
+import { FileSearchPrefKeys, FileSearchViewKeys, loadFileSearchOptions } from '@/search/options/fileSearchOptions'
+import { LauncherPrefKeys, LauncherViewKeys, loadLauncherSearchOptions } from '@/search/options/launcherSearchOptions'
+import { loadScanConfig, SCAN_CONFIG_KEY } from './login/scanConfig'
+import { createMemoryStorage, PreferenceStore } from './preferenceStore'
 
 type Loader = (store: PreferenceStore) => Record<string, unknown>
 
@@ -22,6 +26,13 @@ const displaySettings =
  * than the default. (The custom extensions are free text: every text is a valid one.)
  */
 const READERS: Array<{ loader: Loader; name: string; keys: Record<string, { key: string; valid: string }> }> = [
+  { name: 'theme', loader: (store) => ({ dark: storedDark(store) }), keys: { dark: { key: THEME_KEY, valid: 'dark' } } },
+  { name: 'language', loader: (store) => ({ locale: storedLocale(store) }), keys: { locale: { key: LOCALE_KEY, valid: 'en' } } },
+  {
+    name: 'port scan',
+    loader: (store) => ({ scan: loadScanConfig(store) }),
+    keys: { scan: { key: SCAN_CONFIG_KEY, valid: '{"startPort":100,"endPort":200,"timeout":500}' } },
+  },
   {
     name: 'file-name options',
     loader: loadFileSearchOptions as unknown as Loader,
@@ -94,12 +105,16 @@ const CASES = READERS.flatMap(({ name, loader, keys }) =>
   Object.entries(keys).flatMap(([field, { key }]) => BROKEN_FORMS.map(([form, text]) => ({ name, loader, keys, field, key, form, text }))),
 )
 
-let warn: { mock: { calls: unknown[][] }; mockClear: () => void; mockRestore: () => void }
+type Spy = { mock: { calls: unknown[][] }; mockClear: () => void; mockRestore: () => void }
+let warn: Spy
+let error: Spy
 beforeEach(() => {
   warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined)
+  error = vi.spyOn(console, 'error').mockImplementation(() => undefined)
 })
 afterEach(() => {
   warn.mockRestore()
+  error.mockRestore()
 })
 
 describe('stored preferences that cannot be read', () => {
@@ -108,6 +123,7 @@ describe('stored preferences that cannot be read', () => {
     const defaults = loader(new PreferenceStore(createMemoryStorage()))
     const expected = loader(new PreferenceStore(createMemoryStorage(valid)))
     warn.mockClear()
+    error.mockClear()
 
     const storage = createMemoryStorage({ ...valid, [key]: text, unrelated: 'kept' })
     const before = new Map(storage.data)
@@ -116,7 +132,11 @@ describe('stored preferences that cannot be read', () => {
     expect(loaded).toEqual({ ...expected, [field]: defaults[field] })
     // the stored value really was other than the default, so the line above tells the two apart
     expect(expected[field]).not.toEqual(defaults[field])
-    expect(warn.mock.calls.map((call: unknown[]) => String(call[0]))).toEqual([`Stored setting "${key}" could not be read; its default is used.`])
+    const lines = [...warn.mock.calls, ...error.mock.calls].map((call: unknown[]) => String(call[0]))
+    // The scan settings' own line for a text that is not JSON predates the common one.
+    expect(lines).toEqual([
+      key === SCAN_CONFIG_KEY && lines[0]?.startsWith('Failed') ? 'Failed to load scan config:' : `Stored setting "${key}" could not be read; its default is used.`,
+    ])
     expect(new Map(storage.data)).toEqual(before)
     expect(({} as Record<string, unknown>).polluted).toBeUndefined()
     expect(Object.getPrototypeOf(loaded)).toBe(Object.prototype)
