@@ -295,7 +295,7 @@ describe('Content Rules card', () => {
     await card.fetchRules()
     const view = {
       options: defaultFileSearchOptions() as FileSearchOptions | null,
-      advancedExpression: false,
+      advancedExpression: false as boolean,
       setAdvancedExpression: vi.fn((on: boolean) => void (view.advancedExpression = on)),
       setFields: vi.fn((fields: Partial<FileSearchOptions>) => void Object.assign(view.options!, fields)),
     } satisfies EmbeddedRuleView
