@@ -308,8 +308,6 @@ const en = {
     monitor: 'Monitor',
     callbackUrl: 'Callback URL',
     remoteRestart: 'Remote Restart',
-    removalAccount: 'Removal Account',
-    removalAccountHint: 'Sent with every removal. The password is kept only while this page is open.',
     systemConfig: 'System Configuration',
     portHttps: 'HTTPS Port',
     portHttp: 'HTTP Port',

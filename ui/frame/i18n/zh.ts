@@ -308,8 +308,6 @@ const zh: MessageSchema = {
     monitor: '监控',
     callbackUrl: '回调地址',
     remoteRestart: '远程重启',
-    removalAccount: '删除账户',
-    removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',
     systemConfig: '系统配置',
     portHttps: 'HTTPS 端口',
     portHttp: 'HTTP 端口',
