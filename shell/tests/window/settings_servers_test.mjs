@@ -38,6 +38,8 @@ async function settingsCards() {
       for (const card of CARDS) {
         await waitFor(`${card} loaded`, () => page.evaluate((s) => document.querySelector(s)?.getAttribute('aria-busy') === 'false', card), 60000)
       }
+      // The busy overlays fade out before the cards take clicks.
+      await waitFor('the busy overlays gone', () => page.evaluate(() => document.querySelector('.settings-view .el-loading-mask') === null), 20000)
       const titles = await page.evaluate(() => [...document.querySelectorAll('.settings-card__title')].map((h) => h.textContent.trim()))
       for (const title of ['Remote Servers', 'Mount Servers', 'Content Rules']) assert.ok(titles.includes(title), JSON.stringify(titles))
       assert.equal(await page.evaluate(() => document.querySelector('.remote-servers-delete').disabled), true, 'nothing to delete yet')
