@@ -152,6 +152,14 @@ describe('remote servers and mounts', () => {
       await message(page, 'Remote servers deleted successfully').waitFor()
       await item.waitFor({ state: 'detached' })
 
+      // The history outlives the server; its menu's last item clears it.
+      await page.locator('.remote-servers-add').click()
+      await add.locator('.add-server-dialog__recent').click()
+      await page.locator('.recent-servers-menu__clear:visible').click()
+      await add.locator('.add-server-dialog__recent').waitFor({ state: 'detached' })
+      assert.deepEqual(JSON.parse(await getStorage(page, 'serverHistory')), [])
+      await add.locator('.add-server-cancel').click()
+
       const removal = remoteRequests.find((r) => r.method === 'DELETE')
       assert.deepEqual(removal.body, {
         remote_servers: [{ name: HOSTILE_NAME, base_url: far.url, protocol: 3, username: 'remover', password: 'removal-secret' }],
