@@ -2,6 +2,7 @@
 import { containingFolder } from './paths'
 import { preferenceStore, type PreferenceStore } from './preferenceStore'
 import { LOOPBACK_HOST, SessionKeys } from './session'
+import { DEFAULT_PROTOCOL } from './types'
 import type {
   ClipboardOperation,
   ContentRules,
@@ -547,7 +548,8 @@ export class ApiClient {
     const tokens: RemoteServerTokens = {}
     for (const [name, value] of Object.entries(asObject(reply.remote_server_tokens))) {
       const v = asObject(value)
-      tokens[name] = { base_url: asText(v.base_url), protocol: Number(v.protocol) }
+      const protocol = typeof v.protocol === 'number' && Number.isInteger(v.protocol) ? v.protocol : DEFAULT_PROTOCOL
+      tokens[name] = { base_url: asText(v.base_url), protocol }
     }
     return tokens
   }
@@ -596,7 +598,10 @@ export class ApiClient {
   async contentRules(options: RequestOptions = {}): Promise<ContentRules> {
     const reply = await this.sendForJson('get_rules', options)
     return {
-      rules: asArray<SearchRequest>(reply.rules),
+      // A rule is an object: anything else in the list could not be opened or sent back as a rule.
+      rules: asArray<unknown>(reply.rules).filter(
+        (rule): rule is SearchRequest => rule !== null && typeof rule === 'object' && !Array.isArray(rule),
+      ),
       ext_handler_map: asArray<unknown>(reply.ext_handler_map).map((entry) => {
         const e = asObject(entry)
         return { ext: asText(e.ext), handler: asText(e.handler) }

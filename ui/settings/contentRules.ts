@@ -1,0 +1,59 @@
+// Content rules as plain data: a rule is the body of a file-name search (its first ten results), edited in an
+// embedded file-name view.
+import { fileOptionsFromCondition } from '@/search/contentSearch/fileCondition'
+import type { FileSearchOptions } from '@/search/options/fileSearchOptions'
+import { buildSearchRequest } from '@/search/options/requestBuilders'
+import type { ExtensionHandler, SearchRequest } from '@/service/types'
+
+export const RULE_START = 0
+export const RULE_END = 9
+
+/** The rule "Add Rule" appends: every file by name. */
+export function newRule(): SearchRequest {
+  return {
+    search_content: '*',
+    mode: 'wildcard',
+    case_sensitive: false,
+    search_by: 'name',
+    sort_by: 'modified',
+    sort_asc: true,
+    content_plugin: [''],
+    kind: 2,
+    path: '',
+    path_mode: 'wildcard',
+    start: RULE_START,
+    end: RULE_END,
+  }
+}
+
+export function newExtensionHandler(): ExtensionHandler {
+  return { ext: '', handler: '' }
+}
+
+/**
+ * The fields a rule sets in the embedded view. The optional conditions the rule lacks (dates, sizes, extension
+ * category, wildcard options) are cleared, so that saving a rule never takes them over from the view's own
+ * stored preferences or from the rule opened before. Zero dates and sizes count as missing.
+ */
+export function embeddedFieldsOfRule(rule: Partial<SearchRequest>): Partial<FileSearchOptions> {
+  const r = rule as Record<string, unknown>
+  const present = { ...r }
+  for (const key of ['modified_left', 'modified_right', 'size_left', 'size_right'] as const) {
+    if (r[key] === 0 || r[key] === '0') delete present[key]
+  }
+  return {
+    extCategory: '',
+    customExts: '',
+    modified_left: null,
+    modified_right: null,
+    size_left: null,
+    size_right: null,
+    wildcard_options: [],
+    ...fileOptionsFromCondition(present as Partial<SearchRequest>),
+  }
+}
+
+/** The rule the embedded view's options stand for. */
+export function ruleFromEmbeddedView(options: FileSearchOptions, advancedExpression: boolean): SearchRequest {
+  return buildSearchRequest(options, RULE_START, RULE_END, { advancedExpression })
+}
