@@ -40,9 +40,9 @@ function instrument() {
   w.fetch = async (input, init) => {
     const response = await realFetch(input, init)
     if (!String(input).endsWith('/api/search')) return response
-    const json = response.json.bind(response)
-    response.json = async () => {
-      const body = await json()
+    const text = response.text.bind(response)
+    response.text = async () => {
+      const body = await text()
       w.__replies.push(performance.now())
       return body
     }
@@ -63,9 +63,13 @@ function instrument() {
   }
 }
 
-/** The same requests as the export, one after another, each reply read as JSON, nothing kept. */
+/**
+ * The same requests as the export, one after another, each reply read as the interface reads it (text, then
+ * JSON), nothing kept. Gives the time, the rows and the longest task meanwhile.
+ */
 function fetchAlone({ url, token, body, total, pageSize }) {
   return (async () => {
+    window.__longTasks.length = 0
     const start = performance.now()
     let rows = 0
     for (let from = 0; from < total; from += pageSize) {
@@ -74,9 +78,9 @@ function fetchAlone({ url, token, body, total, pageSize }) {
         headers: { Authorization: token, 'Content-Type': 'application/json' },
         body: JSON.stringify({ ...body, start: from, end: Math.min(from + pageSize - 1, total - 1) }),
       })
-      rows += (await res.json()).data.length
+      rows += JSON.parse(await res.text()).data.length
     }
-    return { time: performance.now() - start, rows }
+    return { time: performance.now() - start, rows, longestTask: Math.max(0, ...window.__longTasks), longTasks: window.__longTasks.length }
   })()
 }
 
@@ -152,7 +156,8 @@ try {
   console.log(`file: ${mib(figures.offered.size)} (${savedSize} bytes saved), ${figures.replies} page replies read`)
   console.log(`export time ${ms(exportTime)} against the same ${pages} requests alone ${ms(baseline)} (before ${ms(before.time)}, after ${ms(afterRun.time)}): ratio ${(exportTime / baseline).toFixed(3)} (goal <= 1.15)`)
   console.log(`peak JS heap ${mib(heapPeak)} (before the export ${mib(heapBefore)}, growth ${mib(heapPeak - heapBefore)}) against the file ${mib(figures.offered.size)}: ratio ${(heapPeak / figures.offered.size).toFixed(3)} (growth ratio ${((heapPeak - heapBefore) / figures.offered.size).toFixed(3)}; goal <= 2.5)`)
-  console.log(`longest page-thread task: ${figures.longTasks > 0 ? ms(figures.longestTask) : 'none of 50 ms or more'} (${figures.longTasks} long tasks; longest heartbeat gap ${ms(figures.longestBeat)} against 10 ms; goal <= 100 ms)`)
+  const longest = (n, t) => (n > 0 ? `${ms(t)} (${n} long tasks)` : 'none of 50 ms or more')
+  console.log(`longest page-thread task: ${longest(figures.longTasks, figures.longestTask)}; the requests alone: ${longest(before.longTasks, before.longestTask)} before, ${longest(afterRun.longTasks, afterRun.longestTask)} after (goal <= 100 ms; longest 10 ms heartbeat gap during the export ${ms(figures.longestBeat)})`)
   console.log(`longest gap between progress reports (page replies): ${ms(gapOf(figures.replyTimes, startedAt))}; between visible progress changes: ${ms(gapOf(figures.progressTimes, startedAt))} (${figures.progressTimes.length} changes)`)
   await page.close()
 } finally {
