@@ -24,8 +24,12 @@ const mib = (v) => `${(v / MiB).toFixed(1)} MiB`
 function instrument() {
   const w = window
   w.__longTasks = []
+  w.__longTaskTimes = []
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) w.__longTasks.push(entry.duration)
+    for (const entry of list.getEntries()) {
+      w.__longTasks.push(entry.duration)
+      w.__longTaskTimes.push([entry.startTime, entry.duration])
+    }
   }).observe({ type: 'longtask', buffered: false })
   w.__beats = { last: 0, longest: 0, on: false }
   const beat = () => {
@@ -122,6 +126,7 @@ try {
   const startedAt = await page.evaluate(() => {
     window.__replies.length = 0
     window.__longTasks.length = 0
+    window.__longTaskTimes.length = 0
     window.__beats.on = true
     window.__beats.longest = 0
     window.__watchBar()
@@ -139,6 +144,7 @@ try {
       replies: window.__replies.length,
       longestTask: Math.max(0, ...window.__longTasks),
       longTasks: window.__longTasks.length,
+      longTaskTimes: window.__longTaskTimes,
       longestBeat: window.__beats.longest,
       replyTimes: window.__replies,
       progressTimes: window.__progress,
@@ -158,6 +164,10 @@ try {
   console.log(`peak JS heap ${mib(heapPeak)} (before the export ${mib(heapBefore)}, growth ${mib(heapPeak - heapBefore)}) against the file ${mib(figures.offered.size)}: ratio ${(heapPeak / figures.offered.size).toFixed(3)} (growth ratio ${((heapPeak - heapBefore) / figures.offered.size).toFixed(3)}; goal <= 2.5)`)
   const longest = (n, t) => (n > 0 ? `${ms(t)} (${n} long tasks)` : 'none of 50 ms or more')
   console.log(`longest page-thread task: ${longest(figures.longTasks, figures.longestTask)}; the requests alone: ${longest(before.longTasks, before.longestTask)} before, ${longest(afterRun.longTasks, afterRun.longestTask)} after (goal <= 100 ms; longest 10 ms heartbeat gap during the export ${ms(figures.longestBeat)})`)
+  if (figures.longTaskTimes.length > 0) {
+    const at = figures.longTaskTimes.map(([t, d]) => `${ms(d)} at ${ms(t - startedAt)} (offer at ${ms(figures.offered.at - startedAt)})`)
+    console.log(`long tasks during the export: ${at.join(', ')}`)
+  }
   console.log(`longest gap between progress reports (page replies): ${ms(gapOf(figures.replyTimes, startedAt))}; between visible progress changes: ${ms(gapOf(figures.progressTimes, startedAt))} (${figures.progressTimes.length} changes)`)
   await page.close()
 } finally {
