@@ -41,7 +41,7 @@ export function exportCancelled(): DOMException {
   return new DOMException('Export cancelled', 'AbortError')
 }
 
-/** The default file name: ‘search_results_{ms}.tsv’. */
+/** An export's file name: the view's prefix, "_", the start time in ms and ".tsv". */
 export function exportFileName(prefix: string, startedAt: number): string {
   return `${prefix}_${startedAt}.tsv`
 }
