@@ -15,6 +15,9 @@ import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { normalizePage, type ResultRow } from '@/search/resultView/rows'
 import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
+import type { OfferDownload } from '@/files/offerDownload'
+import { exportFileName, exportPagesOf } from '@/search/export/exportResults'
+import { useResultExport, type UseResultExportReturn } from '@/search/export/useResultExport'
 
 /** History parameters of a launcher search (the history button records them with the text and the total). */
 export interface LauncherHistoryParams {
@@ -41,10 +44,17 @@ export interface UseQuickLauncherOptions {
   notify: Notify
   history?: LauncherHistory
   logError?: (...args: unknown[]) => void
+  /** Where an export's file goes (the web view's download by default). */
+  offerDownload?: OfferDownload
 }
+
+/** The launcher's own texts of the export's six headers, in column order. */
+export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
 
 export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
   options: LauncherSearchOptions
+  /** The export of the whole result set of the search on screen. */
+  exporter: UseResultExportReturn
   setSearchText: (text: string) => void
   setKind: (kind: Kind) => void
   setPlugins: (chosen: ContentPlugin[]) => void
@@ -82,6 +92,17 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
         total,
       ),
     initialSort: null,
+    logError: deps.logError,
+  })
+
+  const exporter = useResultExport({
+    pages: () => exportPagesOf(buildLauncherRequest(options, 0, 0), (body, signal) => api.quickLauncher(body, { signal })),
+    total: () => view.run.total.value,
+    headers: () => LAUNCHER_EXPORT_HEADER_KEYS.map((key) => t(key)),
+    filename: (startedAt) => exportFileName('quick_launcher_results', startedAt),
+    text: (key) => t(key),
+    notify: deps.notify,
+    offer: deps.offerDownload,
     logError: deps.logError,
   })
 
@@ -149,6 +170,7 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
   return {
     ...view,
     options,
+    exporter,
     setSearchText,
     setKind,
     setPlugins,

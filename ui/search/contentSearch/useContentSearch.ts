@@ -21,6 +21,9 @@ import { readFlag, writeFlag } from '../options/storedValues'
 import { normalizePage, type ResultRow } from '../resultView/rows'
 import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
 import { conditionFromFileOptions, defaultFileCondition } from './fileCondition'
+import type { OfferDownload } from '@/files/offerDownload'
+import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
+import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a content search (the history button records them with the total). */
 export type ContentSearchHistoryParams = Pick<
@@ -39,6 +42,8 @@ export interface UseContentSearchOptions {
   notify: Notify
   history?: ContentSearchHistory
   logError?: (...args: unknown[]) => void
+  /** Where an export's file goes (the web view's download by default). */
+  offerDownload?: OfferDownload
 }
 
 /** A field of the record that its control saves. */
@@ -55,6 +60,8 @@ export interface EmbeddedFileSearch {
 
 export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
   options: ContentSearchOptions
+  /** The export of the whole result set of the search on screen. */
+  exporter: UseResultExportReturn
   advancedExpression: ShallowRef<boolean>
   /** Whether the Score column is shown. */
   scoreShown: ShallowRef<boolean>
@@ -99,6 +106,21 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     notify: deps.notify,
     onFirstWindow: (total) => deps.history?.record(historyParams(), total),
     onRowsShown: () => updateScoreShown(),
+    logError: deps.logError,
+  })
+
+  // The content view exports under the file-name view's texts, as its footer buttons are.
+  const exporter = useResultExport({
+    pages: () =>
+      exportPagesOf(buildContentSearchRequest(options, 0, 0, { advancedExpression: advancedExpression.value }), (body, signal) =>
+        api.contentSearch(body, { signal }),
+      ),
+    total: () => view.run.total.value,
+    headers: () => EXPORT_HEADER_KEYS.map((key) => t(`search.${key}`)),
+    filename: (startedAt) => exportFileName('content_search_results', startedAt),
+    text: (key) => t(`search.${key}`),
+    notify: deps.notify,
+    offer: deps.offerDownload,
     logError: deps.logError,
   })
 
@@ -219,6 +241,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
   return {
     ...view,
     options,
+    exporter,
     advancedExpression,
     scoreShown,
     searchChanged,

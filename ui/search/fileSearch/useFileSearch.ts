@@ -28,6 +28,9 @@ import {
 import { normalizePage, type ResultRow } from '../resultView/rows'
 import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
 import { readOpeningParams } from './openingParams'
+import type { OfferDownload } from '@/files/offerDownload'
+import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
+import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a file-name search (the history button records them with the total). */
 export type FileSearchHistoryParams = Pick<
@@ -47,10 +50,14 @@ export interface UseFileSearchOptions {
   notify: Notify
   history?: FileSearchHistory
   logError?: (...args: unknown[]) => void
+  /** Where an export's file goes (the web view's download by default). */
+  offerDownload?: OfferDownload
 }
 
 export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
   options: FileSearchOptions
+  /** The export of the whole result set of the search on screen. */
+  exporter: UseResultExportReturn
   advancedExpression: ShallowRef<boolean>
   /** Any field of the record changed: save `kindPref`, then search from page 1 or show nothing. */
   searchChanged: () => void
@@ -121,6 +128,20 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     notify: deps.notify,
     onFirstWindow: (total) => deps.history?.record(historyParams(), total),
     initialSort: { key: options.sort_by, asc: options.sort_asc },
+    logError: deps.logError,
+  })
+
+  const exporter = useResultExport({
+    pages: () =>
+      exportPagesOf(buildSearchRequest(options, 0, 0, { advancedExpression: advancedExpression.value }), (body, signal) =>
+        api.search(body, { signal }),
+      ),
+    total: () => view.run.total.value,
+    headers: () => EXPORT_HEADER_KEYS.map((key) => t(`search.${key}`)),
+    filename: (startedAt) => exportFileName('search_results', startedAt),
+    text: (key) => t(`search.${key}`),
+    notify: deps.notify,
+    offer: deps.offerDownload,
     logError: deps.logError,
   })
 
@@ -256,6 +277,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   return {
     ...view,
     options,
+    exporter,
     advancedExpression,
     searchChanged,
     changeOption,

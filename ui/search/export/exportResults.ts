@@ -1,0 +1,175 @@
+// The result export: every page of a view's search fetched again, one request after another, written as
+// tab-separated UTF-8 text and offered as a download.
+import { RequestFailure } from '@/service/apiClient'
+import { formatModifiedForClipboard, formatSize } from '@/service/displayFormats'
+import type { ResultPage } from '@/service/types'
+import { offerDownload, type OfferDownload } from '@/files/offerDownload'
+
+export const EXPORT_MEDIA_TYPE = 'text/tab-separated-values;charset=utf-8'
+export const EXPORT_PAGE_SIZE = 1000
+export const DEFAULT_EXPORT_HEADERS: readonly string[] = ['Name', 'Server', 'Extension', 'Full Path', 'Size', 'Modified']
+/** The catalogue keys of the six headers, in column order. */
+export const EXPORT_HEADER_KEYS = [
+  'exportHeaderName',
+  'exportHeaderServer',
+  'exportHeaderExt',
+  'exportHeaderFullPath',
+  'exportHeaderSize',
+  'exportHeaderModified',
+] as const
+
+const BYTE_ORDER_MARK = '\uFEFF'
+
+/** One page of the search: the rows from `start` to `end`, both included. */
+export type ExportFetchPage = (start: number, end: number, signal: AbortSignal) => Promise<Partial<ResultPage<unknown>>>
+
+export interface ExportSearchResultsOptions {
+  fetchPage: ExportFetchPage
+  total: number
+  pageSize?: number
+  filename?: string
+  /** Told the rows written so far and the total, after each page. */
+  onProgress?: (written: number, total: number) => void
+  signal?: AbortSignal
+  headers?: readonly string[]
+  offer?: OfferDownload
+  logError?: (...args: unknown[]) => void
+}
+
+/** The failure an export ends with when its signal was aborted. */
+export function exportCancelled(): DOMException {
+  return new DOMException('Export cancelled', 'AbortError')
+}
+
+/** An export's file name: the view's prefix, "_", the start time in ms and ".tsv". */
+export function exportFileName(prefix: string, startedAt: number): string {
+  return `${prefix}_${startedAt}.tsv`
+}
+
+const FIELD_BREAKS = /[\t\r\n]/g
+
+/** Fields 1 to 4: the text with tabs and line breaks as spaces; a value that is not text in its plain text form. */
+function textField(value: unknown): string {
+  if (value === undefined || value === null) return ''
+  let text: string
+  if (typeof value === 'string') text = value
+  else if (typeof value === 'object') {
+    // A record or list from the reply: its JSON, never a conversion the value itself defines.
+    try {
+      text = JSON.stringify(value) ?? ''
+    } catch {
+      text = ''
+    }
+  } else text = String(value)
+  return text.replace(FIELD_BREAKS, ' ')
+}
+
+function sizeField(value: unknown): string {
+  if (value === undefined || value === null) return formatSize(0)
+  const bytes = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
+  return formatSize(bytes)
+}
+
+function modifiedField(value: unknown): string {
+  return typeof value === 'number' || typeof value === 'string' ? formatModifiedForClipboard(value) : ''
+}
+
+/** One line of the file for one row of a reply (no line break). */
+export function exportLine(row: unknown): string {
+  const r = row !== null && typeof row === 'object' ? (row as Record<string, unknown>) : {}
+  const own = (key: string) => (Object.hasOwn(r, key) ? r[key] : undefined)
+  return [
+    textField(own('name')),
+    textField(own('server_name')),
+    textField(own('ext')),
+    textField(own('full_path')),
+    sizeField(own('size')),
+    modifiedField(own('modified')),
+  ].join('\t')
+}
+
+/** The inclusive ranges of the pages of `total` rows, `pageSize` a page. */
+export function pageRanges(total: number, pageSize: number): Array<{ start: number; end: number }> {
+  const ranges = []
+  for (let start = 0; start < total; start += pageSize) ranges.push({ start, end: Math.min(start + pageSize - 1, total - 1) })
+  return ranges
+}
+
+/** Lets the page answer input and paint before the next page's work. */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel()
+    channel.port1.onmessage = () => {
+      channel.port1.close()
+      resolve()
+    }
+    channel.port2.postMessage(null)
+  })
+}
+
+/**
+ * Fetches every page of the search and offers the file. The file is kept as a list of parts, one per page,
+ * each turned into a Blob as soon as it is written, so no text grows with the file. Rejects with "No data to
+ * export" for a total of 0, with an AbortError when the signal aborts (then nothing is offered), or with the
+ * failure of a page.
+ */
+export async function exportSearchResults(options: ExportSearchResultsOptions): Promise<void> {
+  const {
+    fetchPage,
+    total,
+    pageSize = EXPORT_PAGE_SIZE,
+    filename = exportFileName('search_results', Date.now()),
+    onProgress,
+    signal = new AbortController().signal,
+    headers = DEFAULT_EXPORT_HEADERS,
+    offer = offerDownload,
+    logError = (...args: unknown[]) => console.error(...args),
+  } = options
+  if (!(total > 0)) throw new Error('No data to export')
+  if (!(pageSize >= 1)) throw new RangeError(`page size ${pageSize}`)
+
+  const parts: BlobPart[] = [BYTE_ORDER_MARK + headers.map(textField).join('\t')]
+  let written = 0
+  const ranges = pageRanges(total, Math.floor(pageSize))
+  for (const [i, range] of ranges.entries()) {
+    if (signal.aborted) throw exportCancelled()
+    let page: Partial<ResultPage<unknown>>
+    try {
+      page = await fetchPage(range.start, range.end, signal)
+    } catch (error) {
+      if (signal.aborted || (error as { name?: unknown })?.name === 'AbortError') throw exportCancelled()
+      if (error instanceof RequestFailure && error.kind === 'cancelled') throw exportCancelled()
+      logError(`Failed to fetch page ${i}:`, error)
+      throw error
+    }
+    // A reply that comes after a cancel is not written: the export ends as cancelled.
+    if (signal.aborted) throw exportCancelled()
+    const rows = Array.isArray(page?.data) ? page.data : []
+    if (rows.length > 0) parts.push(new Blob(['\n' + rows.map(exportLine).join('\n')]))
+    written += rows.length
+    onProgress?.(written, total)
+    if (i < ranges.length - 1) await nextTask()
+  }
+  if (signal.aborted) throw exportCancelled()
+  offer(new Blob(parts, { type: EXPORT_MEDIA_TYPE }), filename)
+}
+
+/**
+ * The export's page requests for one search: `request` is copied when this is called, so every page belongs
+ * to the search as it was when the export started, whatever the view changes meanwhile. A reply without a
+ * 2xx status fails the page with "Export fetch failed".
+ */
+export function exportPagesOf<Request extends { start: number; end: number }>(
+  request: Request,
+  send: (body: Request, signal: AbortSignal) => Promise<Partial<ResultPage<unknown>>>,
+): ExportFetchPage {
+  const snapshot = JSON.parse(JSON.stringify(request)) as Request
+  return async (start, end, signal) => {
+    try {
+      return await send({ ...snapshot, start, end }, signal)
+    } catch (error) {
+      if (error instanceof RequestFailure && error.kind === 'status') throw new Error('Export fetch failed', { cause: error })
+      throw error
+    }
+  }
+}
