@@ -1,11 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryStorage, PreferenceStore, type StringStorage } from '@/service/preferenceStore'
 import { createHistoryStore, HISTORY_KEYS, type HistoryEntry } from './historyStore'
-import { copyJson, generateId, relativeTime } from './records'
-import { historyFields } from './useSearchHistory'
-import { defaultFileSearchOptions } from '../options/fileSearchOptions'
-import { defaultContentSearchOptions } from '../options/contentSearchOptions'
-import { defaultLauncherSearchOptions } from '../options/launcherSearchOptions'
+import { copyJson, formatPresetTime, generateId, relativeTime } from './records'
+import { HISTORY_VIEWS, historyFields } from './useSearchHistory'
 
 const KEY = HISTORY_KEYS.search
 
@@ -156,7 +153,7 @@ describe('loading stored history', () => {
     expect(params).toEqual({ mode: 'regex' })
     expect(Object.getPrototypeOf(params)).toBe(Object.prototype)
     expect(({} as Record<string, unknown>).polluted).toBeUndefined()
-    expect(historyFields(defaultFileSearchOptions(), s.history.histories.value[0]!)).toEqual({ search_content: 'x', mode: 'regex' })
+    expect(historyFields(HISTORY_VIEWS.search, s.history.histories.value[0]!)).toEqual({ search_content: 'x', mode: 'regex' })
   })
 })
 
@@ -165,36 +162,32 @@ describe('applying a history entry', () => {
 
   it.each([
     {
-      view: 'file-name',
-      record: defaultFileSearchOptions(),
-      params: { mode: 'regex', path: '/data/', wildcard_options: ['match_prefix'], sort_asc: true, modified_left: '2020-01-01' },
+      view: 'search',
+      params: { mode: 'regex', path: '/data/', wildcard_options: ['match_prefix'], sort_asc: true, modified_left: '2020-01-01', extCategory: 'audio' },
       want: { search_content: 'report', mode: 'regex', path: '/data/', wildcard_options: ['match_prefix'], sort_asc: true },
     },
     {
-      view: 'content',
-      record: defaultContentSearchOptions(),
-      params: { mode: 'fuzzy', fuzzy_distance: 3, snippet: true, kind: 1 },
+      view: 'contentSearch',
+      params: { mode: 'fuzzy', fuzzy_distance: 3, snippet: true, kind: 1, score_top_k: 5 },
       want: { search_content: 'report', mode: 'fuzzy', fuzzy_distance: 3, snippet: true },
     },
     {
-      view: 'quick launcher',
-      record: defaultLauncherSearchOptions(),
+      view: 'quickLauncher',
       params: { kind: 2, content_plugin: ['pinyin'], mode: 'regex' },
       want: { search_content: 'report', kind: 2, content_plugin: ['pinyin'] },
     },
     {
-      view: 'file-name, fields of the wrong kind',
-      record: defaultFileSearchOptions(),
-      params: { mode: 5, path: null, wildcard_options: 'match_prefix', case_sensitive: 'true', search_content: 'other' },
-      want: { search_content: 'report' },
+      view: 'search',
+      params: { mode: 5, kind: 7, wildcard_options: 'match_prefix', case_sensitive: 'true', search_content: 'other' },
+      want: { search_content: 'report', mode: 'wildcard', kind: 0, wildcard_options: [], case_sensitive: false },
     },
-  ])('$view: the text and the fields the record has', ({ record, params, want }) => {
-    expect(historyFields(record as { search_content: string }, entry(params))).toEqual(want)
+  ] as const)('$view: the text and the history fields the entry holds, out of their domains the defaults', ({ view, params, want }) => {
+    expect(historyFields(HISTORY_VIEWS[view] as never, entry(params))).toEqual(want)
   })
 
   it('copies lists, so changing the view leaves the entry alone', () => {
     const e = entry({ content_plugin: ['pinyin'] })
-    const fields = historyFields(defaultLauncherSearchOptions(), e)
+    const fields = historyFields(HISTORY_VIEWS.quickLauncher, e)
     fields.content_plugin!.push('')
     expect(e.params.content_plugin).toEqual(['pinyin'])
   })
@@ -219,6 +212,16 @@ describe('relative time', () => {
   ])('%d ms ago: "%s" / "%s"', (ago, en, zh) => {
     expect(relativeTime(now - ago, now, 'en')).toBe(en)
     expect(relativeTime(now - ago, now, 'zh')).toBe(zh)
+  })
+})
+
+describe('preset times', () => {
+  it.each([
+    [new Date(2026, 0, 5, 7, 3).getTime(), '01/05/2026 07:03', '2026-01-05 07:03'],
+    [new Date(2025, 11, 31, 23, 59).getTime(), '12/31/2025 23:59', '2025-12-31 23:59'],
+  ])('%d: "%s" / "%s"', (time, en, zh) => {
+    expect(formatPresetTime(time, 'en')).toBe(en)
+    expect(formatPresetTime(time, 'zh')).toBe(zh)
   })
 })
 

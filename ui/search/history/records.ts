@@ -68,23 +68,10 @@ export function copyJson(value: unknown, depth = 0): unknown {
 
 export const isWholeNumber = (value: unknown): value is number => typeof value === 'number' && Number.isSafeInteger(value)
 
-/**
- * The fields of `params` that name fields of `record` and hold a value of the same kind (text, number, flag,
- * list, or an object or none where the record has one of those); lists and objects are copied.
- */
-export function matchingFields<T extends object>(record: T, params: JsonRecord): Partial<T> {
-  const out: JsonRecord = {}
-  for (const key of Object.keys(params)) {
-    if (UNSAFE_KEYS.has(key) || !Object.prototype.hasOwnProperty.call(record, key)) continue
-    const current = (record as JsonRecord)[key]
-    const value = params[key]
-    if (sameKind(current, value)) out[key] = copyJson(value)
-  }
-  return out as Partial<T>
-}
-
-function sameKind(current: unknown, value: unknown): boolean {
-  if (Array.isArray(current)) return Array.isArray(value)
-  if (current === null || isPlainRecord(current)) return value === null || isPlainRecord(value)
-  return typeof value === typeof current && value !== null
+/** A preset's time in the manage dialog: "YYYY-MM-DD HH:mm" for "zh", else "MM/DD/YYYY HH:mm"; local time. */
+export function formatPresetTime(time: number, locale: string): string {
+  const d = new Date(time)
+  const [year, month, day] = [String(d.getFullYear()).padStart(4, '0'), pad2(d.getMonth() + 1), pad2(d.getDate())]
+  const clock = `${pad2(d.getHours())}:${pad2(d.getMinutes())}`
+  return isChinese(locale) ? `${year}-${month}-${day} ${clock}` : `${month}/${day}/${year} ${clock}`
 }
