@@ -4,7 +4,7 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment } from './support/index.mjs'
+import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment, waitFor } from './support/index.mjs'
 
 const FILES = {
   'docs/report-2024.txt': 'the quarterly report\n',
@@ -28,15 +28,6 @@ after(async () => {
   await env?.close()
 })
 
-async function waitFor(check, what, timeout = 10000) {
-  const deadline = Date.now() + timeout
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((resolve) => setTimeout(resolve, 50))
-  }
-}
 
 async function openView(view, storage = {}) {
   const page = await env.browser.newPage()
@@ -159,6 +150,21 @@ describe('search presets', () => {
       await panel.locator('.preset-entry', { hasText: 'Daily' }).click()
       await waitFor(() => requests.at(-1)?.search_content === 'report', 'the preset applied')
       assert.equal(await input.inputValue(), 'report')
+      await waitFor(async () => (await messages(page)).includes('Preset applied'), 'the applied message')
+
+      // Overwrite it from its menu with the search text "report 2024": same id and place, the new parameters.
+      await input.fill('report 2024')
+      await waitFor(() => requests.at(-1)?.search_content === 'report<and>2024', 'the changed search')
+      await page.locator('.search-preset-button').click()
+      await panel.locator('.preset-entry__more').first().click()
+      await page.locator('.el-dropdown-menu__item', { hasText: 'Overwrite' }).click()
+      await dialog.locator('input').waitFor()
+      assert.equal(await dialog.locator('input').inputValue(), '<i>Daily</i>')
+      await dialog.locator('.preset-name-submit').click()
+      await waitFor(async () => (await messages(page)).includes('Preset overwritten'), 'the overwritten message')
+      const overwritten = JSON.parse(await getStorage(page, 'search_presets'))
+      assert.deepEqual([overwritten.length, overwritten[0].id, overwritten[0].params.search_content], [1, stored[0].id, 'report 2024'])
+      stored.splice(0, 1, overwritten[0])
 
       // Export All from the manage dialog.
       await page.locator('.search-preset-button').click()
