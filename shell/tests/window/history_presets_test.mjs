@@ -57,7 +57,7 @@ async function historyAndPresets() {
         return list.length > 0 && list
       })
       assert.deepEqual(stored.map((e) => [e.search_content, e.result_count]), [['report', 2]])
-      await typeSearch(page, 'tool')
+      await typeSearch(page, 'tool.sh')
       await waitFor('the other rows', () => page.evaluate(() => document.querySelectorAll('.search-view .result-table__row').length === 1), 30000)
       await page.click('.search-view .search-history-button')
       await clickWhenVisible(page, '.search-history-panel .search-history-entry', 'the history entry in the panel')
