@@ -79,7 +79,7 @@ describe('history recorded by the views', () => {
   it('the file-name entry carries the view\'s history parameters and not its dates', async () => {
     const s = setup('search', { modePref: 'regex', modifiedFromPref: '2024-01-01T00:00:00.000Z', contentPlugins: '["pinyin"]' })
     stop = s.stop
-    s.view.options.path = '/data/'
+    ;(s.view.options as { path: string }).path = '/data/'
     s.type('report')
     await vi.advanceTimersByTimeAsync(1000)
     expect(s.history.histories.value[0]!.params).toEqual({
@@ -129,7 +129,7 @@ describe('applying a history entry in the views', () => {
       saved: { quickLauncherKindPref: '1' },
     },
   ] as const)('$pageType: the text and the entry\'s fields are searched; other fields keep their values', async ({ pageType, stored, params, body, kept, saved }) => {
-    const s = setup(pageType, stored)
+    const s = setup(pageType, stored as unknown as Record<string, string>)
     stop = s.stop
     s.view.setFields(historyFields(HISTORY_VIEWS[pageType] as never, entry(params)) as never)
     await vi.waitFor(() => expect(s.bodies).toHaveLength(1))
