@@ -27,6 +27,22 @@ async function clickWhenVisible(page, selector, label = selector) {
   await page.evaluate((s) => [...document.querySelectorAll(s)].find((e) => e.getClientRects().length > 0).click(), selector)
 }
 
+/**
+ * Opens a drop-down panel by its button. A click that lands while the page is still busy closing another
+ * popup can open nothing; it is tried again, as a user would.
+ */
+async function openPanel(page, button, panelItem) {
+  for (let attempt = 1; ; attempt++) {
+    await page.click(button)
+    try {
+      await waitFor(`the panel of ${button}`, () => visible(page, panelItem), 5000)
+      return
+    } catch (error) {
+      if (attempt === 3) throw error
+    }
+  }
+}
+
 async function typeSearch(page, text) {
   await page.click(SEARCH_INPUT, { clickCount: 3 })
   await page.keyboard.press('Backspace')
@@ -59,14 +75,14 @@ async function historyAndPresets() {
       assert.deepEqual(stored.map((e) => [e.search_content, e.result_count]), [['report', 2]])
       await typeSearch(page, 'tool.sh')
       await waitFor('the other rows', () => page.evaluate(() => document.querySelectorAll('.search-view .result-table__row').length === 1), 30000)
-      await page.click('.search-view .search-history-button')
+      await openPanel(page, '.search-view .search-history-button', '.search-history-panel .search-history-entry')
       await clickWhenVisible(page, '.search-history-panel .search-history-entry', 'the history entry in the panel')
       await waitFor('the applied search', () => page.evaluate(() => document.querySelectorAll('.search-view .result-table__row').length === 2), 30000)
       assert.equal(await page.$eval(SEARCH_INPUT, (e) => e.value), 'report')
     })
 
     await check('the preset panel saves a preset, and Export All lands in the download folder', async () => {
-      await page.click('.search-view .search-preset-button')
+      await openPanel(page, '.search-view .search-preset-button', '.search-preset-panel .search-preset-save')
       await clickWhenVisible(page, '.search-preset-panel .search-preset-save', 'Save Current')
       await waitFor('the save dialog', () => visible(page, '.preset-name-dialog input'))
       await page.type('.preset-name-dialog input', 'Daily')
@@ -76,7 +92,7 @@ async function historyAndPresets() {
         return list.length === 1 && list
       })
       await sleep(500)
-      await page.click('.search-view .search-preset-button')
+      await openPanel(page, '.search-view .search-preset-button', '.search-preset-panel .search-preset-manage')
       await clickWhenVisible(page, '.search-preset-panel .search-preset-manage', 'Manage')
       const downloads = join(client.home, 'Downloads')
       for (let i = 0; i < 2; i++) {
