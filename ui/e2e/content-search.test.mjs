@@ -1,7 +1,7 @@
 // The content search view against the stand-in service's content index of a small tree of text files.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment } from './support/index.mjs'
+import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment, waitFor } from './support/index.mjs'
 import { choose, lastSearch, openAdvanced, rowNames, settle, totalText } from './search-support.mjs'
 
 // Each file's size differs, so a sort by size has one answer; every file but the last says "report".
@@ -349,6 +349,11 @@ describe('reset', () => {
         assert.deepEqual([before.mode, before.end, before.sort_by, before.search_content], ['wildcard', 19, 'file', 'report draft'])
         assert.ok(before.file_search_condition)
         assert.ok((await headers(page)).includes('snippet'))
+        // The search is recorded in the history a second later; the reset leaves the history as it is.
+        const history = await waitFor(async () => {
+          const stored = await getStorage(page, 'search_history_content')
+          return stored?.includes('"report draft"') && stored
+        }, 'the history entry')
         await act(page)
         await page.locator('.el-message--success', { hasText: 'Reset' }).waitFor()
         assert.equal(await searchInput(page).inputValue(), '')
@@ -357,7 +362,9 @@ describe('reset', () => {
         assert.equal(await page.evaluate(() => document.activeElement?.closest('.content-search-view .search-input') !== null), true)
         assert.deepEqual(await headers(page), ['name', 'server_name', 'full_path', 'size', 'modified'])
         for (const key of CONTENT_OPTION_KEYS) assert.equal(await getStorage(page, key), null, key)
-        for (const [key, value] of Object.entries(KEPT)) assert.equal(await getStorage(page, key), value, key)
+        for (const [key, value] of Object.entries({ ...KEPT, search_history_content: history })) {
+          assert.equal(await getStorage(page, key), value, key)
+        }
         assert.equal(await page.locator('[data-option="mode"]').isVisible(), true, 'the Advanced Options stay open')
         await page.waitForTimeout(400)
         assert.equal(await getStorage(page, 'contentAdvancedCollapse'), '["1"]')

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync, existsSync } from 'node:fs'
 import path from 'node:path'
-import { openLoggedIn, setStorage, uiDir } from './support/index.mjs'
+import { openLoggedIn, setStorage, uiDir, waitFor } from './support/index.mjs'
 import { startEnvironment } from './support/index.mjs'
 
 const FILES = {
@@ -29,15 +29,6 @@ function recordedActions() {
   return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
 }
 
-async function waitFor(check, what, timeout = 10000) {
-  const deadline = Date.now() + timeout
-  for (;;) {
-    const value = await check()
-    if (value) return value
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
-    await new Promise((resolve) => setTimeout(resolve, 50))
-  }
-}
 
 /**
  * Fails on serious or critical axe-core violations of the page as it is. The frame's navigation bar and the

@@ -66,3 +66,14 @@ export async function setStorage(page, uiUrl, entries, { clear = false } = {}) {
 export async function getStorage(page, key) {
   return page.evaluate((k) => localStorage.getItem(k), key)
 }
+
+/** Polls `check` every 50 ms until it gives a truthy value, which it resolves to; throws after `timeout` ms. */
+export async function waitFor(check, what, timeout = 10000) {
+  const deadline = Date.now() + timeout
+  for (;;) {
+    const value = await check()
+    if (value) return value
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`)
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+}

@@ -270,6 +270,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
 
   function setFields(fields: Partial<FileSearchOptions>): void {
     Object.assign(options, fields)
+    if (fields.sort_by !== undefined || fields.sort_asc !== undefined) view.headerSort.value = { key: options.sort_by, asc: options.sort_asc }
     if (fields.wildcard_options) saveFileSearchOption(store, options, 'wildcard_options')
     searchChanged()
   }
