@@ -1,5 +1,6 @@
 // Texts of the settings page that the shared catalogue does not hold, in both languages. Keys start with "own.";
 // `settingsTranslator` looks them up here and every other key in the catalogue.
+import { useI18n } from 'vue-i18n'
 import { lookupText, type TextTables } from '@/launchers/textTable'
 
 export const SETTINGS_TEXTS: TextTables = {
@@ -40,4 +41,10 @@ export type Translate = (key: string, values?: Record<string, string | number>) 
 export function settingsTranslator(catalogue: Translate, locale: () => string): Translate {
   return (key, values) =>
     key.startsWith('own.') ? lookupText(SETTINGS_TEXTS, locale(), key.slice(4), values) : catalogue(key, values)
+}
+
+/** The page's lookup inside a component: follows the catalogue's active language. */
+export function useSettingsText(): Translate {
+  const { t, locale } = useI18n()
+  return settingsTranslator((key, values) => (values ? t(key, values) : t(key)), () => locale.value)
 }
