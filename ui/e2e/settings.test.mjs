@@ -137,7 +137,7 @@ describe('system configuration', () => {
     await page.keyboard.press('Control+Alt+Space')
     await message(page, 'warning', '"ctrl+alt+space" cannot be registered')
     await page.keyboard.press('Control+Alt+KeyK')
-    await recorder.filter({ hasText: 'K' }).waitFor()
+    await recorder.locator('kbd', { hasText: /^K$/ }).waitFor()
     assert.deepEqual(await recorder.locator('kbd').allTextContents(), ['Ctrl', 'Alt', 'K'])
     await page.locator('.system-config-card__current-password input').fill(svc.password)
     await page.locator('.system-config-card__update').click()
