@@ -97,6 +97,7 @@ async function theLoop() {
     return at < 0 ? [] : all.slice(at + 1)
   }
   let connection
+  const pageErrors = []
   try {
     const base = await waitFor('the demo service', () => /Quillmere demo service on (http:\/\/[0-9.]+:\d+)/.exec(output)?.[1], 60000)
     const configFile = await waitFor('the shared configuration', () => /shared by the service and the client: (\S+)/.exec(output)?.[1])
@@ -108,13 +109,18 @@ async function theLoop() {
       assert.ok(!lines().some((l) => l.startsWith('Successfully registered hotkey')), output)
     })
 
+    connection.page.on('pageerror', (error) => pageErrors.push(String(error)))
+    connection.page.on('console', (msg) => msg.type() === 'error' && pageErrors.push(msg.text()))
     await check(`Settings records ${HOTKEY} with real key presses, saves it and confirms the restart`, async () => {
       const { page } = connection
       await openLoggedIn(page, base, await login(base, PASSWORD))
       await page.waitForSelector('a.nav-bar__link[href="/settings"]', { timeout: 60000 })
       await page.click('a.nav-bar__link[href="/settings"]')
       await page.waitForSelector('.system-config-card[aria-busy="false"]', { timeout: 60000 })
+      // The busy overlay fades out before the form takes clicks.
+      await page.waitForFunction(() => !document.querySelector('.system-config-card .el-loading-mask'), { timeout: 30000 })
       await page.click('.system-config-card__add-hot-key')
+      await page.waitForSelector('.system-config-card__hot-key-name input')
       await page.type('.system-config-card__hot-key-name input', 'default_page')
       await page.type('.system-config-card__hot-key-param input', `http://localhost:3001/search`)
       await page.click('.system-config-card__hot-key .key-recorder')
@@ -169,6 +175,7 @@ async function theLoop() {
       assert.equal(await pathOf(page), '/search')
     })
   } catch (error) {
+    console.log(`# page errors: ${JSON.stringify(pageErrors)}`)
     console.log(`# run-demo.sh output:\n${output.split('\n').slice(-60).join('\n')}`)
     throw error
   } finally {
