@@ -128,6 +128,7 @@ describe('system configuration', () => {
     assert.equal(await page.locator('.system-config-card__drives textarea').inputValue(), '/data')
 
     await page.locator('.system-config-card__server-name input').fill('Edited')
+    await page.locator('.system-config-card__open-link').click()
     await page.locator('.system-config-card__drives textarea').fill('C:\n\n  D:  ')
     await page.locator('.system-config-card__add-hot-key').click()
     await page.locator('.system-config-card__hot-key-name input').fill('default_page')
@@ -151,6 +152,7 @@ describe('system configuration', () => {
     assert.deepEqual(written.drive_list, ['C:', 'D:'])
     assert.deepEqual(written.hot_keys, [{ name: 'default_page', hot_key: 'ctrl+alt+k', param: 'http://localhost:3001/search' }])
     assert.equal(written.max_batch, 700)
+    assert.equal(written.open_link_after_boot, false, 'one click on the switch turns it off once')
 
     await page.reload()
     await page.locator('.system-config-card[aria-busy="false"]').waitFor()
