@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
 # `make run`: starts the stand-in service on the demo tree, opens the desktop client on it (--service: the login
 # page of a profile without a stored address opens filled with the service's address), and stops the service
-# when the client exits. Settings (environment):
+# when the client exits.
+#
+# As in an installation, the service and the client share one config.json: the service keeps its configuration
+# there (--config-file) and the client is started in that folder, where it finds the file. When the client ends
+# for a relaunch (it printed "exit_for_relaunch invoked" after the settings page asked the service to restart),
+# it is started again, which is the service's part of a restart; it then registers the hotkeys saved in Settings.
+#
+# Settings (environment):
 #   QUILLMERE_DEMO_PORT      port of the service (default 9527, inside the client's port scan)
 #   QUILLMERE_DEMO_PASSWORD  password of the demo account "root" (default quillmere-demo)
+#   BUILD                    the build folder, absolute or relative to the repository (default build)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-build="$repo/${BUILD:-build}"
+case "${BUILD:-build}" in
+  /*) build="$BUILD" ;;
+  *) build="$repo/${BUILD:-build}" ;;
+esac
 service="$build/bin/quillmere-devservice"
 client="$build/bin/quillmere"
 tree="$repo/devservice/demo-tree"
@@ -29,7 +40,7 @@ JSON
 
 start_service() {
   "$service" --root "$tree" --port "$1" --user root --password "$password" --state-dir "$state" \
-    --server-name "Quillmere Demo" >"$log" 2>&1 &
+    --config-file "$state/config.json" --server-name "Quillmere Demo" >"$log" 2>&1 &
   service_pid=$!
   for _ in $(seq 100); do
     grep -q 'listening on' "$log" && return 0
@@ -69,4 +80,15 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
   export QTWEBENGINE_DISABLE_SANDBOX=1  # Chromium's sandbox refuses to run as root
 fi
-"$client" --service "$base" || echo "the client exited with status $?"
+echo "  the configuration shared by the service and the client: $state/config.json"
+cd "$state"
+while :; do
+  status=0
+  "$client" --service "$base" | tee "$state/client.log" || status=${PIPESTATUS[0]}
+  if grep -qxF 'exit_for_relaunch invoked' "$state/client.log"; then
+    echo "the client ended for a relaunch; starting it again"
+    continue
+  fi
+  [ "$status" -eq 0 ] || echo "the client exited with status $status"
+  break
+done

@@ -42,6 +42,8 @@ A stand-in Quillmere search service that serves the files under its roots.
                      is generated and printed once
   --state-dir DIR    where launcher groups, configuration, remote servers, rules and the
                      action log are kept (default ~/.local/state/quillmere-devservice)
+  --config-file PATH keep the configuration in PATH, a config.json in the desktop client's
+                     format (created when missing), instead of the state folder
   --synthetic N      index N generated entries instead of the roots (for benchmarks)
   --test-mode        enable fault injection under /__test__/faults
   --execute-actions  really open files, show folders and fill the clipboard
@@ -76,6 +78,8 @@ CommandLine parse_command_line(int argc, char **argv)
             o.password = value();
         else if (arg == "--state-dir")
             o.state_dir = value();
+        else if (arg == "--config-file")
+            o.config_file = value();
         else if (arg == "--synthetic")
             o.synthetic = static_cast<std::size_t>(parse_number(arg, value(), 0, 50000000));
         else if (arg == "--test-mode")
@@ -87,6 +91,7 @@ CommandLine parse_command_line(int argc, char **argv)
     }
     if (o.user.empty()) throw std::invalid_argument("--user must not be empty");
     if (o.password && o.password->empty()) throw std::invalid_argument("--password must not be empty");
+    if (o.config_file && o.config_file->empty()) throw std::invalid_argument("--config-file must not be empty");
     if (o.state_dir.empty()) o.state_dir = default_state_dir();
     if (!cl.show_help && o.roots.empty() && !o.synthetic)
         throw std::invalid_argument("give at least one --root DIR (or --synthetic N)");

@@ -16,6 +16,8 @@ struct ServiceOptions {
     std::string user = "root";
     std::optional<std::string> password;
     std::filesystem::path state_dir;
+    // The configuration record in a desktop client's config.json instead of the state folder.
+    std::optional<std::filesystem::path> config_file;
     std::optional<std::size_t> synthetic;
     bool test_mode = false;
     bool execute_actions = false;

@@ -54,7 +54,22 @@ void Service::load_state()
                      {"max_batch", 1000},
                      {"hot_keys", json::array()}};
     for (const auto &root : roots_) defaults["drive_list"].push_back(root.string());
-    json stored = store_.load("config", json::object());
+    json stored = json::object();
+    if (!config_file_) {
+        stored = store_.load("config", json::object());
+    } else {
+        // The file is read again at every get_config; here it is only made to exist, so that a client started
+        // beside it finds a complete configuration.
+        try {
+            if (auto from_file = config_file_->read())
+                stored = *from_file;
+            else
+                config_file_->write(defaults);
+        } catch (const std::exception &e) {
+            std::cerr << "the configuration file is not usable (" << e.what()
+                      << "); get_config fails until update_config replaces it" << std::endl;
+        }
+    }
     if (stored.is_object())
         for (auto &[key, value] : stored.items())
             if (defaults.contains(key)) defaults[key] = value;
@@ -76,6 +91,9 @@ void Service::load_state()
 json Service::config_reply() const
 {
     std::lock_guard lock(state_mutex_);
+    if (config_file_) {
+        if (auto from_file = config_file_->read()) return *from_file;
+    }
     return config_;
 }
 
@@ -154,8 +172,13 @@ void Service::add_admin_routes()
         send_json(res, {{"searchable_files", content()->size()}});
     });
 
-    endpoint("GET", "get_config", Access::Token,
-             [this](const httplib::Request &, httplib::Response &res) { send_json(res, config_reply()); });
+    endpoint("GET", "get_config", Access::Token, [this](const httplib::Request &, httplib::Response &res) {
+        try {
+            send_json(res, config_reply());
+        } catch (const ConfigFileError &e) {
+            send_error(res, 500, std::string("the configuration file is not valid: ") + e.what());
+        }
+    });
 
     endpoint("POST", "update_config", Access::Token, [this](const httplib::Request &req, httplib::Response &res) {
         json body = parse_body(req.body);
@@ -164,7 +187,15 @@ void Service::add_admin_routes()
         json config = checked_config(body);
         std::lock_guard lock(state_mutex_);
         if (!password_->verify(current)) return send_error(res, 403, "the current password is wrong");
-        store_.save("config", config);
+        if (!config_file_) {
+            store_.save("config", config);
+        } else {
+            try {
+                config_file_->write(config);
+            } catch (const std::exception &e) {
+                return send_error(res, 500, std::string("the configuration could not be written: ") + e.what());
+            }
+        }
         config_ = config;
         send_json(res, {{"message", "configuration updated"}});
     });

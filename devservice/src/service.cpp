@@ -38,6 +38,7 @@ Service::Service(ServiceOptions options) : options_(std::move(options)), store_(
             throw std::invalid_argument("--root " + root.string() + " is not a folder");
         roots_.push_back(canonical);
     }
+    if (options_.config_file) config_file_.emplace(*options_.config_file);
     load_state();
     json account = store_.load("account", json::object());
     if (options_.password) {

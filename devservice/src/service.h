@@ -10,6 +10,7 @@
 
 #include <httplib.h>
 
+#include "config_file.h"
 #include "content_index.h"
 #include "faults.h"
 #include "file_index.h"
@@ -68,6 +69,7 @@ private:
     httplib::Server server_;
     FaultTable faults_;
     RemoteServers remotes_;
+    std::optional<ConfigFile> config_file_; // --config-file; otherwise the configuration is in the state folder
 
     mutable std::mutex state_mutex_; // guards everything below
     std::set<std::string> sessions_;

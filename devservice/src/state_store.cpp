@@ -73,11 +73,9 @@ nlohmann::json StateStore::load(const std::string &name, nlohmann::json fallback
     return value.is_discarded() ? fallback : value;
 }
 
-void StateStore::save(const std::string &name, const nlohmann::json &value) const
+void write_file_atomically(const fs::path &target, const std::string &text)
 {
-    fs::path target = dir_ / (name + ".json");
-    fs::path temp = dir_ / ("." + name + ".json." + random_hex(4));
-    std::string text = value.dump(2) + "\n";
+    fs::path temp = target.parent_path() / ("." + target.filename().string() + "." + random_hex(4));
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) throw std::runtime_error("cannot write " + temp.string());
     bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
@@ -86,6 +84,11 @@ void StateStore::save(const std::string &name, const nlohmann::json &value) cons
         ::unlink(temp.c_str());
         throw std::runtime_error("cannot write " + target.string());
     }
+}
+
+void StateStore::save(const std::string &name, const nlohmann::json &value) const
+{
+    write_file_atomically(dir_ / (name + ".json"), value.dump(2) + "\n");
 }
 
 void StateStore::append_line(const std::string &name, const std::string &line) const

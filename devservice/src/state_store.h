@@ -40,6 +40,10 @@ private:
     int iterations_ = 0;
 };
 
+// Writes a whole file through a temporary file beside it and a rename, so a reader never sees half a file.
+// Throws std::runtime_error when it cannot.
+void write_file_atomically(const std::filesystem::path &target, const std::string &text);
+
 // Random bytes from the system's generator, as lower-case hex.
 std::string random_hex(std::size_t bytes);
 // A random password of letters and digits.

@@ -230,6 +230,41 @@ describe('replies', () => {
     expect(await api.getConfig()).toMatchObject({ drive_list: [], hot_keys: [], hide_console_on_startup: false })
   })
 
+  it.each([
+    ['a 400 with an error', 400, '{"error":"port_http must be 1 to 65535"}', 'port_http must be 1 to 65535'],
+    ['a 400 with a message', 400, '{"message":"bad drive"}', 'bad drive'],
+    ['a 400 that is not JSON', 400, 'nope', undefined],
+    ['a 403 keeps its body unread', 403, '{"error":"the current password is wrong"}', undefined],
+  ])('a refused configuration update: %s', async (_label, status, body, explanation) => {
+    const { api } = client(() => new Response(body, { status }))
+    const failure = await failureOf(api.updateConfig({ drive_list: [], hot_keys: [] } as never, 'pw'))
+    expect(failure).toMatchObject({ kind: 'status', status, serviceMessage: explanation })
+  })
+
+  it('reads members of the wrong type in the configuration as missing', async () => {
+    const { api } = client(() =>
+      json({
+        server_name: 7,
+        port_https: '443',
+        port_http: null,
+        drive_list: ['C:', 3, null, 'D:'],
+        open_link_after_boot: 'yes',
+        hide_console_on_startup: 1,
+        max_batch: true,
+        hot_keys: [{ name: 'default_page', hot_key: 5 }, 'ctrl+k', null, [1]],
+      }),
+    )
+    const config = await api.getConfig()
+    expect(config).toMatchObject({
+      server_name: '',
+      drive_list: ['C:', 'D:'],
+      open_link_after_boot: false,
+      hide_console_on_startup: false,
+      hot_keys: [{ name: 'default_page', hot_key: '', param: '' }],
+    })
+    expect([config.port_https, config.port_http, config.max_batch].every(Number.isNaN)).toBe(true)
+  })
+
   it('remote servers: missing tokens mean none, but an add without them fails', async () => {
     const { api } = client(() => json({}))
     expect(await api.remoteServers()).toBeNull()

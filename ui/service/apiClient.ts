@@ -496,8 +496,29 @@ export class ApiClient {
 
   // --- Settings ------------------------------------------------------------------------------------
 
+  /**
+   * Like `sendOk`, but a refused request (400) carries the service's own explanation, its `error` or `message`,
+   * for a form to show beside its own text.
+   */
+  private async sendOkExplained(endpoint: string, options: SendOptions): Promise<void> {
+    const reply = await this.send(endpoint, options)
+    if (reply.ok) return reply.release()
+    let message: string | undefined
+    if (reply.status === 400) {
+      try {
+        const body = asObject(await reply.json())
+        message = asText(body.error) || asText(body.message) || undefined
+      } catch {
+        // a body that is not JSON carries no explanation
+      }
+    } else {
+      reply.release()
+    }
+    throw statusFailure(reply, message)
+  }
+
   changePassword(oldPassword: string, newPassword: string, options: RequestOptions = {}): Promise<void> {
-    return this.sendOk('change_password', {
+    return this.sendOkExplained('change_password', {
       ...options,
       method: 'POST',
       body: { old_password: oldPassword, new_password: newPassword },
@@ -516,17 +537,27 @@ export class ApiClient {
     return reply.searchable_files
   }
 
+  /**
+   * The service's configuration. Members of the wrong type read as missing: texts as empty, flags as off, lists
+   * as empty (elements of the wrong shape left out), numbers as NaN, so the caller can put its own default there.
+   */
   async getConfig(options: RequestOptions = {}): Promise<ServiceConfig> {
     const reply = await this.sendForJson('get_config', options)
+    const asNumber = (value: unknown) => (typeof value === 'number' ? value : Number.NaN)
     return {
       server_name: asText(reply.server_name),
-      port_https: Number(reply.port_https),
-      port_http: Number(reply.port_http),
-      drive_list: asArray<string>(reply.drive_list),
+      port_https: asNumber(reply.port_https),
+      port_http: asNumber(reply.port_http),
+      drive_list: asArray<unknown>(reply.drive_list).filter((d): d is string => typeof d === 'string'),
       open_link_after_boot: reply.open_link_after_boot === true,
       hide_console_on_startup: reply.hide_console_on_startup === true,
-      max_batch: Number(reply.max_batch),
-      hot_keys: asArray<ServiceConfig['hot_keys'][number]>(reply.hot_keys),
+      max_batch: asNumber(reply.max_batch),
+      hot_keys: asArray<unknown>(reply.hot_keys)
+        .filter((item) => item !== null && typeof item === 'object' && !Array.isArray(item))
+        .map((item) => {
+          const fields = asObject(item)
+          return { name: asText(fields.name), hot_key: asText(fields.hot_key), param: asText(fields.param) }
+        }),
     }
   }
 
@@ -538,7 +569,7 @@ export class ApiClient {
       hot_keys: config.hot_keys.length ? config.hot_keys : null,
       current_password: currentPassword,
     }
-    return this.sendOk('update_config', { ...options, method: 'POST', body })
+    return this.sendOkExplained('update_config', { ...options, method: 'POST', body })
   }
 
   // --- Remote servers and mounts -------------------------------------------------------------------

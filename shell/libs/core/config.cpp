@@ -575,6 +575,40 @@ private:
     }
 };
 
+// ---------------------------------------------------------------- writing
+
+// A record as the members of its table, in table order; an optional member that is none is written as null (left
+// out, a drive list would read back as the default one).
+template <typename Record, std::size_t N>
+nlohmann::ordered_json recordToJson(const Record &record, const Field<Record> (&fields)[N])
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const Field<Record> &field : fields) {
+        std::visit(
+            [&]<typename Value>(Value Record::*member) {
+                const Value &value = record.*member;
+                if constexpr (std::is_same_v<Value, std::optional<std::vector<HotKeyItem>>>) {
+                    if (!value) {
+                        object[std::string(field.name)] = nullptr;
+                        return;
+                    }
+                    nlohmann::ordered_json items = nlohmann::ordered_json::array();
+                    for (const HotKeyItem &item : *value) items.push_back(recordToJson(item, kHotKeyFields));
+                    object[std::string(field.name)] = std::move(items);
+                } else if constexpr (std::is_same_v<Value, std::optional<std::vector<std::string>>>) {
+                    if (value)
+                        object[std::string(field.name)] = *value;
+                    else
+                        object[std::string(field.name)] = nullptr;
+                } else {
+                    object[std::string(field.name)] = value;
+                }
+            },
+            field.slot);
+    }
+    return object;
+}
+
 } // namespace
 
 ConfigParseResult parseConfig(std::string_view text)
@@ -588,6 +622,11 @@ ConfigParseResult parseConfig(std::string_view text)
                                               /*strict: nothing may follow the value*/ true);
     if (!ok) return reader.error().empty() ? std::string("unreadable configuration") : reader.error();
     return std::move(reader.config());
+}
+
+nlohmann::ordered_json configToJson(const Config &config)
+{
+    return recordToJson(config, kConfigFields);
 }
 
 ConfigSources currentConfigSources(int argc, const char *const *argv)

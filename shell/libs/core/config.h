@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 namespace quillmere {
 
 // One global hotkey binding of the configuration file.
@@ -44,6 +46,10 @@ using ConfigParseResult = std::variant<Config, std::string>;
 // exactly one JSON object, a member given twice (in any object), a missing required member, a wrong JSON type,
 // a fraction or exponent where an integer belongs, an integer out of its range, and malformed hot_keys entries.
 ConfigParseResult parseConfig(std::string_view text);
+
+// The record as a configuration file's object, members in the order the file documents; an optional member that
+// is none is null. parseConfig reads it back to an equal record.
+nlohmann::ordered_json configToJson(const Config &config);
 
 // Where the loader looks; taken from the process by currentConfigSources().
 struct ConfigSources {

@@ -1,6 +1,7 @@
 #include "config.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
@@ -87,6 +88,50 @@ TEST(ConfigParse, integerBoundsAreAccepted)
     ASSERT_TRUE(std::holds_alternative<Config>(r)) << errorOf(r);
     EXPECT_EQ(std::get<Config>(r).last_password_change, INT64_MIN);
     EXPECT_EQ(std::get<Config>(r).port_http, 65535);
+}
+
+Config filledConfig()
+{
+    Config c;
+    c.server_name = "Büro \"box\"\n";
+    c.username = "alice";
+    c.password = "p\\w";
+    c.last_password_change = INT64_MIN;
+    c.port_https = 0;
+    c.port_http = 65535;
+    c.drive_list = std::vector<std::string>{"C:", "/srv/data"};
+    c.open_link_after_boot = false;
+    c.max_batch = UINT64_MAX;
+    c.hot_keys =
+        std::vector<HotKeyItem>{{"default_page", "ctrl+alt+k", "http://localhost:3001/search?q=a+b"}, {"", "", ""}};
+    return c;
+}
+
+TEST(ConfigWrite, writtenRecordReadsBackEqual)
+{
+    Config noLists;
+    noLists.drive_list.reset();
+    Config emptyLists;
+    emptyLists.drive_list = std::vector<std::string>{};
+    emptyLists.hot_keys = std::vector<HotKeyItem>{};
+    const std::pair<const char *, Config> cases[] = {
+        {"default", Config{}}, {"filled", filledConfig()}, {"no lists", noLists}, {"empty lists", emptyLists}};
+    for (const auto &[label, config] : cases) {
+        const std::string text = configToJson(config).dump(2);
+        const auto r = parseConfig(text);
+        ASSERT_TRUE(std::holds_alternative<Config>(r)) << label << ": " << errorOf(r) << "\n" << text;
+        EXPECT_EQ(std::get<Config>(r), config) << label << "\n" << text;
+    }
+}
+
+TEST(ConfigWrite, membersInFileOrderWithNoneAsNull)
+{
+    Config c;
+    c.drive_list.reset();
+    EXPECT_EQ(configToJson(c).dump(),
+              R"({"server_name":"server","username":"root","password":"","last_password_change":0,)"
+              R"("port_https":443,"port_http":80,"drive_list":null,"open_link_after_boot":true,"max_batch":10,)"
+              R"("hot_keys":null})");
 }
 
 struct RejectCase {
