@@ -1,4 +1,4 @@
-// Every request of the result views and the launcher panel, failed in each way a service or network can fail it,
+// Every request of the result views, the launcher panel and the settings page's first reads, failed in each way a service or network can fail it,
 // through the stand-in service's fault injection. One driver walks the table: each case must raise no uncaught
 // exception, leave the view drawn, show the view's own message (or none where a reply is taken as it stands),
 // and keep the rows the view showed before.
@@ -54,6 +54,16 @@ const ENDPOINTS = [
   },
   // The panel's board is read once, when the view opens.
   { endpoint: 'launcher_groups', method: 'GET', route: '/launcher-panel', message: 'Failed to load data from server', wrongShape: { groups: 'none', icons: [] } },
+  // The settings page reads the configuration and the content rules when it opens; a configuration it cannot
+  // read fills the form with the fallback values.
+  {
+    endpoint: 'get_config',
+    route: '/settings',
+    message: 'Failed to fetch current configuration',
+    wrongShape: { server_name: 5, port_https: 'x', drive_list: 'C:', hot_keys: [null, 3] },
+    failed: async (page) => assert.equal(await page.locator('.system-config-card__server-name input').inputValue(), 'Quillmere Server'),
+  },
+  { endpoint: 'get_rules', route: '/settings', message: 'Failed to fetch content rules', wrongShape: { rules: 'none', ext_handlers: [1] } },
 ]
 
 let env
@@ -153,12 +163,36 @@ async function panelCase(endpoint, fault) {
   }
 }
 
+/** The settings page opened with one of its first reads failing. */
+async function settingsCase(endpoint, fault) {
+  await env.service.setFault({ endpoint: endpoint.endpoint, ...fault.fault(endpoint) })
+  const { page, errors } = await openView(endpoint.route)
+  try {
+    await page.locator('.system-config-card').waitFor()
+    await page.waitForFunction(() => !document.querySelector('.settings-view [aria-busy="true"]'), null, { timeout: 20000 })
+    const message = fault.message(endpoint)
+    if (message) {
+      await page.locator('.el-message--error', { hasText: message }).first().waitFor()
+      await endpoint.failed?.(page)
+    } else {
+      assert.deepEqual(await shownMessages(page), [])
+    }
+    await assertDrawn(page)
+    assert.deepEqual(errors.map(String), [])
+  } finally {
+    await env.service.clearFaults()
+    await page.close()
+  }
+}
+
+const CASE_RUNNERS = { '/launcher-panel': panelCase, '/settings': settingsCase }
+
 for (const endpoint of ENDPOINTS) {
   describe(`${endpoint.endpoint} in ${endpoint.route}`, () => {
     for (const fault of FAULTS) {
       const message = fault.message(endpoint)
       test(`${fault.name}: ${message ? `"${message}"` : 'no message'}, the view and its rows kept`, () =>
-        endpoint.route === '/launcher-panel' ? panelCase(endpoint, fault) : searchCase(endpoint, fault))
+        (CASE_RUNNERS[endpoint.route] ?? searchCase)(endpoint, fault))
     }
   })
 }
