@@ -212,7 +212,8 @@ std::vector<std::uint32_t> NameQuery::all_matches(const FileIndex &index) const
     return all;
 }
 
-void NameQuery::sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count) const
+void NameQuery::sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count,
+                         std::size_t from) const
 {
     auto primary = [&](std::uint32_t a, std::uint32_t b) -> int {
         const FileRecord &ra = index.record(a), &rb = index.record(b);
@@ -238,10 +239,14 @@ void NameQuery::sort_top(const FileIndex &index, std::vector<std::uint32_t> &mat
         return p != 0 ? p < 0 : a < b;
     };
     count = std::min(count, matches.size());
+    from = std::min(from, count);
+    const auto first = matches.begin() + static_cast<std::ptrdiff_t>(from);
+    // `before` is a strict total order, so the window's rows are the same whichever way they are found.
+    if (from > 0) std::nth_element(matches.begin(), first, matches.end(), before);
     if (count == matches.size())
-        std::sort(matches.begin(), matches.end(), before);
+        std::sort(first, matches.end(), before);
     else
-        std::partial_sort(matches.begin(), matches.begin() + static_cast<std::ptrdiff_t>(count), matches.end(), before);
+        std::partial_sort(first, matches.begin() + static_cast<std::ptrdiff_t>(count), matches.end(), before);
 }
 
 SearchPage run_name_search(const FileIndex &index, const NameQuery &query, std::size_t from, std::size_t keep)
@@ -249,7 +254,7 @@ SearchPage run_name_search(const FileIndex &index, const NameQuery &query, std::
     SearchPage page;
     auto matches = query.all_matches(index);
     page.total = matches.size();
-    query.sort_top(index, matches, keep);
+    query.sort_top(index, matches, keep, from);
     page.first = from;
     for (std::size_t i = from; i < std::min(keep, matches.size()); ++i)
         page.rows.push_back(row_from_index(index, matches[i]));

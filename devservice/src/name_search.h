@@ -60,8 +60,11 @@ public:
 
     SortKey sort_key() const { return sort_key_; }
     bool sort_ascending() const { return sort_asc_; }
-    // Orders the first `count` of `matches` (and leaves the rest unordered).
-    void sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count) const;
+    // Puts positions `from` to `count` - 1 of the ordered `matches` in place, in order; the positions before
+    // `from` hold the matches that sort before them, in no order, and the rest are unordered. A deep window
+    // costs about as much as the first one.
+    void sort_top(const FileIndex &index, std::vector<std::uint32_t> &matches, std::size_t count,
+                  std::size_t from = 0) const;
 
 private:
     struct TermSet {

@@ -206,6 +206,26 @@ TEST_F(ServiceTest, sortsByEveryKeyAndCutsTheWindow)
     EXPECT_EQ(row["folder"], false);
 }
 
+TEST_F(ServiceTest, everyWindowIsTheSliceOfTheWholeOrder)
+{
+    // Deep windows are found without ordering the rows before them: each must still be exactly its slice.
+    for (const char *key : {"name", "full_path", "size", "modified", "ext"})
+        for (bool asc : {true, false}) {
+            json body = {{"search_content", ""}, {"sort_by", key}, {"sort_asc", asc}};
+            auto whole = names_of(search(body));
+            ASSERT_GT(whole.size(), 8U) << key;
+            for (std::size_t start = 0; start < whole.size(); ++start)
+                for (std::size_t length : {1U, 3U}) {
+                    body["start"] = start;
+                    body["end"] = start + length - 1;
+                    auto end = std::min(whole.size(), start + length);
+                    EXPECT_EQ(names_of(search(body)),
+                              std::vector<std::string>(whole.begin() + start, whole.begin() + end))
+                        << key << (asc ? " ascending" : " descending") << " from " << start;
+                }
+        }
+}
+
 TEST_F(ServiceTest, filtersNarrowTheMatches)
 {
     using V = std::vector<std::string>;
