@@ -2,7 +2,7 @@
 // with no uncaught exception, search with its defaults, and leave every stored key as it was.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { openLoggedIn, setStorage, startEnvironment } from './support/index.mjs'
+import { openLoggedInPage, startEnvironment } from './support/index.mjs'
 
 const FILES = { 'docs/report-a.txt': 'report alpha', 'docs/report-b.md': 'report beta' }
 
@@ -64,17 +64,13 @@ for (const view of VIEWS) {
   describe(view.route, () => {
     for (const [form, text] of BROKEN_FORMS) {
       test(`every key it reads ${form}: the view opens and searches with its defaults, storage unchanged`, async () => {
-        const page = await env.browser.newPage()
-        const errors = []
-        page.on('pageerror', (error) => errors.push(error))
+        const broken = Object.fromEntries(view.keys.map((key) => [key, text]))
+        const { page, errors } = await openLoggedInPage(env, view.route, broken)
         const bodies = []
         page.on('request', (r) => {
           if (r.method() === 'POST' && new URL(r.url()).pathname === `/api/${view.endpoint}`) bodies.push(JSON.parse(r.postData() ?? '{}'))
         })
         try {
-          const broken = Object.fromEntries(view.keys.map((key) => [key, text]))
-          await setStorage(page, env.ui.url, {}, { clear: true })
-          await openLoggedIn(page, env, { route: view.route, extra: broken })
           const stored = await page.evaluate(() => ({ ...localStorage }))
           for (const key of view.keys) assert.equal(stored[key], text, `${key} was rewritten on opening`)
           await page.locator(view.input).fill('report')

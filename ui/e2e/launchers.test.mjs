@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync, existsSync } from 'node:fs'
 import path from 'node:path'
-import { openLoggedIn, setStorage, uiDir, waitFor } from './support/index.mjs'
+import { openLoggedInPage, uiDir, waitFor } from './support/index.mjs'
 import { startEnvironment } from './support/index.mjs'
 
 const FILES = {
@@ -43,14 +43,7 @@ async function assertAccessible(page) {
   assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`), [])
 }
 
-async function openPage(route, storage = {}) {
-  const page = await env.browser.newPage()
-  const errors = []
-  page.on('pageerror', (error) => errors.push(error))
-  await setStorage(page, env.ui.url, {}, { clear: true })
-  await openLoggedIn(page, env, { route, extra: storage })
-  return { page, errors }
-}
+const openPage = (route, storage = {}) => openLoggedInPage(env, route, storage)
 
 describe('quick launcher', () => {
   async function openLauncher(storage) {

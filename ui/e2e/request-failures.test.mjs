@@ -4,7 +4,7 @@
 // and keep the rows the view showed before.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { openLoggedIn, setStorage, startEnvironment } from './support/index.mjs'
+import { openLoggedInPage, startEnvironment } from './support/index.mjs'
 
 const FILES = {
   'docs/report-a.txt': 'report alpha',
@@ -82,14 +82,7 @@ after(async () => {
   await env?.close()
 })
 
-async function openView(route, storage = {}) {
-  const page = await env.browser.newPage()
-  const errors = []
-  page.on('pageerror', (error) => errors.push(error))
-  await setStorage(page, env.ui.url, {}, { clear: true })
-  await openLoggedIn(page, env, { route, extra: storage })
-  return { page, errors }
-}
+const openView = (route, storage = {}) => openLoggedInPage(env, route, storage)
 
 const rowTexts = (page) => page.locator('.result-table__row [data-column="name"]').allInnerTexts()
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'))
@@ -102,6 +95,21 @@ async function assertDrawn(page) {
   assert.equal(await page.locator('.nav-bar').count(), 1, 'the navigation bar is gone')
   const viewText = await page.evaluate(() => document.querySelector('main.view-area')?.textContent?.trim().length ?? 0)
   assert.ok(viewText > 0, 'the view is blank')
+}
+
+/**
+ * What every case checks once the request has failed: the view's message, then `failed` for what else a failure
+ * shows, or no message at all; the view still drawn; no uncaught exception.
+ */
+async function assertOutcome(page, errors, message, failed) {
+  if (message) {
+    await page.locator('.el-message--error', { hasText: message }).first().waitFor()
+    await failed?.()
+  } else {
+    assert.deepEqual(await shownMessages(page), [])
+  }
+  await assertDrawn(page)
+  assert.deepEqual(errors.map(String), [])
 }
 
 /** A search view with rows for "report", then the fault, then another search. */
@@ -122,15 +130,9 @@ async function searchCase(endpoint, fault) {
     await Promise.race([replied, failed])
     await idle(page)
     await page.waitForTimeout(300)
-    const message = fault.message(endpoint)
-    if (message) {
-      await page.locator('.el-message--error', { hasText: message }).first().waitFor()
-      assert.deepEqual(await rowTexts(page), before, 'the previous rows are kept')
-    } else {
-      assert.deepEqual(await shownMessages(page), [])
-    }
-    await assertDrawn(page)
-    assert.deepEqual(errors.map(String), [])
+    await assertOutcome(page, errors, fault.message(endpoint), async () =>
+      assert.deepEqual(await rowTexts(page), before, 'the previous rows are kept'),
+    )
   } finally {
     await env.service.clearFaults()
     await page.close()
@@ -144,15 +146,9 @@ async function panelCase(endpoint, fault) {
   try {
     await page.locator('.launcher-search input').waitFor()
     await page.waitForTimeout(500)
-    const message = fault.message(endpoint)
-    if (message) {
-      await page.locator('.el-message--error', { hasText: message }).first().waitFor()
-    } else {
-      assert.deepEqual(await shownMessages(page), [])
-      assert.equal(await page.locator('.launcher-tile').count(), 0)
-    }
-    await assertDrawn(page)
-    assert.deepEqual(errors.map(String), [])
+    await assertOutcome(page, errors, fault.message(endpoint))
+    // a board of the wrong shape reads as an empty one
+    if (!fault.message(endpoint)) assert.equal(await page.locator('.launcher-tile').count(), 0)
     // The service answering again brings the board back.
     await env.service.clearFaults()
     await page.reload()
@@ -170,15 +166,7 @@ async function settingsCase(endpoint, fault) {
   try {
     await page.locator('.system-config-card').waitFor()
     await page.waitForFunction(() => !document.querySelector('.settings-view [aria-busy="true"]'), null, { timeout: 20000 })
-    const message = fault.message(endpoint)
-    if (message) {
-      await page.locator('.el-message--error', { hasText: message }).first().waitFor()
-      await endpoint.failed?.(page)
-    } else {
-      assert.deepEqual(await shownMessages(page), [])
-    }
-    await assertDrawn(page)
-    assert.deepEqual(errors.map(String), [])
+    await assertOutcome(page, errors, fault.message(endpoint), () => endpoint.failed?.(page))
   } finally {
     await env.service.clearFaults()
     await page.close()

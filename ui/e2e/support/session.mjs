@@ -31,6 +31,19 @@ export async function openLoggedIn(page, env, options = {}) {
   return token
 }
 
+/**
+ * A new page of `env.browser` with empty storage, logged in and showing `route` with `extra` stored beside the
+ * session; `errors` collects the page's uncaught exceptions.
+ */
+export async function openLoggedInPage(env, route, extra = {}) {
+  const page = await env.browser.newPage()
+  const errors = []
+  page.on('pageerror', (error) => errors.push(error))
+  await setStorage(page, endpoints(env).uiUrl, {}, { clear: true })
+  await openLoggedIn(page, env, { route, extra })
+  return { page, errors }
+}
+
 /** Stores the base address and an accepted agreement, but no token: the next visit shows the login form. */
 export async function prepareLogin(page, env, options = {}) {
   const { uiUrl, service } = endpoints(env)
