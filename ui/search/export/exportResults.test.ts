@@ -1,6 +1,6 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { dateToFileTime, RequestFailure } from '@/service/apiClient'
-import { EXPORT_MEDIA_TYPE, exportPagesOf, exportSearchResults, pageRanges, type ExportFetchPage } from './exportResults'
+import { BlobParts, EXPORT_MEDIA_TYPE, exportPagesOf, exportSearchResults, pageRanges, type ExportFetchPage } from './exportResults'
 
 /** A service of `total` rows named after their position; `served(start, end)` may give fewer. */
 function service(total: number, served = (start: number, end: number) => end - start + 1) {
@@ -191,6 +191,47 @@ describe('the exported file', () => {
     await r.result
     vi.restoreAllMocks()
     expect(r.offered[0].filename).toBe('search_results_1700000000123.tsv')
+  })
+})
+
+describe('BlobParts', () => {
+  afterEach(() => vi.unstubAllGlobals())
+
+  /** Counts the parts of every Blob made while `work` runs. */
+  function joinsDuring<T>(work: () => T): { value: T; joins: number[] } {
+    const joins: number[] = []
+    const RealBlob = Blob
+    vi.stubGlobal(
+      'Blob',
+      class extends RealBlob {
+        constructor(parts?: BlobPart[], options?: BlobPropertyBag) {
+          super(parts, options)
+          joins.push(parts?.length ?? 0)
+        }
+      },
+    )
+    try {
+      return { value: work(), joins }
+    } finally {
+      vi.unstubAllGlobals()
+    }
+  }
+
+  it.each([0, 1, 2, 3, 4, 9, 10, 27, 28, 100])('%i parts with a fan-in of 3 keep their order and no join takes more than 3 parts per level', async (count) => {
+    const { value: blob, joins } = joinsDuring(() => {
+      const parts = new BlobParts(3)
+      for (let i = 0; i < count; i++) parts.push(`${i},`)
+      return parts.toBlob('text/plain')
+    })
+    expect(await blob.text()).toBe(Array.from({ length: count }, (_, i) => `${i},`).join(''))
+    expect(blob.type).toBe('text/plain')
+    const levels = Math.max(1, Math.ceil(Math.log(Math.max(count, 1)) / Math.log(3)))
+    expect(Math.max(...joins.slice(0, -1), 0)).toBeLessThanOrEqual(3)
+    expect(joins.at(-1)).toBeLessThanOrEqual(2 * levels + 1)
+  })
+
+  it('refuses a fan-in below 2', () => {
+    expect(() => new BlobParts(1)).toThrow(RangeError)
   })
 })
 

@@ -107,9 +107,44 @@ function nextTask(): Promise<void> {
   })
 }
 
+/** How many parts are joined into one Blob at a time. */
+export const BLOB_FAN_IN = 32
+
 /**
- * Fetches every page of the search and offers the file. The file is kept as a list of parts, one per page,
- * each turned into a Blob as soon as it is written, so no text grows with the file. Rejects with "No data to
+ * A file built from many parts without one long step at the end. Joining n Blobs costs the page's thread time in
+ * proportion to n (about 0.3 ms a part in Chromium, synchronously), so parts are joined in groups as they come:
+ * every `fanIn` parts of a level become one part of the level above, like the digits of a counter. Joining the
+ * whole file then takes at most `fanIn` parts per level, and each step along the way at most `fanIn`.
+ */
+export class BlobParts {
+  // levels[0] holds the newest parts; a higher level holds earlier, already joined parts.
+  private readonly levels: BlobPart[][] = [[]]
+
+  constructor(private readonly fanIn = BLOB_FAN_IN) {
+    if (!(fanIn >= 2)) throw new RangeError(`fan-in ${fanIn}`)
+  }
+
+  push(part: BlobPart): void {
+    this.levels[0].push(part)
+    for (let level = 0; this.levels[level].length >= this.fanIn; level++) {
+      const joined = new Blob(this.levels[level])
+      this.levels[level] = []
+      if (level + 1 === this.levels.length) this.levels.push([])
+      this.levels[level + 1].push(joined)
+    }
+  }
+
+  /** Every part pushed so far, in order, as one Blob. */
+  toBlob(type: string): Blob {
+    const inOrder: BlobPart[] = []
+    for (let level = this.levels.length - 1; level >= 0; level--) inOrder.push(...this.levels[level])
+    return new Blob(inOrder, { type })
+  }
+}
+
+/**
+ * Fetches every page of the search and offers the file. The file is kept as parts, one per page, each turned
+ * into a Blob as soon as it is written and joined in groups (see `BlobParts`), so no text grows with the file. Rejects with "No data to
  * export" for a total of 0, with an AbortError when the signal aborts (then nothing is offered), or with the
  * failure of a page.
  */
@@ -128,7 +163,8 @@ export async function exportSearchResults(options: ExportSearchResultsOptions): 
   if (!(total > 0)) throw new Error('No data to export')
   if (!(pageSize >= 1)) throw new RangeError(`page size ${pageSize}`)
 
-  const parts: BlobPart[] = [BYTE_ORDER_MARK + headers.map(textField).join('\t')]
+  const parts = new BlobParts()
+  parts.push(BYTE_ORDER_MARK + headers.map(textField).join('\t'))
   let written = 0
   const ranges = pageRanges(total, Math.floor(pageSize))
   for (const [i, range] of ranges.entries()) {
@@ -148,10 +184,11 @@ export async function exportSearchResults(options: ExportSearchResultsOptions): 
     if (rows.length > 0) parts.push(new Blob(['\n' + rows.map(exportLine).join('\n')]))
     written += rows.length
     onProgress?.(written, total)
-    if (i < ranges.length - 1) await nextTask()
+    // The next page, or the final join and the offer, in a task of its own.
+    await nextTask()
   }
   if (signal.aborted) throw exportCancelled()
-  offer(new Blob(parts, { type: EXPORT_MEDIA_TYPE }), filename)
+  offer(parts.toBlob(EXPORT_MEDIA_TYPE), filename)
 }
 
 /**
