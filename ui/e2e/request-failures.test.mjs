@@ -42,16 +42,18 @@ const rowTexts = (page) => page.locator('.result-table__row [data-column="name"]
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'))
 const rowOf = (page, name) =>
   page.locator('.result-table__row').filter({ has: page.locator('[data-column="name"]', { hasText: name }) }).first()
-const keepsRows = (page, before) => async () => assert.deepEqual(await rowTexts(page), before, 'the previous rows are kept')
+/** What a result view shows: its rows' names and its total. */
+const shownResults = async (page) => ({ rows: await rowTexts(page), total: await page.locator('.search-total').innerText() })
+const keepsRows = (page, before) => async () => assert.deepEqual(await shownResults(page), before, 'the previous rows and total are kept')
 
-/** A result view with rows for "report"; the rows' texts. */
+/** A result view with rows for "report"; what it shows. */
 async function showRows(page, input = '.search-input input') {
   await page.locator(input).first().fill('report')
   await page.locator('.result-table__row').first().waitFor()
   await idle(page)
-  const rows = await rowTexts(page)
-  assert.ok(rows.length > 1)
-  return rows
+  const shown = await shownResults(page)
+  assert.ok(shown.rows.length > 1)
+  return shown
 }
 
 // --- Scenarios: how a view is brought to send the request, and what it must still show afterwards ----------
@@ -69,6 +71,27 @@ async function searchAgain(ctx) {
   await page.waitForTimeout(300)
   // A reply of the wrong shape is taken as it stands; every failure keeps the rows shown before.
   return { page, errors, kept: ctx.expected ? keepsRows(page, before) : undefined }
+}
+
+/** The footer's export of the rows shown: a failed page offers no file; the rows stay. */
+async function exportRows(ctx) {
+  const { page, errors } = await ctx.open(ctx.row.route)
+  const before = await showRows(page, ctx.row.input)
+  let offered = 0
+  page.on('download', () => offered++)
+  await ctx.inject()
+  const done = settled(page, ctx.row.endpoint)
+  await page.locator('.result-export__start').click()
+  await done
+  return {
+    page,
+    errors,
+    kept: async () => {
+      await page.locator('.result-export__start').waitFor()
+      assert.equal(offered, ctx.expected.kind === 'success' ? 1 : 0)
+      await keepsRows(page, before)()
+    },
+  }
 }
 
 /** An entry of the row menu on report-a.txt in the file-name view. */
@@ -127,7 +150,7 @@ async function previewText(ctx) {
       }
       await page.keyboard.press('Escape')
       await page.locator('.file-preview').waitFor({ state: 'hidden' })
-      assert.deepEqual(await rowTexts(page), before, 'the previous rows are kept')
+      await keepsRows(page, before)()
     },
   }
 }
@@ -322,6 +345,16 @@ const ROWS = [
     input: '.quick-launcher-view .search-input input',
     scenario: searchAgain,
     outcomes: searchFailures,
+    wrongShape: SEARCH_WRONG_SHAPE,
+  },
+  // The export asks for its pages with the view's own request; a page of the wrong shape adds no lines.
+  {
+    endpoint: 'search',
+    where: 'file-name search, export',
+    route: '/search',
+    input: '.search-input input',
+    scenario: exportRows,
+    outcomes: { ...failedRead('Export failed'), wrongShape: success('Export successful') },
     wrongShape: SEARCH_WRONG_SHAPE,
   },
   // A failed icon request leaves the rows with their glyphs and says nothing.
