@@ -269,6 +269,33 @@ async function updateRules(ctx) {
   }
 }
 
+/** The rule dialog's embedded file-name search, showing the rule's files, then another search. */
+async function ruleDialogSearch(ctx) {
+  const { page, errors } = await openSettings(ctx)
+  await page.locator('.rule-add').click()
+  const dialog = visibleDialog(page, '.rule-dialog')
+  const rows = dialog.locator('.result-table__row [data-column="name"]')
+  await rows.first().waitFor()
+  await dialog.locator('.result-table[aria-busy="false"]').waitFor()
+  const before = await rows.allInnerTexts()
+  const input = dialog.locator('.search-input input').first()
+  await ctx.inject()
+  const done = settled(page, 'search')
+  await input.fill('alpha')
+  await done
+  await dialog.locator('.result-table[aria-busy="false"]').waitFor()
+  return {
+    page,
+    errors,
+    kept: ctx.expected
+      ? async () => {
+          assert.deepEqual(await rows.allInnerTexts(), before, 'the previous rows are kept')
+          assert.equal(await input.inputValue(), 'alpha')
+        }
+      : undefined,
+  }
+}
+
 // --- The table ----------------------------------------------------------------------------------------------
 
 /** A 200 whose body a status-only request never reads. */
@@ -311,6 +338,13 @@ const ROWS = [
     scenario: firstRead,
     outcomes: failedRead('Failed to fetch content rules'),
     wrongShape: { rules: 'none', ext_handlers: [1] },
+  },
+  {
+    endpoint: 'search',
+    where: 'content rules, the rule dialog',
+    scenario: ruleDialogSearch,
+    outcomes: failedRead('Search failed', NO_REPLY),
+    wrongShape: { data: [null, { name: 3 }], total: 'two' },
   },
   // Status-only writes: a 2xx reply is a success whatever its body.
   {

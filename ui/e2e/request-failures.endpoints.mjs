@@ -1,11 +1,11 @@
 // Every request the client sends, as `service/apiClient.ts` and its callers send them: the endpoint, the method,
-// who sends it, and which failure table covers it. Both tables check that they cover their part of this list, and
+// who sends it, and which failure tables cover it. Both tables check that they cover their part of this list, and
 // the first checks this list against the client's source, so an endpoint added there without a row here fails.
 export const CLIENT_ENDPOINTS = [
   { endpoint: 'ver', method: 'GET', table: 'views', callers: 'frame (version display), login view (address probe, version), port scan (port probe, time limit)' },
   { endpoint: 'agreement', method: 'GET', table: 'views', callers: 'login view' },
   { endpoint: 'login', method: 'POST', table: 'views', callers: 'login view' },
-  { endpoint: 'search', method: 'POST', table: 'views', callers: 'file-name search view, its export, the rule dialog' },
+  { endpoint: 'search', method: 'POST', table: ['views', 'settings'], callers: 'file-name search view, its export; settings: the rule dialog' },
   { endpoint: 'content_search', method: 'POST', table: 'views', callers: 'content search view, its export' },
   { endpoint: 'quick_launcher', method: 'POST', table: 'views', callers: 'quick launcher view, its export' },
   { endpoint: 'launcher_groups', method: 'GET', table: 'views', callers: 'launcher panel (board read, icon refresh)' },
@@ -38,7 +38,7 @@ const key = ({ endpoint, method }) => `${method ?? '*'} ${endpoint}`
  * stands for the only method of its endpoint.
  */
 export function coverageGaps(table, rows) {
-  const listed = CLIENT_ENDPOINTS.filter((e) => e.table === table)
+  const listed = CLIENT_ENDPOINTS.filter((e) => [e.table].flat().includes(table))
   const methodOf = (row) => row.method ?? listed.find((e) => e.endpoint === row.endpoint)?.method
   const covered = new Set(rows.map((row) => key({ endpoint: row.endpoint, method: methodOf(row) })))
   return {
