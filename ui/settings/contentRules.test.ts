@@ -172,6 +172,27 @@ describe('Content Rules card', () => {
     expect(polls).toHaveLength(2)
   })
 
+  it.each([
+    ['records of an earlier run only', () => reply({ start_time: 1_700_000_000 - 3, is_running: false }), true],
+    ['a run that has started', () => reply({ start_time: 1_700_000_000, is_running: true }), false],
+  ])('a minute of %s: the dialog ends closable only when no run ever started', async (_name, record, ends) => {
+    const { api } = fakeRulesApi()
+    api.contentRulesProgress.mockImplementation(async () => record())
+    const { card } = rulesCard(api)
+    void card.updateRules()
+    await vi.advanceTimersByTimeAsync(58000)
+    expect(card.progress.isRunning).toBe(true)
+    await vi.advanceTimersByTimeAsync(2000)
+    if (ends) {
+      expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: <own.noRunStarted>' })
+      const polls = api.contentRulesProgress.mock.calls.length
+      await vi.advanceTimersByTimeAsync(10000)
+      expect(api.contentRulesProgress.mock.calls.length).toBe(polls)
+      card.closeProgress()
+      expect(card.progress.showModal).toBe(false)
+    } else expect(card.progress).toMatchObject({ isRunning: true, isError: false })
+  })
+
   it('five failed polls in a row end the following with the last failure; a good poll in between resets the count', async () => {
     const { api } = fakeRulesApi()
     let calls = 0

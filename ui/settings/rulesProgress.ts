@@ -42,6 +42,12 @@ const MAX_BACK_OFF_MS = 10000
  * every poll pending: no poll would fail, and the dialog would show a running update for ever.
  */
 export const POLL_TIME_LIMIT_MS = 5000
+/**
+ * Progress records of an earlier run in a row that end the following of an update. The service may take a few
+ * polls to start the run; a service that never does (or whose clock is far behind) would otherwise keep the
+ * dialog running, with no way to close it, for as long as the page is open.
+ */
+export const MAX_IGNORED_POLLS = 60
 /** The difference between the client's and the service's clocks that a progress record may show. */
 const CLOCK_SLACK_S = 2
 

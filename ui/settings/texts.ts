@@ -21,6 +21,7 @@ export const SETTINGS_TEXTS: TextTables = {
     hotKeyRow: 'Hot key {n}',
     removalAccount: 'Removal Account',
     removalAccountHint: 'Sent with every removal. The password is kept only while this page is open.',
+    noRunStarted: 'the service has not started the update',
   },
   zh: {
     outOfRange: '{field} 必须是 {min} 到 {max} 之间的整数',
@@ -37,6 +38,7 @@ export const SETTINGS_TEXTS: TextTables = {
     hotKeyRow: '热键 {n}',
     removalAccount: '删除账户',
     removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',
+    noRunStarted: '服务尚未开始更新',
   },
 }
 

@@ -7,6 +7,7 @@ import type { FileSearchOptions } from '@/search/options/fileSearchOptions'
 import type { ExtensionHandler, SearchRequest } from '@/service/types'
 import { embeddedFieldsOfRule, newExtensionHandler, newRule, ruleFromEmbeddedView } from './contentRules'
 import {
+  MAX_IGNORED_POLLS,
   MAX_POLL_ERRORS,
   POLL_INTERVAL_MS,
   POLL_TIME_LIMIT_MS,
@@ -146,6 +147,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
   // update stopped being followed changes nothing, so no late reply can set a finished dialog running again.
   let updates = 0
   let followed = 0
+  let ignoredPolls = 0
   let pollTimer: ReturnType<typeof setInterval> | undefined
   const backOffTimers = new Set<ReturnType<typeof setTimeout>>()
 
@@ -160,6 +162,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
   function follow(update: number): void {
     stopPolling()
     followed = update
+    ignoredPolls = 0
     pollTimer = setInterval(() => void poll(update), POLL_INTERVAL_MS)
     void poll(update)
   }
@@ -186,7 +189,14 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       if (followed !== update) return
       const accepted = applyProgressReply(progress, reply)
       progress.consecutiveErrors = 0
+      ignoredPolls = accepted ? 0 : ignoredPolls + 1
       if (accepted && !reply.is_running) stopPolling()
+      else if (ignoredPolls >= MAX_IGNORED_POLLS) {
+        stopPolling()
+        progress.isRunning = false
+        progress.isError = true
+        progress.message = `${t('progress.error')}: ${t('own.noRunStarted')}`
+      }
     } catch (error) {
       if (followed !== update) return
       if (error instanceof RequestFailure && error.kind === 'status') {
