@@ -4,6 +4,8 @@
 // - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started
 //   (QtWebEngineProcess helpers), summed from /proc; the proportional set (Pss, shared pages split among the
 //   processes that map them) is printed beside it.
+// - memory of the login form alone: the client started with `--service` naming a port that refuses, so that no
+//   port scan runs (an empty profile's default address does not answer, which starts one);
 // - first paint to a filled login form: the client started with `--service URL` on an empty profile, from the
 //   window's very first paint (a blank page still loading counts) to the moment its login form shows the address
 //   in an enabled field (the probe's PAINT_PROBE_FILLED_INPUT); the address is a small HTTP server of this script
@@ -184,6 +186,21 @@ try {
       `drawn the same way: first paint ${samePaint} ms, ratio ${(paint.client / samePaint).toFixed(2)}; RSS ` +
       `${sameRss.toFixed(1)} MiB, ratio ${(rss.client / sameRss).toFixed(2)}. This is the interface's own share.)`)
   }
+
+  // The login form alone: started with a service address that refuses at once, the login view probes it once and
+  // shows the form with no port scan and no dialog over it. Compared with the first figure, this tells the share of
+  // the port scan an empty profile starts (its requests and its dialog) from that of the interface itself.
+  const formAlone = { name: 'client-form', path: programs[0].path, args: ['--service', 'http://127.0.0.1:1'] }
+  const formRuns = []
+  for (let round = 0; round < rounds; round++) {
+    const r = await measure(formAlone, display, round)
+    formRuns.push(r)
+    console.log(`# client --service (refused) run ${round + 1}: first paint ${r.paintMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB`)
+  }
+  const formRss = median(formRuns.map((r) => r.rssKiB)) / 1024
+  const formBase = sameRuns.length > 0 ? median(sameRuns.map((r) => r.rssKiB)) / 1024 : rss.baseline
+  console.log(`startup resident memory of the login form alone, no port scan (median of ${rounds}): ${formRss.toFixed(1)} MiB, ` +
+    `ratio ${(formRss / formBase).toFixed(2)} to the blank web view${sameRuns.length > 0 ? ' on the software renderer' : ''}`)
 
   // The login form of an empty profile, filled from --service.
   const service = http.createServer((req, res) => {
