@@ -4,11 +4,14 @@
 // - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started
 //   (QtWebEngineProcess helpers), summed from /proc; the proportional set (Pss, shared pages split among the
 //   processes that map them) is printed beside it.
+// - memory of the login form alone: the client started with `--service` naming a port that refuses, so that no
+//   port scan runs (an empty profile's default address does not answer, which starts one);
 // - first paint to a filled login form: the client started with `--service URL` on an empty profile, from the
 //   window's very first paint (a blank page still loading counts) to the moment its login form shows the address
 //   in an enabled field (the probe's PAINT_PROBE_FILLED_INPUT); the address is a small HTTP server of this script
 //   answering "ver".
-// Runs alternate between the two programs; medians are reported.
+// Runs alternate between the programs (the client, the bare view, and the bare view on the software renderer where
+// the client draws with it); medians are reported.
 
 import { spawn } from 'node:child_process'
 import http from 'node:http'
@@ -145,6 +148,11 @@ let status = 0
 try {
   const display = await startXvfb()
   const results = { client: [], baseline: [] }
+  // Where OpenGL is only a software rasterizer the client draws its window with Qt Quick's software renderer,
+  // which the bare view does not do. For the interface's own share of the start, the bare view is timed once
+  // more drawn the same way, in the same rounds, so that a change of the machine's load meets all three alike.
+  const same = { name: 'baseline-software', path: programs[1].path, env: { QT_QUICK_BACKEND: 'software' } }
+  const sameRuns = []
   for (let round = 0; round < rounds; round++) {
     for (const program of programs) {
       const r = await measure(program, display, round)
@@ -153,6 +161,12 @@ try {
         `# ${program.name} run ${round + 1}: first paint ${r.paintMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, ` +
           `PSS ${(r.pssKiB / 1024).toFixed(1)} MiB in ${r.processes} processes`,
       )
+    }
+    if (programs[0].softwareRenderer) {
+      const r = await measure(same, display, round)
+      sameRuns.push(r)
+      console.log(`# blank web view on the software renderer, run ${round + 1}: first paint ${r.paintMs} ms, ` +
+        `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB`)
     }
   }
   const m = (name, key) => median(results[name].map((r) => r[key]))
@@ -165,24 +179,28 @@ try {
     `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.15); ` +
     `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
 
-  // Where OpenGL is only a software rasterizer the client draws its window with Qt Quick's software renderer,
-  // which the bare view does not do. For the interface's own share of the start, the bare view is timed once
-  // more drawn the same way.
-  if (programs[0].softwareRenderer) {
-    const same = { name: 'baseline-software', path: programs[1].path, env: { QT_QUICK_BACKEND: 'software' } }
-    const runs = []
-    for (let round = 0; round < rounds; round++) {
-      const r = await measure(same, display, round)
-      runs.push(r)
-      console.log(`# blank web view on the software renderer, run ${round + 1}: first paint ${r.paintMs} ms, ` +
-        `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB`)
-    }
-    const samePaint = median(runs.map((r) => r.paintMs))
-    const sameRss = median(runs.map((r) => r.rssKiB)) / 1024
+  if (sameRuns.length > 0) {
+    const samePaint = median(sameRuns.map((r) => r.paintMs))
+    const sameRss = median(sameRuns.map((r) => r.rssKiB)) / 1024
     console.log(`  (the client drew with the software renderer: OpenGL is a software rasterizer here. Blank web view ` +
       `drawn the same way: first paint ${samePaint} ms, ratio ${(paint.client / samePaint).toFixed(2)}; RSS ` +
       `${sameRss.toFixed(1)} MiB, ratio ${(rss.client / sameRss).toFixed(2)}. This is the interface's own share.)`)
   }
+
+  // The login form alone: started with a service address that refuses at once, the login view probes it once and
+  // shows the form with no port scan and no dialog over it. Compared with the first figure, this tells the share of
+  // the port scan an empty profile starts (its requests and its dialog) from that of the interface itself.
+  const formAlone = { name: 'client-form', path: programs[0].path, args: ['--service', 'http://127.0.0.1:1'] }
+  const formRuns = []
+  for (let round = 0; round < rounds; round++) {
+    const r = await measure(formAlone, display, round)
+    formRuns.push(r)
+    console.log(`# client --service (refused) run ${round + 1}: first paint ${r.paintMs} ms, RSS ${(r.rssKiB / 1024).toFixed(1)} MiB`)
+  }
+  const formRss = median(formRuns.map((r) => r.rssKiB)) / 1024
+  const formBase = sameRuns.length > 0 ? median(sameRuns.map((r) => r.rssKiB)) / 1024 : rss.baseline
+  console.log(`startup resident memory of the login form alone, no port scan (median of ${rounds}): ${formRss.toFixed(1)} MiB, ` +
+    `ratio ${(formRss / formBase).toFixed(2)} to the blank web view${sameRuns.length > 0 ? ' on the software renderer' : ''}`)
 
   // The login form of an empty profile, filled from --service.
   const service = http.createServer((req, res) => {

@@ -342,6 +342,34 @@ describe('frame', () => {
     await page.waitForURL(`${env.ui.url}/login`)
   })
 
+  it('the login page\'s language menu switches the language and stores it, also when clicked before its pop-up loaded', async () => {
+    await freshPage({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true' })
+    // The menu's pop-up arrives late on purpose: the click on the trigger that stands in for it must still open it.
+    let release
+    const held = new Promise((resolve) => (release = resolve))
+    await page.route(/LanguageDropdown-[^/]*\.js$/, async (route) => {
+      await held
+      await route.continue()
+    })
+    await page.goto(env.ui.url + '/login')
+    const title = page.locator('.login-view__title')
+    await title.getByText('Quillmere Search').waitFor()
+    const trigger = page.locator('.login-view__header').getByRole('button', { name: 'Language' })
+    await trigger.click()
+    release()
+    await page.locator('.el-dropdown-menu__item', { hasText: 'Chinese' }).click()
+    await title.getByText('Quillmere 搜索').waitFor()
+    assert.equal(await getStorage(page, 'locale'), 'zh')
+
+    // Once loaded, the menu is the pop-up's own trigger.
+    await page.locator('.login-view__language', { hasText: '语言' }).click()
+    await page.locator('.el-dropdown-menu__item', { hasText: '英文' }).click()
+    await title.getByText('Quillmere Search').waitFor()
+    assert.equal(await getStorage(page, 'locale'), 'en')
+    await page.reload()
+    await title.getByText('Quillmere Search').waitFor()
+  })
+
   it('language and theme survive a reload', async () => {
     await freshPage()
     await openLoggedIn(page, env, { route: '/search' })

@@ -92,6 +92,10 @@ public:
         });
         webChannel_.registerObject(QStringLiteral("shell"), &channel_);
 
+        // A disk profile, so that the page's local storage (its settings and session) outlives the process. It
+        // keeps no HTTP cache: the interface files come from the scheme handler and service replies are not
+        // meant to be reused, so a cache would only cost memory, threads and disk writes at start.
+        profile_.setHttpCacheType(QWebEngineProfile::NoCache);
         profile_.installUrlSchemeHandler(QByteArrayLiteral("quillmere"), &schemeHandler_);
         downloads_ = std::make_unique<DownloadSaver>(&profile_);
         page_ = std::make_unique<InterfacePage>(&profile_, &webChannel_);

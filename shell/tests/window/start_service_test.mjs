@@ -68,6 +68,26 @@ async function emptyProfileOpensFilled() {
       assert.equal((await loginState(client.page)).stored, null, 'the start address is not stored before a login')
     })
 
+    await check('the login page\'s language menu loads its pop-up on a click and switches the language', async () => {
+      const { page } = client
+      await page.click('.agreement-dialog .el-button--primary')
+      await waitFor('the agreement dialog to close', async () => !(await loginState(page)).agreementOpen, 30000)
+      // An empty profile starts in Chinese; the trigger is a stand-in until the pop-up has loaded.
+      await page.click('.login-view__language')
+      const english = await page.waitForFunction(
+        () =>
+          [...document.querySelectorAll('.el-dropdown-menu__item')].find(
+            (item) => item.textContent.trim() === '英文' && item.getClientRects().length > 0,
+          ),
+        { timeout: 30000 },
+      )
+      await english.asElement().click()
+      await waitFor('the English title', () =>
+        page.evaluate(() => document.querySelector('.login-view__title')?.textContent === 'Quillmere Search'),
+      )
+      assert.equal(await page.evaluate(() => localStorage.getItem('locale')), 'en')
+    })
+
     // A stored address, as the user's own choice, on a port where nothing answers; the page starts again (the
     // shell names the start address in every start page it serves).
     const deadPort = await freePort()

@@ -1,21 +1,6 @@
 // The service's user agreement: an HTML fragment from outside, shown only after its active content is gone.
+// The login view loads this file (and the sanitiser with it) only once an agreement has arrived.
 import DOMPurify from 'dompurify'
-import type { PreferenceStore } from '../preferenceStore'
-
-export const AGREEMENT_KEY_PREFIX = 'agreement_accepted_'
-
-/** Acceptance is remembered per base address text, exactly as typed. */
-export function agreementKey(baseUrl: string): string {
-  return AGREEMENT_KEY_PREFIX + baseUrl
-}
-
-export function isAgreementAccepted(store: PreferenceStore, baseUrl: string): boolean {
-  return store.has(agreementKey(baseUrl))
-}
-
-export function acceptAgreement(store: PreferenceStore, baseUrl: string): void {
-  store.set(agreementKey(baseUrl), 'true')
-}
 
 let purifier: ReturnType<typeof DOMPurify> | undefined
 

@@ -1,10 +1,10 @@
 // The login view's logic: opening, the base address, the version, the agreement, the port scan and login.
-import { reactive, ref } from 'vue'
+import { computed, reactive, ref } from 'vue'
 import { ApiClient, RequestFailure, failureText, type ApiClientDeps } from '../apiClient'
 import type { ApiBase } from '../apiBase'
 import type { PreferenceStore } from '../preferenceStore'
 import { SessionKeys } from '../session'
-import { acceptAgreement, isAgreementAccepted, sanitizeAgreement } from './agreement'
+import { acceptAgreement, isAgreementAccepted } from './agreementAcceptance'
 import { isValidBaseUrl } from './baseUrl'
 import { afterNextPaint } from '@/frame/paint'
 import { PortScan, createScanState, probeLoopbackPort, type PortProbe } from './portScan'
@@ -28,7 +28,7 @@ export interface LoginDeps {
   /** Resolves after the page's next paint (tests pass an immediate one). */
   nextPaint?: () => Promise<void>
   /** Turns the service's agreement HTML into HTML safe to show. */
-  sanitize?: (html: string) => string
+  sanitize?: (html: string) => string | Promise<string>
   log?: Pick<Console, 'error'>
 }
 
@@ -43,7 +43,8 @@ export const START_PROBE_TIMEOUT_MS = 5000
 
 export function createLoginController(deps: LoginDeps) {
   const { store, apiBase, router, t, notify, log = console } = deps
-  const sanitize = deps.sanitize ?? sanitizeAgreement
+  // The sanitiser is loaded with the first agreement: most starts show none.
+  const sanitize = deps.sanitize ?? (async (html: string) => (await import('./agreement')).sanitizeAgreement(html))
   const clientFor = (baseUrl: string) => new ApiClient(baseUrl, { store, ...deps.client })
   const probe: PortProbe = deps.probe ?? ((port, timeout, signal) => probeLoopbackPort(port, timeout, signal, deps.client))
   const nextPaint = deps.nextPaint ?? afterNextPaint
@@ -56,6 +57,7 @@ export function createLoginController(deps: LoginDeps) {
   const agreement = reactive({ visible: false, html: '', loading: false })
   const scanVisible = ref(false)
   const scanState = reactive(createScanState())
+  const scanActive = computed(() => scanState.status === 'scanning' || scanState.status === 'paused')
   const scan = new PortScan(scanState, {
     probe,
     config: () => ({ ...scanConfig }),
@@ -79,7 +81,7 @@ export function createLoginController(deps: LoginDeps) {
     agreement.loading = true
     try {
       const html = await clientFor(apiBase.url.value).agreement()
-      agreement.html = sanitize(html)
+      agreement.html = await sanitize(html)
       agreement.visible = true
     } catch (error) {
       // A refused status shows nothing; no reply (or one that cannot be read) is noted and warned about.
@@ -178,6 +180,7 @@ export function createLoginController(deps: LoginDeps) {
     scanConfig,
     scanVisible,
     scanState,
+    scanActive,
     open,
     commitBaseUrl,
     fetchVersion,
