@@ -55,6 +55,15 @@ export function configuredFolder(name, hotKeys) {
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
+/** The probe's answer, or false when it throws. */
+function safely(probe) {
+  try {
+    return probe()
+  } catch {
+    return false
+  }
+}
+
 export async function waitFor(label, probe, timeoutMs = 20000) {
   const deadline = Date.now() + timeoutMs
   let last
@@ -218,8 +227,18 @@ export async function startXSession() {
   })
   await waitFor('Xvfb to report its display', () => displayText.includes('\n'), 30000)
   xEnv = { ...xEnv, DISPLAY: `:${displayText.trim()}` }
-  start('openbox', [], { env: xEnv })
-  await waitFor('openbox to manage the screen', () => x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id'))
+  // On a loaded machine the window manager can take long to start, or quit before it has taken the screen:
+  // it is started again (at most three times) and waited for with a generous limit.
+  const managed = () => x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').includes('window id')
+  let openbox = start('openbox', [], { env: xEnv })
+  for (let attempt = 1; ; attempt++) {
+    const deadline = Date.now() + 60000
+    while (Date.now() < deadline && openbox.exitCode === null && openbox.signalCode === null && !safely(managed)) await sleep(100)
+    if (safely(managed)) break
+    if (attempt === 3 || (openbox.exitCode === null && openbox.signalCode === null))
+      throw new Error(`timed out waiting for openbox to manage the screen (attempt ${attempt}; stderr: ${openbox.stderrText.trim()})`)
+    openbox = start('openbox', [], { env: xEnv })
+  }
   start('trayer', ['--edge', 'top', '--align', 'right', '--widthtype', 'request', '--height', '24', '--SetDockType', 'true'], {
     env: xEnv,
   })
