@@ -3,7 +3,12 @@
 //   longest task of the page's thread meanwhile;
 // - a 1 GiB sparse log against a 100 KB log: the time ratio (goal <= 1.2) and the heap growth
 //   (goal <= the 2 MiB read limit + 16 MiB);
-// - a 1 MiB source file: the longest task while it is coloured (goal <= 100 ms).
+// - a 1 MiB source file: the longest task while it is coloured (goal <= 100 ms), with the view
+//   scrolled a page at a time meanwhile, and at the end its last line checked for colours.
+// `--runs N` sets the runs per figure (`--log-runs N` those of the two logs, at least 11 by default); `--no-kinds` leaves out the table of kinds; `--trace` also
+// records a trace while the source file is coloured and prints its longest page-thread task in wall
+// time and in the thread's own CPU time (on a loaded machine the two differ by the time the thread
+// waited for a core).
 import { closeSync, cpSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmSync, writeFileSync, writeSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
@@ -11,12 +16,17 @@ import { openLoggedIn, repoDir, setStorage, startEnvironment } from '../../ui/e2
 
 const at = process.argv.indexOf('--runs')
 const RUNS = at > 0 ? Number(process.argv[at + 1]) : 5
+const atLog = process.argv.indexOf('--log-runs')
+/** The two logs are compared over more runs: on a shared machine single opens vary by several times. */
+const LOG_RUNS = atLog > 0 ? Number(process.argv[atLog + 1]) : Math.max(RUNS, 11)
+const KINDS_TABLE = !process.argv.includes('--no-kinds')
+const TRACE = process.argv.includes('--trace')
 const TEXT_LIMIT = 2 * 1024 * 1024
 const MiB = 1024 * 1024
 
 const CONTENT = {
   markdown: `!!document.querySelector('.file-preview .markdown-body > *')`,
-  text: `!!document.querySelector('.file-preview__text code')`,
+  text: `!!document.querySelector('.file-preview__text .line-view__row')`,
   code: `!!document.querySelector('.file-preview__code span[style*="color"]')`,
   html: `!!document.querySelector('.file-preview .html-body > *')`,
   image: `(document.querySelector('.file-preview img')?.naturalWidth ?? 0) > 0 && document.querySelector('.file-preview img').complete`,
@@ -71,11 +81,15 @@ function sourceFile(file, bytes) {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)]
 const fmt = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : 'n/a')
 
-/** Records long tasks (>= 50 ms) of the page's thread from now on. */
+/** Records long tasks (>= 50 ms) of the page's thread from now on (durations; start times beside). */
 function watchTasks() {
   window.__tasks = []
+  window.__taskStarts = []
   new PerformanceObserver((list) => {
-    for (const entry of list.getEntries()) window.__tasks.push(entry.duration)
+    for (const entry of list.getEntries()) {
+      window.__tasks.push(entry.duration)
+      window.__taskStarts.push(entry.startTime)
+    }
   }).observe({ type: 'longtask', buffered: false })
 }
 
@@ -83,18 +97,51 @@ function watchTasks() {
 function timedOpen(check) {
   return new Promise((resolve) => {
     window.__tasks.length = 0
+    window.__taskStarts.length = 0
     const probe = new Function(`return (${check})`)
     const start = performance.now()
     document.querySelector('.row-context-menu [data-entry="preview"]').click()
     const frame = () => {
       if (!probe()) return requestAnimationFrame(frame)
-      // The frame that shows the content is painted after the animation-frame callbacks.
+      // The content is in the page as this frame's animation-frame callbacks run, so this frame paints
+      // it; a message posted now arrives once the frame is rendered. (Waiting for the frame after
+      // would also count whatever work the page does after showing the content.)
       const channel = new MessageChannel()
       channel.port1.onmessage = () => resolve(performance.now() - start)
-      requestAnimationFrame(() => channel.port2.postMessage(0))
+      channel.port2.postMessage(0)
     }
     requestAnimationFrame(frame)
   })
+}
+
+/**
+ * Records the page's trace from now on; `longestTask()` ends it and gives the longest task of the page's
+ * thread after the mark "quillmere-colour" (the page sets it), in wall time and in the thread's CPU time.
+ */
+async function startTrace(cdp) {
+  const events = []
+  const collect = (e) => events.push(...e.value)
+  cdp.on('Tracing.dataCollected', collect)
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', 'blink.user_timing'] }, transferMode: 'ReportEvents' })
+  return {
+    async longestTask() {
+      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+      await cdp.send('Tracing.end')
+      await complete
+      cdp.off('Tracing.dataCollected', collect)
+      const mark = events.find((e) => e.name === 'quillmere-colour')
+      if (!mark) return null
+      const tasks = events.filter(
+        (e) => (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask') && e.ph === 'X' && e.pid === mark.pid && e.tid === mark.tid && e.ts + e.dur >= mark.ts,
+      )
+      const longest = tasks.reduce((a, b) => (b.dur > (a?.dur ?? -1) ? b : a), null)
+      return {
+        wall: (longest?.dur ?? 0) / 1000,
+        cpu: (longest?.tdur ?? 0) / 1000,
+        maxCpu: Math.max(0, ...tasks.map((t) => t.tdur ?? 0)) / 1000,
+      }
+    },
+  }
 }
 
 async function main() {
@@ -138,9 +185,9 @@ async function main() {
   }
 
   try {
-    console.log(`open to content painted, median of ${RUNS} (the first open of a kind also loads its renderer)`)
-    console.log(`  ${'kind'.padEnd(12)} ${'file'.padEnd(18)} ${'median'.padStart(10)} ${'first'.padStart(10)} ${'longest task'.padStart(13)}`)
-    for (const [kind, name, check] of KINDS) {
+    if (KINDS_TABLE) console.log(`open to content painted, median of ${RUNS} (the first open of a kind also loads its renderer)`)
+    if (KINDS_TABLE) console.log(`  ${'kind'.padEnd(12)} ${'file'.padEnd(18)} ${'median'.padStart(10)} ${'first'.padStart(10)} ${'longest task'.padStart(13)}`)
+    for (const [kind, name, check] of KINDS_TABLE ? KINDS : []) {
       const row = await showRow(name)
       const runs = []
       for (let i = 0; i < RUNS; i++) {
@@ -151,23 +198,23 @@ async function main() {
       console.log(`  ${kind.padEnd(12)} ${name.padEnd(18)} ${fmt(median(runs.map((r) => r.ms))).padStart(10)} ${fmt(runs[0].ms).padStart(10)} ${(longest ? fmt(longest) : '< 50 ms').padStart(13)}`)
     }
 
-    const sizes = {}
-    for (const [label, name] of [['100 KB', 'small-100k.out'], ['1 GiB', 'huge-1g.out']]) {
-      const row = await showRow(name)
-      const times = []
-      let growth = 0
-      for (let i = 0; i < RUNS; i++) {
+    // The two logs are opened in turn, so that the machine's load, which drifts, weighs on both alike.
+    const logs = [['100 KB', 'small-100k.out'], ['1 GiB', 'huge-1g.out']]
+    const sizes = Object.fromEntries(logs.map(([label]) => [label, { times: [], growth: 0 }]))
+    for (let i = 0; i < LOG_RUNS; i++) {
+      for (const [label, name] of logs) {
+        const row = await showRow(name)
         const before = await heap()
-        times.push((await open(row, CONTENT.text)).ms)
-        growth = Math.max(growth, (await heap()) - before)
+        sizes[label].times.push((await open(row, CONTENT.text)).ms)
+        sizes[label].growth = Math.max(sizes[label].growth, (await heap()) - before)
         await close()
       }
-      sizes[label] = { median: median(times), growth }
     }
+    for (const s of Object.values(sizes)) s.median = median(s.times)
     const ratio = sizes['1 GiB'].median / sizes['100 KB'].median
-    console.log('bounded text: 1 GiB sparse log against a 100 KB log')
+    console.log(`bounded text: 1 GiB sparse log against a 100 KB log, median of ${LOG_RUNS} opens each, in turn`)
     for (const [label, s] of Object.entries(sizes)) {
-      console.log(`  ${label.padEnd(7)} open ${fmt(s.median)}, heap growth while shown ${(s.growth / MiB).toFixed(2)} MiB`)
+      console.log(`  ${label.padEnd(7)} open ${fmt(s.median)} (runs: ${s.times.map((t) => t.toFixed(0)).join(', ')}), heap growth while shown ${(s.growth / MiB).toFixed(2)} MiB`)
     }
     console.log(`preview_huge_log_time_ratio ${ratio.toFixed(2)} (goal <= 1.2: ${ratio <= 1.2 ? 'met' : 'MISSED'})`)
     const heapGoal = TEXT_LIMIT + 16 * MiB
@@ -177,19 +224,65 @@ async function main() {
     const row = await showRow('source-1m.js')
     await row.click({ button: 'right', position: { x: 40, y: 5 } })
     await page.locator('.row-context-menu [data-entry="preview"]').waitFor()
+    const trace = TRACE ? await startTrace(cdp) : null
     await page.evaluate(() => {
       window.__tasks.length = 0
+      window.__taskStarts.length = 0
       window.__colourStart = performance.now()
+      performance.mark('quillmere-colour')
     })
     await page.locator('.row-context-menu [data-entry="preview"]').click()
-    await page.waitForFunction(
-      () => document.querySelector('.file-preview__code')?.lastElementChild?.textContent.includes('END-OF-SOURCE'),
-      null,
-      { timeout: 120000, polling: 100 },
+    // The text shows first; the colours follow. Meanwhile the view is scrolled down a page every 250 ms,
+    // as a reader would, so the rows drawn on scroll are measured with the colours arriving. The waiting
+    // is done in the page (the harness's own polling would add tasks of its own to the page's thread).
+    const colour = await page.evaluate(() => new Promise((resolve) => {
+      let shownAt = null
+      const started = window.__colourStart
+      const seen = () => {
+        if (document.querySelector('.file-preview__code .line-view__row')) shownAt = performance.now() - started
+        else requestAnimationFrame(seen)
+      }
+      requestAnimationFrame(seen)
+      const timer = setInterval(() => {
+        const view = document.querySelector('.file-preview__code')
+        if (shownAt === null || !view) return
+        if (view.dataset.colours !== 'complete') {
+          view.scrollTop += view.clientHeight
+          return
+        }
+        clearInterval(timer)
+        resolve({ shownAt, ms: performance.now() - started, longest: Math.max(0, ...window.__tasks), count: window.__tasks.length })
+      }, 250)
+    }))
+    const shownAt = colour.shownAt
+    // The last line is there and coloured once the view is scrolled to the end.
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const view = document.querySelector('.file-preview__code')
+      view.scrollTop = view.scrollHeight
+      const deadline = performance.now() + 10000
+      const check = () => {
+        const last = [...view.querySelectorAll('.line-view__row')].findLast((row) => row.textContent.includes('END-OF-SOURCE'))
+        if (last?.querySelector('span[style*="color"]')) return resolve()
+        if (performance.now() > deadline) return reject(new Error('the last line was not coloured'))
+        requestAnimationFrame(check)
+      }
+      requestAnimationFrame(check)
+    }))
+    const afterScroll = await page.evaluate(() => Math.max(0, ...window.__tasks))
+    colour.longest = Math.max(colour.longest, afterScroll)
+    const traced = trace ? await trace.longestTask() : null
+    const when = await page.evaluate(() =>
+      window.__tasks
+        .map((ms, i) => [ms, window.__taskStarts[i] - window.__colourStart])
+        .sort((a, b) => b[0] - a[0])
+        .slice(0, 5)
+        .map(([ms, at]) => `${ms.toFixed(0)} ms at +${at.toFixed(0)}`)
+        .join(', '),
     )
-    const colour = await page.evaluate(() => ({ ms: performance.now() - window.__colourStart, longest: Math.max(0, ...window.__tasks), count: window.__tasks.length }))
     await close()
-    console.log(`colouring a 1 MiB source file: ${fmt(colour.ms)} in all, ${colour.count} tasks of 50 ms or more`)
+    console.log(`colouring a 1 MiB source file: text shown after ${fmt(shownAt)}, coloured to its end after ${fmt(colour.ms)}`)
+    console.log(`  ${colour.count} tasks of 50 ms or more while coloured${colour.count ? `; the longest: ${when}` : ''}`)
+    if (traced) console.log(`  traced: longest page-thread task ${fmt(traced.wall)} (its own CPU time ${fmt(traced.cpu)}); the most CPU time of one task ${fmt(traced.maxCpu)}`)
     console.log(`preview_colour_longest_task_ms ${colour.longest.toFixed(1)} (goal <= 100: ${colour.longest <= 100 ? 'met' : 'MISSED'})`)
   } finally {
     await page.close()

@@ -80,6 +80,9 @@ before(async () => {
   }
   mkdirSync(path.join(root, 'big'))
   sparseLog(path.join(root, 'big', 'huge-server.out'), 1024 * 1024 * 1024)
+  // About 400 KB of source, its last line marked.
+  const functions = Array.from({ length: 3000 }, (_, i) => `function step${i}(value) {\n  return value + ${i} // step ${i}\n}\n`)
+  writeFileSync(path.join(root, 'big', 'long-source.js'), `${functions.join('\n')}\nconst LAST_LINE = 'end of the source'\n`)
   env = await startEnvironment({ service: { root } })
 })
 
@@ -207,6 +210,34 @@ describe('bounded text', () => {
       await page.locator('.file-preview__notice', { hasText: 'Showing the first 2 MiB of 1.00 GB' }).waitFor()
       await body(page).locator('.file-preview__text', { hasText: 'line 0 of the huge log' }).waitFor()
       assert.equal(await page.locator('.file-preview__notice button', { hasText: 'Download File' }).count(), 1)
+    })
+  })
+})
+
+describe('long texts as a line view', () => {
+  test('only the rows near the view are in the page; scrolling draws the rows there', async () => {
+    await closing(await openPreview('huge-server.out', { query: 'huge-server' }), async (page) => {
+      const view = body(page).locator('.file-preview__text')
+      await view.locator('.line-view__row', { hasText: 'line 0 of the huge log' }).waitFor()
+      // The whole 2 MiB is in rows: far more than are drawn.
+      await page.waitForFunction(() => document.querySelector('.file-preview__text .line-view__content').offsetHeight > 60000 * 20)
+      await view.evaluate((element) => (element.scrollTop = 60000 * 20))
+      await view.locator('.line-view__row', { hasText: /^line 60000 of the huge log$/ }).waitFor()
+      const rows = await view.locator('.line-view__row').count()
+      assert.ok(rows > 20 && rows < 200, `${rows} rows drawn`)
+      assert.equal(await view.locator('.line-view__row', { hasText: /^line 0 of the huge log$/ }).count(), 0)
+    })
+  })
+
+  test('a long source shows as text at once, its colours arrive, and its last line is coloured', async () => {
+    await closing(await openPreview('long-source.js'), async (page) => {
+      const view = body(page).locator('.file-preview__code')
+      await view.locator('.line-view__row', { hasText: 'function step0(value) {' }).waitFor()
+      await page.waitForFunction(() => document.querySelector('.file-preview__code')?.dataset.colours === 'complete', null, { timeout: 60000 })
+      await view.evaluate((element) => (element.scrollTop = element.scrollHeight))
+      const last = view.locator('.line-view__row', { hasText: "const LAST_LINE = 'end of the source'" })
+      await last.locator('span[style*="color"]').first().waitFor()
+      assert.equal(await last.innerText(), "const LAST_LINE = 'end of the source'")
     })
   })
 })

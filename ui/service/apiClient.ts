@@ -171,9 +171,10 @@ export class ApiReply {
 
   /**
    * At most `limit` bytes of the body; the rest is never read (the transfer is cancelled). Also gives
-   * whether the body went on beyond them.
+   * whether the body went on beyond them. `onChunk` sees each part of those bytes as it arrives; the
+   * next part is read once the promise it may return has settled.
    */
-  async bytesUpTo(limit: number): Promise<{ bytes: Uint8Array; more: boolean }> {
+  async bytesUpTo(limit: number, onChunk?: (chunk: Uint8Array) => void | Promise<void>): Promise<{ bytes: Uint8Array; more: boolean }> {
     const chunks: Uint8Array[] = []
     let length = 0
     let more = false
@@ -181,12 +182,14 @@ export class ApiReply {
       const reader = this.response.body?.getReader()
       if (!reader) {
         const whole = new Uint8Array(await this.response.arrayBuffer())
+        await onChunk?.(whole.subarray(0, limit))
         return { bytes: whole.subarray(0, limit), more: whole.length > limit }
       }
       while (length < limit) {
         const { done, value } = await reader.read()
         if (done) break
         chunks.push(value)
+        await onChunk?.(value.subarray(0, limit - length))
         length += value.length
       }
       if (length > limit) more = true

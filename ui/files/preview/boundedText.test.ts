@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { ApiClient } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
-import { readTextHead, sizeFromContentRange } from './boundedText'
+import { PART_BYTES, readTextHead, sizeFromContentRange } from './boundedText'
 
 const BASE = 'http://127.0.0.1:8080'
 
@@ -60,6 +60,95 @@ describe('bounded text read', () => {
     expect(head.truncated).toBe(true)
     expect(body.pulled()).toBeLessThan(1048576)
   })
+
+  it('hands the text over part by part as it arrives, with the size the headers told', async () => {
+    let feed!: ReadableStreamDefaultController<Uint8Array>
+    const stream = new ReadableStream<Uint8Array>({ start: (controller) => void (feed = controller) })
+    const { api } = client(() => new Response(stream, { status: 206, headers: { 'Content-Range': 'bytes 0-9/1000' } }))
+    const parts: [string, { totalBytes: number | null; truncated: boolean }][] = []
+    const reading = readTextHead(api, address, 'local', { limit: 10, onPart: (part, size) => void parts.push([part, size]) })
+    const bytes = new TextEncoder().encode('ab€cdefg') // ten bytes, € cut between the parts
+    feed.enqueue(bytes.slice(0, 3))
+    await vi.waitFor(() => expect(parts.map(([part]) => part)).toEqual(['ab']))
+    feed.enqueue(bytes.slice(3))
+    feed.close()
+    const head = await reading
+    const size = { totalBytes: 1000, truncated: true }
+    expect(parts).toEqual([['ab', size], ['€cdefg', size]])
+    expect(head).toEqual({ text: 'ab€cdefg', ...size })
+  })
+
+describe('a text shown while it arrives', () => {
+  /** Serves `file` by Range as the stand-in service does (or, with `ignore`, always whole); logs the ranges asked. */
+  function rangedService(file: Uint8Array<ArrayBuffer>, { ignoreSecond = false, failSecond = 0 } = {}) {
+    const ranges: string[] = []
+    const { api } = client((headers) => {
+      ranges.push(headers.Range)
+      const [, from, to] = /bytes=(\d+)-(\d+)/.exec(headers.Range)!.map(Number)
+      if (from > 0 && failSecond) return new Response('gone', { status: failSecond })
+      if (from > 0 && ignoreSecond) return new Response(file, { status: 200, headers: { 'Content-Length': String(file.length) } })
+      if (from >= file.length) return new Response('', { status: 416, headers: { 'Content-Range': `bytes */${file.length}` } })
+      const end = Math.min(to, file.length - 1)
+      return new Response(file.slice(from, end + 1), { status: 206, headers: { 'Content-Range': `bytes ${from}-${end}/${file.length}` } })
+    })
+    return { api, ranges }
+  }
+
+  // Four bytes a line, 'é' two of them: a first step of 1002 bytes ends inside an 'é'.
+  const bytes = new TextEncoder().encode('aé\n'.repeat(1000))
+  const decoded = (file: Uint8Array) => new TextDecoder().decode(file)
+
+  it('reads its first step, and only once that is shown, the rest up to the limit', async () => {
+    const { api, ranges } = rangedService(bytes)
+    let shown!: () => void
+    const parts: string[] = []
+    const reading = readTextHead(api, address, 'local', {
+      limit: 3000,
+      firstStep: 1002,
+      onPart: (part) => {
+        parts.push(part)
+        if (parts.length === 1) return new Promise<void>((resolve) => (shown = resolve))
+      },
+    })
+    await vi.waitFor(() => expect(parts).toEqual([decoded(bytes.slice(0, 1001))]))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(ranges).toEqual(['bytes=0-1001'])
+    shown()
+    const head = await reading
+    expect(ranges).toEqual(['bytes=0-1001', 'bytes=1002-2999'])
+    expect(head).toEqual({ text: decoded(bytes.slice(0, 3000)), totalBytes: 4000, truncated: true })
+    expect(parts.join('')).toBe(head.text)
+  })
+
+  it.each([
+    ['a file within the first step is read with one request', bytes.slice(0, 500), {}, ['bytes=0-1001']],
+    ['a file of just the first step is read with one request', bytes.slice(0, 1002), {}, ['bytes=0-1001']],
+    ['a file a little longer is read to its end', bytes.slice(0, 1500), {}, ['bytes=0-1001', 'bytes=1002-2999']],
+    ['a service answering the second step with the whole file', bytes, { ignoreSecond: true }, ['bytes=0-1001', 'bytes=1002-2999']],
+  ])('%s', async (_name, file, behaviour, expectedRanges) => {
+    const { api, ranges } = rangedService(file, behaviour)
+    const head = await readTextHead(api, address, 'local', { limit: 3000, firstStep: 1002, onPart: () => {} })
+    expect(ranges).toEqual(expectedRanges)
+    expect(head.text).toBe(decoded(file.slice(0, 3000)))
+    expect(head.truncated).toBe(file.length > 3000)
+  })
+
+  it('a failing second step fails the read with its status', async () => {
+    const { api } = rangedService(bytes, { failSecond: 404 })
+    await expect(readTextHead(api, address, 'local', { limit: 3000, firstStep: 1002, onPart: () => {} })).rejects.toThrow('HTTP 404')
+  })
+
+  it('hands a large piece of the reply over in parts of at most PART_BYTES', async () => {
+    const text = 'é'.repeat(PART_BYTES) // two bytes each: the parts are cut inside characters
+    const { api } = client(() => new Response(new TextEncoder().encode(text), { status: 206, headers: { 'Content-Range': `bytes 0-${2 * PART_BYTES - 1}/${2 * PART_BYTES}` } }))
+    const parts: string[] = []
+    const head = await readTextHead(api, address, 'local', { firstStep: 4 * PART_BYTES, onPart: (part) => void parts.push(part) })
+    expect(parts.length).toBeGreaterThanOrEqual(2)
+    expect(Math.max(...parts.map((part) => new TextEncoder().encode(part).length))).toBeLessThanOrEqual(PART_BYTES)
+    expect(parts.join('')).toBe(text)
+    expect(head.text).toBe(text)
+  })  })
+
 
   it('drops a character cut at the limit instead of showing a replacement', async () => {
     const bytes = new TextEncoder().encode('ab€') // € is three bytes

@@ -2,10 +2,12 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, shallowRef } from 'vue'
 import { ApiClient, RequestFailure } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
-import type { TextHead } from './boundedText'
+import type { TextHead, TextReadOptions } from './boundedText'
 import { LoadSequence } from './loads'
 import type { PreviewHighlighter } from './renderers/highlighter'
-import { previewAddress, useFilePreview, type PreviewFileInfo } from './useFilePreview'
+import { encodeSlice, StyleTable, type ColouredLines } from './colouredLines'
+import type { TextRows } from './textRows'
+import { FIRST_SHOWN_CHARS, INDEXED_CHARS_PER_TASK, previewAddress, useFilePreview, type PreviewFileInfo } from './useFilePreview'
 
 const BASE = 'http://127.0.0.1:8080'
 
@@ -20,15 +22,36 @@ const file = (name: string, server = 'local', folder = '/srv'): PreviewFileInfo 
   folder: false,
 })
 
-/** A read whose replies the test releases, in any order. */
+/** A read whose parts and replies the test releases, in any order. */
 function deferredReads() {
-  const pending: { address: string; server: string; resolve: (head: TextHead) => void; reject: (e: unknown) => void; signal?: AbortSignal }[] = []
+  const pending: {
+    address: string
+    server: string
+    resolve: (head: TextHead) => void
+    reject: (e: unknown) => void
+    signal?: AbortSignal
+    onPart?: TextReadOptions['onPart']
+  }[] = []
   const readText = vi.fn(
-    (_api: ApiClient, address: string, server: string, options: { signal?: AbortSignal } = {}) =>
-      new Promise<TextHead>((resolve, reject) => pending.push({ address, server, resolve, reject, signal: options.signal })),
+    (_api: ApiClient, address: string, server: string, options: TextReadOptions = {}) =>
+      new Promise<TextHead>((resolve, reject) => pending.push({ address, server, resolve, reject, signal: options.signal, onPart: options.onPart })),
   )
   return { readText, pending }
 }
+
+const rowsOf = (rows: TextRows | null) => (rows ? Array.from({ length: rows.count }, (_, i) => rows.rowText(i)) : null)
+
+/** The HTML of every line that has its colours. */
+function colouredOf(preview: { textRows: { value: TextRows | null }; highlightedCode: { value: ColouredLines | null } }) {
+  const rows = preview.textRows.value
+  const colours = preview.highlightedCode.value
+  if (!rows || !colours) return null
+  return Array.from({ length: colours.lineCount }, (_, line) => colours.html(line, rows.rowText(line)))
+}
+
+/** Colours each line in one colour: light #111111, dark #eeeeee. */
+const fakeSlice = (lines: string[], dark: boolean) =>
+  encodeSlice(lines.map((content) => (content ? [{ content, color: dark ? '#eeeeee' : '#111111' }] : [])), new StyleTable())
 
 const head = (text: string, truncated = false, totalBytes: number | null = text.length): TextHead => ({ text, truncated, totalBytes })
 
@@ -38,7 +61,7 @@ function fakeHighlighter(log: string[] = [], fail = false): PreviewHighlighter {
     colour: async (text, language, dark, onSlice) => {
       if (fail) throw new Error('grammar broke')
       log.push(`${language}:${dark ? 'dark' : 'light'}`)
-      onSlice(`<span>${dark ? 'D' : 'L'}:${text}</span>`)
+      onSlice(fakeSlice(text.split('\n'), dark))
     },
   }
 }
@@ -127,11 +150,12 @@ describe('load numbering', () => {
     expect(reads.pending[0].signal?.aborted).toBe(true)
     reads.pending[1].resolve(head('second text'))
     await flush()
+    reads.pending[0].onPart?.('first part\n', { totalBytes: null, truncated: true })
     reads.pending[0].resolve(head('first text'))
     await flush()
     expect(preview.textContent.value).toBe('second text')
-    expect(preview.textBlocks.value).toEqual(['second text'])
-    expect(preview.loading.value).toBe(false)
+    expect(rowsOf(preview.textRows.value)).toEqual(['second text'])
+    expect([preview.loading.value, preview.notice.value]).toEqual([false, ''])
   })
 
   it('a late failure of an earlier target shows nothing', async () => {
@@ -174,15 +198,56 @@ describe('text kinds', () => {
     expect(preview.notice.value).toBe('Showing the first 2 MiB of 1.00 GB')
   })
 
-  it('a long text shows its first block at once and the rest in later tasks', async () => {
+  it('text shows from its first part on, with the notice as soon as the reply tells the size', async () => {
+    const { preview, show, reads } = setup()
+    await show(file('huge.log'))
+    expect(preview.loading.value).toBe(true)
+    const size = { totalBytes: 1073741824, truncated: true }
+    reads.pending[0].onPart?.('line 0\nline 1\nli', size)
+    expect(rowsOf(preview.textRows.value)).toEqual(['line 0', 'line 1'])
+    expect([preview.loading.value, preview.notice.value]).toEqual([false, 'Showing the first 2 MiB of 1.00 GB'])
+    const shown = preview.textRows.value
+    const revision = preview.linesRevision.value
+    reads.pending[0].onPart?.('ne 2\nline 3', size)
+    reads.pending[0].onPart?.('\nline 4', size)
+    // Later parts are added together in a following task.
+    expect(rowsOf(preview.textRows.value)).toEqual(['line 0', 'line 1'])
+    await flush()
+    expect(rowsOf(preview.textRows.value)).toEqual(['line 0', 'line 1', 'line 2', 'line 3'])
+    expect(preview.linesRevision.value).toBe(revision + 1)
+    reads.pending[0].onPart?.('\nline 5', size)
+    reads.pending[0].resolve(head('line 0\nline 1\nline 2\nline 3\nline 4\nline 5', true, 1073741824))
+    await flush()
+    // The rows shown while the text arrived are completed, not made again.
+    expect(preview.textRows.value).toBe(shown)
+    expect(rowsOf(preview.textRows.value)).toEqual(['line 0', 'line 1', 'line 2', 'line 3', 'line 4', 'line 5'])
+    expect(preview.textContent.value).toBe('line 0\nline 1\nline 2\nline 3\nline 4\nline 5')
+  })
+
+  it('a long first part shows its start at once and the rest in later tasks, no character cut', async () => {
+    const { preview, show, reads } = setup()
+    await show(file('big.log'))
+    // 'ab😀' is five UTF-16 units with the newline: the first cut falls inside the pair.
+    const text = 'ab😀\n'.repeat(2 * INDEXED_CHARS_PER_TASK / 5)
+    expect(text.charCodeAt(FIRST_SHOWN_CHARS - 1)).toBeGreaterThanOrEqual(0xd800)
+    const firstFrame = reads.pending[0].onPart?.(text, { totalBytes: null, truncated: false })
+    const shown = preview.textRows.value!
+    expect(shown.text).toBe(text.slice(0, FIRST_SHOWN_CHARS - 1))
+    await firstFrame
+    reads.pending[0].resolve(head(text))
+    await vi.waitFor(() => expect(preview.textContent.value).toBe(text))
+    expect(preview.textRows.value).toBe(shown)
+    expect(new Set(rowsOf(shown))).toEqual(new Set(['ab😀']))
+    expect(shown.count).toBe(text.length / 5)
+  })
+
+  it('a reader that gives no parts still shows the whole text in rows', async () => {
     const { preview, show, reads } = setup()
     await show(file('long.log'))
-    const lines = Array.from({ length: 12 * 500 }, (_, i) => `line ${i}`)
+    const lines = Array.from({ length: 6000 }, (_, i) => `line ${i}`)
     reads.pending[0].resolve(head(lines.join('\n')))
-    for (let i = 0; i < 10; i++) await Promise.resolve() // the reply's promise chain, no task yet
-    expect(preview.textBlocks.value.length).toBe(1)
-    await vi.waitFor(() => expect(preview.textBlocks.value.length).toBe(12))
-    expect(preview.textBlocks.value.join('\n')).toBe(lines.join('\n'))
+    await flush()
+    expect(rowsOf(preview.textRows.value)).toEqual(lines)
   })
 
   it('Markdown is converted and HTML sanitised', async () => {
@@ -204,11 +269,11 @@ describe('text kinds', () => {
     await show(file('Makefile'))
     reads.pending[0].resolve(head('all:'))
     await flush()
-    expect(preview.highlightedCode.value).toEqual(['<span>L:all:</span>'])
+    expect(colouredOf(preview)).toEqual(['<span style="color:#111111">all:</span>'])
     dark.value = true
     await nextTick()
     await flush()
-    expect(preview.highlightedCode.value).toEqual(['<span>D:all:</span>'])
+    expect(colouredOf(preview)).toEqual(['<span style="color:#eeeeee">all:</span>'])
     await show(file('b.py'))
     reads.pending[1].resolve(head('x'))
     await flush()
@@ -221,9 +286,41 @@ describe('text kinds', () => {
     await show(file('a.js'))
     reads.pending[0].resolve(head('if (a < b) x = "<b>"'))
     await flush()
-    expect(preview.highlightedCode.value).toEqual([])
-    expect(preview.textBlocks.value).toEqual(['if (a < b) x = "<b>"'])
+    expect(preview.highlightedCode.value).toBeNull()
+    expect(rowsOf(preview.textRows.value)).toEqual(['if (a < b) x = "<b>"'])
+    expect(preview.colouring.value).toBe(false)
   })
+
+  it('colours arrive line by line; a recolouring drops the slices of the colouring it replaced', async () => {
+    const runs: { dark: boolean; onSlice: (slice: ReturnType<typeof fakeSlice>) => void; finish: () => void }[] = []
+    const highlighter: PreviewHighlighter = {
+      ensureLanguage: async () => true,
+      colour: (_text, _language, dark, onSlice) => new Promise<void>((finish) => runs.push({ dark, onSlice, finish })),
+    }
+    const { preview, show, reads, dark } = setup(deferredReads(), () => Promise.resolve(highlighter))
+    await show(file('a.py'))
+    reads.pending[0].resolve(head('a\nb\nc'))
+    await flush()
+    expect(rowsOf(preview.textRows.value)).toEqual(['a', 'b', 'c'])
+    expect([colouredOf(preview), preview.colouring.value]).toEqual([[], true])
+    const light = (line: string) => `<span style="color:#111111">${line}</span>`
+    const darkLine = (line: string) => `<span style="color:#eeeeee">${line}</span>`
+    runs[0].onSlice(fakeSlice(['a'], false))
+    expect(colouredOf(preview)).toEqual([light('a')])
+    dark.value = true
+    await nextTick()
+    await flush()
+    runs[0].onSlice(fakeSlice(['b', 'c'], false))
+    runs[0].finish()
+    runs[1].onSlice(fakeSlice(['a', 'b'], true))
+    await flush()
+    expect([colouredOf(preview), preview.colouring.value]).toEqual([[darkLine('a'), darkLine('b')], true])
+    runs[1].onSlice(fakeSlice(['c'], true))
+    runs[1].finish()
+    await flush()
+    expect([colouredOf(preview), preview.colouring.value]).toEqual([[darkLine('a'), darkLine('b'), darkLine('c')], false])
+  })
+
 })
 
 describe('other kinds and closing', () => {

@@ -2,6 +2,10 @@
 // the bounded text fetch, colouring, Markdown and HTML, the renderers' outcome and the video state.
 // Every load is numbered: when the target changes while a fetch or a colouring runs, the older load is
 // aborted and whatever it still produces is dropped.
+//
+// Text and code are shown as rows (textRows.ts) while they arrive, and code's colours fill in line by
+// line behind them; the line view draws only the rows on screen, so neither the text's size nor the
+// colouring puts long work on the page's thread.
 import { onScopeDispose, shallowRef, toValue, watch, type MaybeRefOrGetter } from 'vue'
 import { failureText, type ApiClient } from '@/service/apiClient'
 import type { PreviewTarget } from '../actions/useFileActions'
@@ -11,17 +15,34 @@ import { classifyName, TEXT_KINDS, type PreviewKind } from './kinds'
 import { LoadSequence } from './loads'
 import { truncatedNotice } from './texts'
 import type { PreviewHighlighter } from './renderers/highlighter'
+import { ColouredLines } from './colouredLines'
+import { TextRows } from './textRows'
 import { useVideoPlayer } from './video/useVideoPlayer'
 
 /** What the host hands the dialog: at least a name, a full path and a server. */
 export type PreviewFileInfo = Pick<PreviewTarget, 'name' | 'full_path' | 'server_name'> & Partial<PreviewTarget>
 
-/** Lines per block of a plain-text preview: each block is laid out only when near the screen. */
-export const TEXT_BLOCK_LINES = 500
-/** Blocks added per task after the first: a long text shows at once and fills in behind. */
-const BLOCKS_PER_TASK = 8
+/** How much of a text is shown before its first frame: more than a screenful of long rows. */
+export const FIRST_SHOWN_CHARS = 32 * 1024
+/** How much of a text arriving is indexed into rows per task. */
+export const INDEXED_CHARS_PER_TASK = 256 * 1024
+
+/** Where to cut `text` at most `at` characters in, not between the halves of a surrogate pair. */
+function safeCut(text: string, at: number): number {
+  if (at >= text.length) return text.length
+  const code = text.charCodeAt(at - 1)
+  return code >= 0xd800 && code <= 0xdbff && at > 1 ? at - 1 : at
+}
 
 const nextTimerTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
+
+/** Settles in a task of its own after the next frame is drawn (after a task, where no frames are drawn). */
+function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => setTimeout(resolve, 0))
+    else setTimeout(resolve, 0)
+  })
+}
 
 export interface PreviewRenderers {
   createHighlighter(): Promise<PreviewHighlighter>
@@ -55,13 +76,6 @@ export function previewAddress(api: ApiClient, info: PreviewFileInfo | null | un
   return api.downloadUrl(info.full_path, info.server_name === 'local' ? null : info.server_name, true)
 }
 
-export function splitBlocks(text: string, lines = TEXT_BLOCK_LINES): string[] {
-  const all = text.split('\n')
-  const blocks: string[] = []
-  for (let at = 0; at < all.length; at += lines) blocks.push(all.slice(at, at + lines).join('\n'))
-  return blocks
-}
-
 export function useFilePreview(options: UseFilePreviewOptions) {
   const renderers: PreviewRenderers = { ...defaultRenderers, ...options.renderers }
   const readText = options.readText ?? readTextHead
@@ -77,10 +91,18 @@ export function useFilePreview(options: UseFilePreviewOptions) {
   const mediaType = shallowRef('')
   const extension = shallowRef('')
   const textContent = shallowRef('')
-  /** Coloured HTML of the code kind, one entry per slice as it is coloured. */
-  const highlightedCode = shallowRef<string[]>([])
-  /** Plain text in blocks: the text kind, and code whose colouring failed. */
-  const textBlocks = shallowRef<string[]>([])
+  /** The text of the text and code kinds in rows, growing while it arrives. */
+  const textRows = shallowRef<TextRows | null>(null)
+  /**
+   * The code kind's colours, line by line from the top, growing while the highlighter gets through the
+   * text (a new object for every colouring; none when colouring failed). Lines without colours yet
+   * show as plain text; a drawn line's HTML is made from its colours and its text, escaped.
+   */
+  const highlightedCode = shallowRef<ColouredLines | null>(null)
+  /** Whether a colouring is under way (the colours have not all arrived). */
+  const colouring = shallowRef(false)
+  /** Counts additions to `textRows` and `highlightedCode`, which grow in place. */
+  const linesRevision = shallowRef(0)
   const markdownContent = shallowRef('')
   const htmlContent = shallowRef('')
   /** "Showing the first 2 MiB of …" when a text kind was cut at the limit. */
@@ -101,28 +123,21 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     error.value = ''
     fileUrl.value = ''
     textContent.value = ''
-    highlightedCode.value = []
-    textBlocks.value = []
+    textRows.value = null
+    highlightedCode.value = null
+    colouring.value = false
     markdownContent.value = ''
     htmlContent.value = ''
     notice.value = ''
   }
 
-  /** Shows text blocks: the first at once, the rest a few per task while the load is current. */
-  async function showBlocks(blocks: string[], isCurrent: () => boolean): Promise<void> {
-    textBlocks.value = blocks.slice(0, 1)
-    for (let shown = 1; shown < blocks.length; shown += BLOCKS_PER_TASK) {
-      await nextTimerTask()
-      if (!isCurrent()) return
-      textBlocks.value = blocks.slice(0, shown + BLOCKS_PER_TASK)
-    }
-  }
-
   async function colour(text: string, isCurrent: () => boolean): Promise<void> {
     const run = colourings.begin()
     const stillWanted = () => run.isCurrent() && isCurrent()
-    highlightedCode.value = []
-    textBlocks.value = []
+    // Until the new colours arrive the rows show as plain text (never in the other theme's colours).
+    const lines = new ColouredLines()
+    highlightedCode.value = lines
+    colouring.value = true
     try {
       const hl = await obtainHighlighter()
       if (!stillWanted()) return
@@ -132,15 +147,14 @@ export function useFilePreview(options: UseFilePreviewOptions) {
         console.warn('Failed to load the highlighting language:', failure)
       }
       if (!stillWanted()) return
-      const slices: string[] = []
       await hl.colour(
         text,
         codeLanguage.value,
         toValue(options.dark),
-        (html) => {
+        (slice) => {
           if (!stillWanted()) return
-          slices.push(html)
-          highlightedCode.value = slices.slice()
+          lines.add(slice)
+          linesRevision.value++
         },
         () => !stillWanted(),
       )
@@ -148,26 +162,111 @@ export function useFilePreview(options: UseFilePreviewOptions) {
       if (!stillWanted()) return
       // Without colouring the text is shown as it is, escaped.
       console.warn('Colouring failed; the code is shown as plain text:', failure)
-      highlightedCode.value = []
-      await showBlocks(splitBlocks(text), stillWanted)
+      highlightedCode.value = null
+    } finally {
+      if (stillWanted()) colouring.value = false
     }
   }
 
-  async function showText(head: TextHead, kind: PreviewKind, isCurrent: () => boolean) {
-    textContent.value = head.text
-    if (head.truncated) {
-      notice.value = truncatedNotice(TEXT_LIMIT, head.totalBytes === null ? 'a larger file' : formatSize(head.totalBytes))
+  function setNotice(totalBytes: number | null) {
+    notice.value = truncatedNotice(TEXT_LIMIT, totalBytes === null ? 'a larger file' : formatSize(totalBytes))
+  }
+
+  /**
+   * Shows text from its first part on, with the notice as soon as the reply tells the size. The start
+   * of the first part (a screenful, whatever the part's size) is shown at once, and the reply is read
+   * on only after that has been drawn, so the first frame costs the same for any size of text. The
+   * rest is added to the rows after that frame, a bounded amount per task, so frames keep coming
+   * while a long text is indexed.
+   */
+  function rowsFeed(isCurrent: () => boolean) {
+    let shown: TextRows | null = null
+    const waiting: string[] = []
+    let draining: Promise<void> | null = null
+
+    function takeBatch(): string {
+      const batch: string[] = []
+      let room = INDEXED_CHARS_PER_TASK
+      while (waiting.length && room > 0) {
+        const part = waiting[0]
+        if (part.length <= room) {
+          batch.push(part)
+          waiting.shift()
+          room -= part.length
+        } else {
+          const cut = safeCut(part, room)
+          batch.push(part.slice(0, cut))
+          waiting[0] = part.slice(cut)
+          room = 0
+        }
+      }
+      return batch.join('')
     }
-    if (kind === 'code') {
+
+    function drain(): Promise<void> {
+      draining ??= (async () => {
+        await afterNextFrame()
+        while (waiting.length && shown && isCurrent()) {
+          shown.append(takeBatch())
+          linesRevision.value++
+          if (waiting.length) await nextTimerTask()
+        }
+        draining = null
+      })()
+      return draining
+    }
+
+    return {
+      onPart(part: string, size: { totalBytes: number | null; truncated: boolean }): Promise<void> | undefined {
+        if (!isCurrent()) return undefined
+        if (size.truncated && !notice.value) setNotice(size.totalBytes)
+        if (shown) {
+          if (part) waiting.push(part)
+          void drain()
+          return undefined
+        }
+        const head = part.slice(0, safeCut(part, FIRST_SHOWN_CHARS))
+        shown = new TextRows()
+        shown.append(head)
+        textRows.value = shown
+        loading.value = false
+        linesRevision.value++
+        if (head.length < part.length) waiting.push(part.slice(head.length))
+        void drain()
+        return afterNextFrame()
+      },
+      /** The rows shown so far, once every part received is in them. */
+      async rows(): Promise<TextRows | null> {
+        while (draining || (waiting.length && shown && isCurrent())) await drain()
+        return shown
+      },
+    }
+  }
+
+  /** The rows of a text read to its end: those shown while it arrived, completed, or the text's own. */
+  function finishRows(shown: TextRows | null, text: string): TextRows {
+    if (shown && shown.text === text) {
+      shown.append('', true)
+      return shown
+    }
+    return new TextRows(text)
+  }
+
+  async function showText(head: TextHead, kind: PreviewKind, isCurrent: () => boolean, shown: TextRows | null) {
+    if (head.truncated) setNotice(head.totalBytes)
+    if (kind === 'code' || kind === 'text') {
+      const rows = finishRows(shown, head.text)
+      textRows.value = rows
+      textContent.value = rows.text
+      linesRevision.value++
       loading.value = false
-      await colour(head.text, isCurrent)
-    } else if (kind === 'text') {
-      loading.value = false
-      await showBlocks(splitBlocks(head.text), isCurrent)
+      if (kind === 'code') await colour(rows.text, isCurrent)
     } else if (kind === 'markdown') {
+      textContent.value = head.text
       const html = await renderers.renderMarkdown(head.text)
       if (isCurrent()) markdownContent.value = html
     } else {
+      textContent.value = head.text
       const html = await renderers.sanitizeHtml(head.text)
       if (isCurrent()) htmlContent.value = html
     }
@@ -194,10 +293,13 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     if (!TEXT_KINDS.has(kinds.kind)) return
 
     loading.value = true
+    const feed = kinds.kind === 'text' || kinds.kind === 'code' ? rowsFeed(run.isCurrent) : null
     try {
-      const head = await readText(api, fileUrl.value, info.server_name, { signal: run.signal })
+      const head = await readText(api, fileUrl.value, info.server_name, { signal: run.signal, onPart: feed?.onPart })
       if (!run.isCurrent()) return
-      await showText(head, kinds.kind, run.isCurrent)
+      const shown = feed ? await feed.rows() : null
+      if (!run.isCurrent()) return
+      await showText(head, kinds.kind, run.isCurrent, shown)
     } catch (failure) {
       if (!run.isCurrent()) return
       const text = failureText(failure, '') || (failure instanceof Error ? failure.message : '') || options.previewError()
@@ -260,8 +362,10 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     mediaType,
     extension,
     textContent,
+    textRows,
     highlightedCode,
-    textBlocks,
+    colouring,
+    linesRevision,
     markdownContent,
     htmlContent,
     notice,

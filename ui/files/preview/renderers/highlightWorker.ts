@@ -1,5 +1,6 @@
 // The preview's highlighter worker: one highlighter, created on the first request; each request colours
-// a text in slices and posts every slice's HTML; a cancelled request stops at its next slice.
+// a text in slices and posts every slice's colours (their arrays handed over, not copied); a cancelled
+// request stops at its next slice.
 import { createHighlighterHere, type PreviewHighlighter } from './highlighter'
 
 type Request = { type: 'colour'; id: number; text: string; language: string; dark: boolean } | { type: 'cancel'; id: number }
@@ -26,7 +27,7 @@ self.onmessage = async (event: MessageEvent<Request>) => {
       request.text,
       request.language,
       request.dark,
-      (html) => self.postMessage({ id, type: 'slice', html }),
+      (slice) => self.postMessage({ id, type: 'slice', slice }, { transfer: [slice.lineStarts.buffer, slice.tokens.buffer] }),
       () => cancelled.has(id),
     )
     self.postMessage({ id, type: 'done' })

@@ -9,8 +9,10 @@
 // Colouring runs in the highlighter's own worker (highlightWorker.ts): compiling a grammar's patterns
 // on its first use alone takes seconds, which no slicing could keep off the page's thread. The worker
 // colours in slices of lines, carrying the grammar state from slice to slice, and posts each slice's
-// HTML as it is ready, so a large file shows from its top while the rest is still being coloured.
-import type { HighlighterCore, ThemedToken, GrammarState, LanguageRegistration } from '@shikijs/types'
+// tokens as numbers (colouredLines.ts) as soon as it is ready; the page shows the plain text at once
+// and each line's colours when they come.
+import type { HighlighterCore, GrammarState, LanguageRegistration } from '@shikijs/types'
+import { encodeSlice, StyleTable, type ColourSlice } from '../colouredLines'
 
 export const LIGHT_THEME = 'github-light'
 export const DARK_THEME = 'github-dark'
@@ -99,8 +101,11 @@ const SLICE_BUDGET_MS = 40
 export interface PreviewHighlighter {
   /** Loads a language when it is not there yet; false when it cannot be had (the text stays plain). */
   ensureLanguage(language: string): Promise<boolean>
-  /** Colours the text slice by slice; each slice's HTML goes to `onSlice`; stops when `stopped()`. */
-  colour(text: string, language: string, dark: boolean, onSlice: (html: string) => void, stopped: () => boolean): Promise<void>
+  /**
+   * Colours the text slice by slice, from its first line on (lines split at "\n"); each slice's
+   * colours go to `onSlice`; stops when `stopped()`.
+   */
+  colour(text: string, language: string, dark: boolean, onSlice: (slice: ColourSlice) => void, stopped: () => boolean): Promise<void>
   /** Ends the highlighter (its worker) when its dialog goes away. */
   dispose?(): void
 }
@@ -136,6 +141,7 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
       const lang = core.getLoadedLanguages().includes(language) ? language : 'plaintext'
       const theme = isDark ? DARK_THEME : LIGHT_THEME
       const lines = text.split('\n')
+      const styles = new StyleTable()
       let state: GrammarState | undefined
       let sliceLines = 100
       for (let at = 0; at < lines.length; ) {
@@ -149,7 +155,7 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
           tokenizeMaxLineLength: MAX_LINE_LENGTH,
         })
         state = result.grammarState ?? state
-        onSlice(tokensToHtml(result.tokens))
+        onSlice(encodeSlice(result.tokens, styles))
         at += slice.length
         const spent = performance.now() - started
         // Aim the next slice at the budget from this slice's pace.
@@ -158,31 +164,6 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
       }
     },
   }
-}
-
-const ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' }
-
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => ESCAPES[c])
-}
-
-const SAFE_COLOUR = /^#[0-9a-f]{3,8}$/i
-
-function tokenHtml(token: ThemedToken): string {
-  const styles: string[] = []
-  if (token.color && SAFE_COLOUR.test(token.color)) styles.push(`color:${token.color}`)
-  const font = token.fontStyle ?? 0
-  if (font > 0) {
-    if (font & 1) styles.push('font-style:italic')
-    if (font & 2) styles.push('font-weight:bold')
-    if (font & 4) styles.push('text-decoration:underline')
-  }
-  const text = escapeHtml(token.content)
-  return styles.length ? `<span style="${styles.join(';')}">${text}</span>` : text
-}
-
-export function tokensToHtml(lines: ThemedToken[][]): string {
-  return lines.map((line) => line.map(tokenHtml).join('')).join('\n')
 }
 
 /** Gives the page's thread back for one task (a message is not throttled like a zero timeout). */
@@ -197,7 +178,7 @@ export function nextTask(): Promise<void> {
   })
 }
 
-type WorkerReply = { id: number; type: 'slice'; html: string } | { id: number; type: 'done' } | { id: number; type: 'error'; message: string }
+type WorkerReply = { id: number; type: 'slice'; slice: ColourSlice } | { id: number; type: 'done' } | { id: number; type: 'error'; message: string }
 
 /**
  * The dialog's highlighter: one worker, started on the first code preview and kept until `dispose`.
@@ -224,7 +205,7 @@ export function createPreviewHighlighter(): Promise<PreviewHighlighter> {
             worker.postMessage({ type: 'cancel', id })
             return resolve()
           }
-          if (reply.type === 'slice') return onSlice(reply.html)
+          if (reply.type === 'slice') return onSlice(reply.slice)
           runs.delete(id)
           if (reply.type === 'done') resolve()
           else reject(new Error(reply.message))

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { parseCsv } from './csv'
 import { cellText, disarmLinks } from './documents'
-import { escapeHtml, tokensToHtml } from './highlighter'
+import { ColouredLines, encodeSlice, escapeHtml, StyleTable } from '../colouredLines'
 import { sanitizePreviewHtml } from './sanitize'
 
 describe('preview sanitiser', () => {
@@ -79,14 +79,37 @@ describe('rendered documents', () => {
 
 describe('colouring output', () => {
   it('escapes token text and accepts only plain colours', () => {
-    const html = tokensToHtml([
-      [
-        { content: '<b>&', color: '#D73A49', offset: 0 },
-        { content: 'x', color: 'red;background:url(x)', offset: 4, fontStyle: 2 },
-      ],
-      [{ content: '"q"', offset: 6 }],
+    const colours = new ColouredLines()
+    colours.add(
+      encodeSlice(
+        [
+          [
+            { content: '<b>&', color: '#D73A49' },
+            { content: 'x', color: 'red;background:url(x)', fontStyle: 2 },
+          ],
+          [{ content: '"q"' }],
+        ],
+        new StyleTable(),
+      ),
+    )
+    expect([colours.html(0, '<b>&x'), colours.html(1, '"q"')]).toEqual([
+      '<span style="color:#D73A49">&lt;b&gt;&amp;</span><span style="font-weight:bold">x</span>',
+      '&quot;q&quot;',
     ])
-    expect(html).toBe('<span style="color:#D73A49">&lt;b&gt;&amp;</span><span style="font-weight:bold">x</span>\n&quot;q&quot;')
     expect(escapeHtml(`<'>`)).toBe('&lt;&#39;&gt;')
+  })
+
+  it('finds each line across slices, and gives no HTML for colours that do not fit the line', () => {
+    const table = new StyleTable()
+    const colours = new ColouredLines()
+    const slice = (lines: string[]) => encodeSlice(lines.map((content) => (content ? [{ content, color: '#000000' }] : [])), table)
+    colours.add(slice(['a', '']))
+    colours.add(slice(['bb']))
+    colours.add(slice(['c', 'd', 'e']))
+    expect(colours.lineCount).toBe(6)
+    expect(['a', '', 'bb', 'c', 'd', 'e'].map((text, line) => colours.html(line, text))).toEqual(
+      ['<span style="color:#000000">a</span>', '', '<span style="color:#000000">bb</span>', ...['c', 'd', 'e'].map((t) => `<span style="color:#000000">${t}</span>`)],
+    )
+    expect([colours.html(2, 'bbb'), colours.html(2, 'b'), colours.html(6, 'f'), colours.html(-1, '')]).toEqual([undefined, undefined, undefined, undefined])
   })
 })
