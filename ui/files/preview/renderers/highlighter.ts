@@ -15,6 +15,13 @@ import type { HighlighterCore, GrammarState, LanguageRegistration } from '@shiki
 import { encodeSlice, StyleTable, type ColourSlice } from '../colouredLines'
 
 export const LIGHT_THEME = 'github-light'
+/**
+ * Colours of the themes that are too faint on the preview's background for normal text (WCAG AA, 4.5:1), each
+ * with the nearest shade that is not: the light theme's orange is 3.5:1 on white.
+ */
+export const COLOUR_REPLACEMENTS: Record<string, Record<string, string>> = {
+  'github-light': { '#e36209': '#bc4c00' },
+}
 export const DARK_THEME = 'github-dark'
 
 type LangModule = { default: LanguageRegistration[] }
@@ -153,6 +160,7 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
           theme,
           grammarState: state,
           tokenizeMaxLineLength: MAX_LINE_LENGTH,
+          colorReplacements: COLOUR_REPLACEMENTS,
         })
         state = result.grammarState ?? state
         onSlice(encodeSlice(result.tokens, styles))
