@@ -336,10 +336,12 @@ describe('keys and the host view', () => {
 })
 
 describe('accessibility', () => {
-  for (const name of ['hello.py', 'old-notes.zip', 'tone-a440.wav', 'budget.xlsx']) {
+  const shown = '.file-preview__code, .file-preview__unsupported, video, .sheet-view__cell'
+  // app.js is checked once its colours are all in: the light theme's token colours must read on white.
+  for (const [name, ready] of [['hello.py', shown], ['app.js', '[data-colours="complete"]'], ['old-notes.zip', shown], ['tone-a440.wav', shown], ['budget.xlsx', shown]]) {
     test(`the preview of ${name} has no serious or critical violations`, async () => {
       await closing(await openPreview(name), async (page) => {
-        await body(page).locator('.file-preview__code, .file-preview__unsupported, video, .sheet-view__cell').first().waitFor()
+        await body(page).locator(ready).first().waitFor()
         await expectNoSeriousA11yViolations(page, { selector: '.file-preview' })
       })
     })
