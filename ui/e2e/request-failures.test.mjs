@@ -180,15 +180,21 @@ async function openPanelBoard(ctx) {
   return opened
 }
 
+/** Adds docs/`file` to the board with the fault set, once the board's `method` request has settled. */
+async function addBoardItem(ctx, file, method) {
+  const opened = await openPanelBoard(ctx)
+  await ctx.inject()
+  const done = settled(opened.page, 'launcher_groups', method)
+  await opened.page.locator('.launcher-add-item').click()
+  await opened.page.locator('.launcher-path-input input').fill(`${ctx.env.service.root}/docs/${file}`)
+  await opened.page.locator('.launcher-path-confirm').click()
+  await done
+  return opened
+}
+
 /** An item added to the board is written; the board on screen keeps it whatever the write's outcome. */
 async function panelWrite(ctx) {
-  const { page, errors } = await openPanelBoard(ctx)
-  await ctx.inject()
-  const done = settled(page, 'launcher_groups', 'POST')
-  await page.locator('.launcher-add-item').click()
-  await page.locator('.launcher-path-input input').fill(`${ctx.env.service.root}/docs/report-b.md`)
-  await page.locator('.launcher-path-confirm').click()
-  await done
+  const { page, errors } = await addBoardItem(ctx, 'report-b.md', 'POST')
   return {
     page,
     errors,
@@ -202,13 +208,7 @@ async function panelWrite(ctx) {
 
 /** An item added to the board: written, then the icons read again, whose failure is silent. */
 async function panelIconRefresh(ctx) {
-  const { page, errors } = await openPanelBoard(ctx)
-  await ctx.inject()
-  const done = settled(page, 'launcher_groups', 'GET')
-  await page.locator('.launcher-add-item').click()
-  await page.locator('.launcher-path-input input').fill(`${ctx.env.service.root}/docs/report-a.txt`)
-  await page.locator('.launcher-path-confirm').click()
-  await done
+  const { page, errors } = await addBoardItem(ctx, 'report-a.txt', 'GET')
   await page.waitForTimeout(300)
   return {
     page,
