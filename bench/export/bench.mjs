@@ -5,7 +5,9 @@
 // - the peak JS heap during the export against the file's size;
 // - the longest task on the page's thread (long-task entries, and a 10 ms heartbeat's longest gap);
 // - the longest gap between page replies (each one a progress report) and between visible progress changes.
-// Options: --entries N (default 1000000).
+// Options: --entries N (default 1000000); --trace also records a trace of the page's thread during both runs
+// and prints each run's longest task in wall time and in the thread's own CPU time (on a loaded machine a task's
+// wall time also counts the time the thread waited for a core).
 import { performance } from 'node:perf_hooks'
 import { statSync } from 'node:fs'
 import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
@@ -15,6 +17,7 @@ function option(name, fallback) {
   return at > 0 ? Number(process.argv[at + 1]) : fallback
 }
 const ENTRIES = option('entries', 1000000)
+const TRACE = process.argv.includes('--trace')
 const PAGE_SIZE = 1000
 const MiB = 1024 * 1024
 const ms = (v) => `${v.toFixed(0)} ms`
@@ -88,6 +91,34 @@ function fetchAlone({ url, token, body, total, pageSize }) {
   })()
 }
 
+/**
+ * Records the trace of the page's tasks from now on, keeping only tasks of 10 ms or more (a long export makes
+ * millions of events). `stop()` gives the longest task of the page's main thread, found by the mark `mark` that
+ * the page sets, in wall time and its own CPU time, and the most CPU time of one task.
+ */
+async function startTrace(cdp, mark) {
+  const kept = []
+  let marked = null
+  const collect = (e) => {
+    for (const event of e.value) {
+      if (event.name === mark) marked = event
+      else if ((event.name === 'ThreadControllerImpl::RunTask' || event.name === 'RunTask') && event.ph === 'X' && event.dur >= 10000) kept.push(event)
+    }
+  }
+  cdp.on('Tracing.dataCollected', collect)
+  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', 'blink.user_timing'] }, transferMode: 'ReportEvents' })
+  return async function stop() {
+    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
+    await cdp.send('Tracing.end')
+    await complete
+    cdp.off('Tracing.dataCollected', collect)
+    if (!marked) return null
+    const tasks = kept.filter((t) => t.pid === marked.pid && t.tid === marked.tid && t.ts + t.dur >= marked.ts)
+    const longest = tasks.reduce((a, b) => (b.dur > (a?.dur ?? -1) ? b : a), null)
+    return { wall: (longest?.dur ?? 0) / 1000, cpu: (longest?.tdur ?? 0) / 1000, maxCpu: Math.max(0, ...tasks.map((t) => t.tdur ?? 0)) / 1000 }
+  }
+}
+
 const env = await startEnvironment({ service: { args: ['--synthetic', String(ENTRIES)] } })
 try {
   const page = await env.browser.newPage()
@@ -108,9 +139,12 @@ try {
   console.log(`export of ${total} rows (${pages} requests of ${PAGE_SIZE}) from the file-name view, synthetic index of ${ENTRIES}`)
 
   const alone = { url: `${env.service.url}/api/search`, token, body, total, pageSize: PAGE_SIZE }
-  const before = await page.evaluate(fetchAlone, alone)
-
   const cdp = await page.context().newCDPSession(page)
+  const stopAloneTrace = TRACE ? await startTrace(cdp, 'bench-alone') : null
+  await page.evaluate(() => performance.mark('bench-alone'))
+  const before = await page.evaluate(fetchAlone, alone)
+  const aloneTrace = stopAloneTrace ? await stopAloneTrace() : null
+
   await cdp.send('HeapProfiler.collectGarbage')
   const heapBefore = (await cdp.send('Runtime.getHeapUsage')).usedSize
   let heapPeak = heapBefore
@@ -123,6 +157,7 @@ try {
   })()
 
   const download = page.waitForEvent('download', { timeout: 30 * 60000 })
+  const stopExportTrace = TRACE ? await startTrace(cdp, 'bench-export') : null
   const startedAt = await page.evaluate(() => {
     window.__replies.length = 0
     window.__longTasks.length = 0
@@ -131,12 +166,14 @@ try {
     window.__beats.longest = 0
     window.__watchBar()
     const at = performance.now()
+    performance.mark('bench-export')
     document.querySelector('.result-export__start').click()
     return at
   })
   await page.waitForFunction(() => window.__offered !== null, null, { timeout: 30 * 60000, polling: 200 })
   sampling = false
   await sampler
+  const exportTrace = stopExportTrace ? await stopExportTrace() : null
   const figures = await page.evaluate(() => {
     window.__beats.on = false
     return {
@@ -167,6 +204,10 @@ try {
   if (figures.longTaskTimes.length > 0) {
     const at = figures.longTaskTimes.map(([t, d]) => `${ms(d)} at ${ms(t - startedAt)} (offer at ${ms(figures.offered.at - startedAt)})`)
     console.log(`long tasks during the export: ${at.join(', ')}`)
+  }
+  if (TRACE) {
+    const traced = (t) => (t ? `${ms(t.wall)} (its own CPU time ${ms(t.cpu)}; the most CPU time of one task ${ms(t.maxCpu)})` : 'no trace')
+    console.log(`traced: longest page-thread task of the export ${traced(exportTrace)}; of the requests alone ${traced(aloneTrace)}`)
   }
   console.log(`longest gap between progress reports (page replies): ${ms(gapOf(figures.replyTimes, startedAt))}; between visible progress changes: ${ms(gapOf(figures.progressTimes, startedAt))} (${figures.progressTimes.length} changes)`)
   await page.close()
