@@ -171,6 +171,8 @@ try {
     return at
   })
   await page.waitForFunction(() => window.__offered !== null, null, { timeout: 30 * 60000, polling: 200 })
+  // The message shows for a few seconds only: it is watched for from the offer on.
+  const succeeded = page.locator('.el-message--success', { hasText: 'Export successful' }).waitFor({ timeout: 60000 })
   sampling = false
   await sampler
   const exportTrace = stopExportTrace ? await stopExportTrace() : null
@@ -191,7 +193,7 @@ try {
   const exportTime = figures.offered.at - startedAt
   const file = await download
   const savedSize = statSync(await file.path()).size
-  await page.locator('.el-message--success', { hasText: 'Export successful' }).waitFor({ timeout: 60000 })
+  await succeeded
 
   const afterRun = await page.evaluate(fetchAlone, alone)
   const baseline = (before.time + afterRun.time) / 2
