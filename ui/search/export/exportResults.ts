@@ -4,6 +4,7 @@ import { RequestFailure } from '@/service/apiClient'
 import { formatModifiedForClipboard, formatSize } from '@/service/displayFormats'
 import type { ResultPage } from '@/service/types'
 import { offerDownload, type OfferDownload } from '@/files/offerDownload'
+import { nextTask } from '@/service/nextTask'
 
 export const EXPORT_MEDIA_TYPE = 'text/tab-separated-values;charset=utf-8'
 export const EXPORT_PAGE_SIZE = 1000
@@ -95,18 +96,6 @@ export function pageRanges(total: number, pageSize: number): Array<{ start: numb
   return ranges
 }
 
-/** Lets the page answer input and paint before the next page's work. */
-function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel()
-    channel.port1.onmessage = () => {
-      channel.port1.close()
-      resolve()
-    }
-    channel.port2.postMessage(null)
-  })
-}
-
 /** How many parts are joined into one Blob at a time. */
 export const BLOB_FAN_IN = 32
 
@@ -144,9 +133,9 @@ export class BlobParts {
 
 /**
  * Fetches every page of the search and offers the file. The file is kept as parts, one per page, each turned
- * into a Blob as soon as it is written and joined in groups (see `BlobParts`), so no text grows with the file. Rejects with "No data to
- * export" for a total of 0, with an AbortError when the signal aborts (then nothing is offered), or with the
- * failure of a page.
+ * into a Blob as soon as it is written and joined in groups (see `BlobParts`), so no text grows with the file.
+ * Rejects with "No data to export" for a total of 0, with an AbortError when the signal aborts (then nothing is
+ * offered), or with the failure of a page.
  */
 export async function exportSearchResults(options: ExportSearchResultsOptions): Promise<void> {
   const {

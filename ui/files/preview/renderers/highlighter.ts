@@ -13,6 +13,7 @@
 // and each line's colours when they come.
 import type { HighlighterCore, GrammarState, LanguageRegistration } from '@shikijs/types'
 import { encodeSlice, StyleTable, type ColourSlice } from '../colouredLines'
+import { nextTask } from '@/service/nextTask'
 
 export const LIGHT_THEME = 'github-light'
 /**
@@ -172,18 +173,6 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
       }
     },
   }
-}
-
-/** Gives the page's thread back for one task (a message is not throttled like a zero timeout). */
-export function nextTask(): Promise<void> {
-  return new Promise((resolve) => {
-    const channel = new MessageChannel()
-    channel.port1.onmessage = () => {
-      channel.port1.close()
-      resolve()
-    }
-    channel.port2.postMessage(null)
-  })
 }
 
 type WorkerReply = { id: number; type: 'slice'; slice: ColourSlice } | { id: number; type: 'done' } | { id: number; type: 'error'; message: string }
