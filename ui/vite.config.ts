@@ -1,6 +1,7 @@
 import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
+import { startPagePreloads } from './frame/startPagePreloads'
 
 const uiDir = fileURLToPath(new URL('.', import.meta.url))
 
@@ -9,7 +10,8 @@ export default defineConfig({
   root: fileURLToPath(new URL('./assets', import.meta.url)),
   base: '/',
   publicDir: false,
-  plugins: [vue()],
+  // A new profile opens on the login view: its files are fetched with the entry's.
+  plugins: [vue(), startPagePreloads('/service/login/LoginView.vue')],
   // vue-i18n: Composition API only, no legacy build, no devtools hooks in production.
   define: {
     __VUE_I18N_LEGACY_API__: 'false',

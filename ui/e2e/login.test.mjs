@@ -284,6 +284,26 @@ describe('accessibility', () => {
 })
 
 describe('frame', () => {
+  it('the start page fetches the login view\'s files with the entry\'s, and each file once', async () => {
+    await freshPage({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true' })
+    const fetched = []
+    page.on('request', (request) => {
+      const url = new URL(request.url())
+      if (url.origin === new URL(env.ui.url).origin && url.pathname.startsWith('/static/')) fetched.push(url.pathname)
+    })
+    await page.goto(env.ui.url + '/')
+    await page.waitForURL(`${env.ui.url}/login`)
+    await page.locator('input[name="username"]').waitFor()
+    const preloaded = await page.locator('link[rel="modulepreload"], link[rel="preload"]').evaluateAll((links) =>
+      links.map((link) => new URL(link.href).pathname),
+    )
+    assert.ok(preloaded.some((path) => /\/LoginView-[^/]*\.js$/.test(path)), `the login view is among the preloads: ${preloaded}`)
+    assert.ok(preloaded.some((path) => path.endsWith('.css')), `its style sheets are too: ${preloaded}`)
+    for (const path of preloaded) assert.ok(fetched.includes(path), `${path} was fetched`)
+    const twice = fetched.filter((path, i) => fetched.indexOf(path) !== i)
+    assert.deepEqual(twice, [], 'the view\'s loader used the preloaded files instead of asking again')
+  })
+
   it('the guard sends every view to the login without a token; a stored token opens them', async () => {
     await freshPage({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true' })
     for (const path of ['/settings', '/search', '/content-search', '/quick-launcher', '/launcher-panel']) {
