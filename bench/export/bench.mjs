@@ -11,6 +11,7 @@
 import { performance } from 'node:perf_hooks'
 import { statSync } from 'node:fs'
 import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { traceLongestTask } from '../support/longestTask.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
@@ -91,34 +92,6 @@ function fetchAlone({ url, token, body, total, pageSize }) {
   })()
 }
 
-/**
- * Records the trace of the page's tasks from now on, keeping only tasks of 10 ms or more (a long export makes
- * millions of events). `stop()` gives the longest task of the page's main thread, found by the mark `mark` that
- * the page sets, in wall time and its own CPU time, and the most CPU time of one task.
- */
-async function startTrace(cdp, mark) {
-  const kept = []
-  let marked = null
-  const collect = (e) => {
-    for (const event of e.value) {
-      if (event.name === mark) marked = event
-      else if ((event.name === 'ThreadControllerImpl::RunTask' || event.name === 'RunTask') && event.ph === 'X' && event.dur >= 10000) kept.push(event)
-    }
-  }
-  cdp.on('Tracing.dataCollected', collect)
-  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', 'blink.user_timing'] }, transferMode: 'ReportEvents' })
-  return async function stop() {
-    const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
-    await cdp.send('Tracing.end')
-    await complete
-    cdp.off('Tracing.dataCollected', collect)
-    if (!marked) return null
-    const tasks = kept.filter((t) => t.pid === marked.pid && t.tid === marked.tid && t.ts + t.dur >= marked.ts)
-    const longest = tasks.reduce((a, b) => (b.dur > (a?.dur ?? -1) ? b : a), null)
-    return { wall: (longest?.dur ?? 0) / 1000, cpu: (longest?.tdur ?? 0) / 1000, maxCpu: Math.max(0, ...tasks.map((t) => t.tdur ?? 0)) / 1000 }
-  }
-}
-
 const env = await startEnvironment({ service: { args: ['--synthetic', String(ENTRIES)] } })
 try {
   const page = await env.browser.newPage()
@@ -140,7 +113,7 @@ try {
 
   const alone = { url: `${env.service.url}/api/search`, token, body, total, pageSize: PAGE_SIZE }
   const cdp = await page.context().newCDPSession(page)
-  const stopAloneTrace = TRACE ? await startTrace(cdp, 'bench-alone') : null
+  const stopAloneTrace = TRACE ? await traceLongestTask(cdp, 'bench-alone', { keepFromMs: 10 }) : null
   await page.evaluate(() => performance.mark('bench-alone'))
   const before = await page.evaluate(fetchAlone, alone)
   const aloneTrace = stopAloneTrace ? await stopAloneTrace() : null
@@ -157,7 +130,7 @@ try {
   })()
 
   const download = page.waitForEvent('download', { timeout: 30 * 60000 })
-  const stopExportTrace = TRACE ? await startTrace(cdp, 'bench-export') : null
+  const stopExportTrace = TRACE ? await traceLongestTask(cdp, 'bench-export', { keepFromMs: 10 }) : null
   const startedAt = await page.evaluate(() => {
     window.__replies.length = 0
     window.__longTasks.length = 0

@@ -13,6 +13,7 @@ import { closeSync, cpSync, ftruncateSync, mkdirSync, mkdtempSync, openSync, rmS
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { openLoggedIn, repoDir, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { traceLongestTask } from '../support/longestTask.mjs'
 
 const at = process.argv.indexOf('--runs')
 const RUNS = at > 0 ? Number(process.argv[at + 1]) : 5
@@ -114,36 +115,6 @@ function timedOpen(check) {
   })
 }
 
-/**
- * Records the page's trace from now on; `longestTask()` ends it and gives the longest task of the page's
- * thread after the mark "quillmere-colour" (the page sets it), in wall time and in the thread's CPU time.
- */
-async function startTrace(cdp) {
-  const events = []
-  const collect = (e) => events.push(...e.value)
-  cdp.on('Tracing.dataCollected', collect)
-  await cdp.send('Tracing.start', { traceConfig: { includedCategories: ['toplevel', 'blink.user_timing'] }, transferMode: 'ReportEvents' })
-  return {
-    async longestTask() {
-      const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
-      await cdp.send('Tracing.end')
-      await complete
-      cdp.off('Tracing.dataCollected', collect)
-      const mark = events.find((e) => e.name === 'quillmere-colour')
-      if (!mark) return null
-      const tasks = events.filter(
-        (e) => (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask') && e.ph === 'X' && e.pid === mark.pid && e.tid === mark.tid && e.ts + e.dur >= mark.ts,
-      )
-      const longest = tasks.reduce((a, b) => (b.dur > (a?.dur ?? -1) ? b : a), null)
-      return {
-        wall: (longest?.dur ?? 0) / 1000,
-        cpu: (longest?.tdur ?? 0) / 1000,
-        maxCpu: Math.max(0, ...tasks.map((t) => t.tdur ?? 0)) / 1000,
-      }
-    },
-  }
-}
-
 async function main() {
   const work = mkdtempSync(path.join(tmpdir(), 'quillmere-preview-bench-'))
   const root = path.join(work, 'root')
@@ -224,7 +195,7 @@ async function main() {
     const row = await showRow('source-1m.js')
     await row.click({ button: 'right', position: { x: 40, y: 5 } })
     await page.locator('.row-context-menu [data-entry="preview"]').waitFor()
-    const trace = TRACE ? await startTrace(cdp) : null
+    const stopTrace = TRACE ? await traceLongestTask(cdp, 'quillmere-colour') : null
     await page.evaluate(() => {
       window.__tasks.length = 0
       window.__taskStarts.length = 0
@@ -270,7 +241,7 @@ async function main() {
     }))
     const afterScroll = await page.evaluate(() => Math.max(0, ...window.__tasks))
     colour.longest = Math.max(colour.longest, afterScroll)
-    const traced = trace ? await trace.longestTask() : null
+    const traced = stopTrace ? await stopTrace() : null
     const when = await page.evaluate(() =>
       window.__tasks
         .map((ms, i) => [ms, window.__taskStarts[i] - window.__colourStart])

@@ -4,7 +4,7 @@
 import { before, after, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { startEnvironment } from './support/index.mjs'
-import { NO_REPLY, error, failedRead, failureTable, none, settled, success } from './support/requestFailures.mjs'
+import { NO_REPLY, error, failedRead, failureTable, none, sendUnderFault, success } from './support/requestFailures.mjs'
 import { coverageGaps } from './request-failures.endpoints.mjs'
 
 let env
@@ -67,10 +67,7 @@ async function changePassword(ctx) {
   const { page, errors } = await openSettings(ctx)
   await page.locator('.management-card__old input').fill(ctx.env.service.password)
   await page.locator('.management-card__new input').fill('other-pw')
-  await ctx.inject()
-  const done = settled(page, 'change_password')
-  await page.locator('.management-card button[type="submit"]').click()
-  await done
+  await sendUnderFault(ctx, page, 'change_password', () => page.locator('.management-card button[type="submit"]').click())
   return {
     page,
     errors,
@@ -86,22 +83,18 @@ async function changePassword(ctx) {
 async function searchableFiles(ctx) {
   const { page, errors } = await openSettings(ctx)
   await page.locator('.management-card__old input').fill('typed')
-  await ctx.inject()
-  const done = settled(page, 'content_status')
-  await page.locator('.management-card__searchable').click()
-  await done
+  await sendUnderFault(ctx, page, 'content_status', () => page.locator('.management-card__searchable').click())
   return { page, errors, kept: async () => assert.equal(await page.locator('.management-card__old input').inputValue(), 'typed') }
 }
 
 /** Restart confirmed: the relaunch request's failure is never reported; the page stays, logged in. */
 async function restart(ctx) {
   const { page, errors } = await openSettings(ctx)
-  await ctx.inject()
-  const done = settled(page, 'relaunch')
-  await page.locator('.management-card__restart').click()
-  await confirmBox(page).waitFor()
-  await page.locator('.el-message-box__btns button', { hasText: 'Restart' }).click()
-  await done
+  await sendUnderFault(ctx, page, 'relaunch', async () => {
+    await page.locator('.management-card__restart').click()
+    await confirmBox(page).waitFor()
+    await page.locator('.el-message-box__btns button', { hasText: 'Restart' }).click()
+  })
   await page.waitForTimeout(300)
   return {
     page,
@@ -119,10 +112,7 @@ async function updateConfig(ctx) {
   const password = page.locator('.system-config-card__current-password input')
   await name.fill('Typed name')
   await password.fill(ctx.env.service.password)
-  await ctx.inject()
-  const done = settled(page, 'update_config')
-  await page.locator('.system-config-card__update').click()
-  await done
+  await sendUnderFault(ctx, page, 'update_config', () => page.locator('.system-config-card__update').click())
   return {
     page,
     errors,
@@ -145,10 +135,7 @@ async function addServer(ctx) {
   await add.locator('.add-server-url input').fill(typed.url)
   await add.locator('.add-server-user input').fill(typed.user)
   await add.locator('.add-server-password input').fill(typed.password)
-  await ctx.inject()
-  const done = settled(page, 'login_remote', 'POST')
-  await add.locator('.add-server-confirm').click()
-  await done
+  await sendUnderFault(ctx, page, 'login_remote', () => add.locator('.add-server-confirm').click(), 'POST')
   return {
     page,
     errors,
@@ -174,10 +161,7 @@ async function deleteServer(ctx) {
   await del.locator('.removal-account-user input').fill('remover')
   await del.locator('.removal-account-password input').fill('removal-pw')
   await del.locator('.server-tree__node', { hasText: FAR.name }).first().locator('input').check()
-  await ctx.inject()
-  const done = settled(page, 'login_remote', 'DELETE')
-  await del.locator('.server-tree-confirm').click()
-  await done
+  await sendUnderFault(ctx, page, 'login_remote', () => del.locator('.server-tree-confirm').click(), 'DELETE')
   return {
     page,
     errors,
@@ -202,10 +186,7 @@ async function mountServer(ctx) {
   const mount = visibleDialog(page, '.mount-dialog')
   await choose(page, mount.locator('.mount-row-name'), FAR.name)
   await choose(page, mount.locator('.mount-row-monitor'), 'False')
-  await ctx.inject()
-  const done = settled(page, 'mount', 'POST')
-  await mount.locator('.mount-confirm').click()
-  await done
+  await sendUnderFault(ctx, page, 'mount', () => mount.locator('.mount-confirm').click(), 'POST')
   return {
     page,
     errors,
@@ -224,10 +205,7 @@ async function unmountServer(ctx) {
   await page.locator('.mount-servers-unmount').click()
   const unmount = visibleDialog(page, '.unmount-dialog')
   await unmount.locator('.server-tree__node', { hasText: FAR.name }).first().locator('input').check()
-  await ctx.inject()
-  const done = settled(page, 'unmount', 'POST')
-  await unmount.locator('.server-tree-confirm').click()
-  await done
+  await sendUnderFault(ctx, page, 'unmount', () => unmount.locator('.server-tree-confirm').click(), 'POST')
   return {
     page,
     errors,
@@ -245,10 +223,7 @@ async function updateRules(ctx) {
   await page.locator('.handler-add').click()
   await page.locator('.handler-ext input').last().fill('htm')
   await page.locator('.handler-name input').last().fill('html')
-  await ctx.inject()
-  const done = settled(page, ctx.row.endpoint)
-  await page.locator('.content-rules-update').click()
-  await done
+  await sendUnderFault(ctx, page, ctx.row.endpoint, () => page.locator('.content-rules-update').click())
   const progress = visibleDialog(page, '.rules-progress-dialog')
   return {
     page,
@@ -279,10 +254,7 @@ async function ruleDialogSearch(ctx) {
   await dialog.locator('.result-table[aria-busy="false"]').waitFor()
   const before = await rows.allInnerTexts()
   const input = dialog.locator('.search-input input').first()
-  await ctx.inject()
-  const done = settled(page, 'search')
-  await input.fill('alpha')
-  await done
+  await sendUnderFault(ctx, page, 'search', () => input.fill('alpha'))
   await dialog.locator('.result-table[aria-busy="false"]').waitFor()
   return {
     page,

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import path from 'node:path'
 import { prepareLogin, setStorage, startEnvironment, uiDir } from './support/index.mjs'
-import { NO_REPLY, error, failedRead, failureTable, none, settled, success, warning } from './support/requestFailures.mjs'
+import { NO_REPLY, error, failedRead, failureTable, none, sendUnderFault, settled, success, warning } from './support/requestFailures.mjs'
 import { CLIENT_ENDPOINTS, coverageGaps, endpointsInSource } from './request-failures.endpoints.mjs'
 
 const FILES = {
@@ -63,10 +63,7 @@ async function searchAgain(ctx) {
   const { row } = ctx
   const { page, errors } = await ctx.open(row.route, row.storage)
   const before = await showRows(page, row.input)
-  await ctx.inject()
-  const done = settled(page, row.endpoint)
-  await page.locator(row.input).first().fill(row.endpoint === 'icons_vec' ? 'report-' : 'repor')
-  await done
+  await sendUnderFault(ctx, page, row.endpoint, () => page.locator(row.input).first().fill(row.endpoint === 'icons_vec' ? 'report-' : 'repor'))
   await idle(page)
   await page.waitForTimeout(300)
   // A reply of the wrong shape is taken as it stands; every failure keeps the rows shown before.
@@ -79,10 +76,7 @@ async function exportRows(ctx) {
   const before = await showRows(page, ctx.row.input)
   let offered = 0
   page.on('download', () => offered++)
-  await ctx.inject()
-  const done = settled(page, ctx.row.endpoint)
-  await page.locator('.result-export__start').click()
-  await done
+  await sendUnderFault(ctx, page, ctx.row.endpoint, () => page.locator('.result-export__start').click())
   return {
     page,
     errors,
@@ -98,11 +92,10 @@ async function exportRows(ctx) {
 async function rowMenuAction(ctx) {
   const { page, errors } = await ctx.open('/search')
   const before = await showRows(page)
-  await ctx.inject()
-  const done = settled(page, ctx.row.endpoint)
-  await rowOf(page, 'report-a.txt').click({ button: 'right', position: { x: 40, y: 5 } })
-  await page.locator(`.row-context-menu [data-entry="${ctx.row.entry}"]`).click()
-  await done
+  await sendUnderFault(ctx, page, ctx.row.endpoint, async () => {
+    await rowOf(page, 'report-a.txt').click({ button: 'right', position: { x: 40, y: 5 } })
+    await page.locator(`.row-context-menu [data-entry="${ctx.row.entry}"]`).click()
+  })
   return { page, errors, kept: keepsRows(page, before) }
 }
 
@@ -129,12 +122,11 @@ async function downloadWindow(ctx) {
 async function previewText(ctx) {
   const { page, errors } = await ctx.open('/search')
   const before = await showRows(page)
-  await ctx.inject()
-  const done = settled(page, 'download/')
-  await rowOf(page, 'report-a.txt').click({ button: 'right', position: { x: 40, y: 5 } })
-  await page.locator('.row-context-menu [data-entry="preview"]').click()
-  await page.locator('.file-preview').waitFor()
-  await done
+  await sendUnderFault(ctx, page, 'download/', async () => {
+    await rowOf(page, 'report-a.txt').click({ button: 'right', position: { x: 40, y: 5 } })
+    await page.locator('.row-context-menu [data-entry="preview"]').click()
+    await page.locator('.file-preview').waitFor()
+  })
   return {
     page,
     errors,
@@ -226,10 +218,7 @@ async function frameVersion(ctx) {
   const version = page.locator('.nav-bar__version')
   await version.waitFor()
   const shown = await version.innerText()
-  await ctx.inject()
-  const done = settled(page, 'ver')
-  await page.locator('.nav-bar__link[data-path="/content-search"]').click()
-  await done
+  await sendUnderFault(ctx, page, 'ver', () => page.locator('.nav-bar__link[data-path="/content-search"]').click())
   await page.waitForTimeout(300)
   return {
     page,
@@ -261,10 +250,7 @@ async function loginSubmit(ctx) {
   const typed = { user: ctx.env.service.user, password: ctx.env.service.password }
   await usernameInput(page).fill(typed.user)
   await passwordInput(page).fill(typed.password)
-  await ctx.inject()
-  const done = settled(page, 'login', 'POST')
-  await page.locator('.login-view__submit').click()
-  await done
+  await sendUnderFault(ctx, page, 'login', () => page.locator('.login-view__submit').click(), 'POST')
   return { page, errors, kept: () => assertLoginFormKept(page, typed) }
 }
 
@@ -272,10 +258,7 @@ async function loginSubmit(ctx) {
 async function agreementFetch(ctx) {
   const { page, errors } = await ctx.newPage()
   await setStorage(page, ctx.env.ui.url, { apiBaseUrl: ctx.env.service.url, locale: 'en' }, { clear: true })
-  await ctx.inject()
-  const done = settled(page, 'agreement')
-  await page.goto(`${ctx.env.ui.url}/login`)
-  await done
+  await sendUnderFault(ctx, page, 'agreement', () => page.goto(`${ctx.env.ui.url}/login`))
   await page.waitForTimeout(300)
   return {
     page,

@@ -167,13 +167,18 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
     void poll(update)
   }
 
+  /** Stops following the update and leaves the dialog closable, showing `message`. */
+  function endWithError(message: string): void {
+    stopPolling()
+    progress.isRunning = false
+    progress.isError = true
+    progress.message = message
+  }
+
   function pollFailed(update: number, detail: string): void {
     progress.consecutiveErrors++
     if (progress.consecutiveErrors >= MAX_POLL_ERRORS) {
-      stopPolling()
-      progress.isRunning = false
-      progress.isError = true
-      progress.message = `${t('progress.error')}: ${detail}`
+      endWithError(`${t('progress.error')}: ${detail}`)
       return
     }
     const timer = setTimeout(() => {
@@ -191,12 +196,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       progress.consecutiveErrors = 0
       ignoredPolls = accepted ? 0 : ignoredPolls + 1
       if (accepted && !reply.is_running) stopPolling()
-      else if (ignoredPolls >= MAX_IGNORED_POLLS) {
-        stopPolling()
-        progress.isRunning = false
-        progress.isError = true
-        progress.message = `${t('progress.error')}: ${t('own.noRunStarted')}`
-      }
+      else if (ignoredPolls >= MAX_IGNORED_POLLS) endWithError(`${t('progress.error')}: ${t('own.noRunStarted')}`)
     } catch (error) {
       if (followed !== update) return
       if (error instanceof RequestFailure && error.kind === 'status') {
@@ -246,10 +246,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       // A later update owns the dialog now.
       if (update !== updates) return
       const text = writeFailureText(error)
-      if (followed === update) stopPolling()
-      progress.isRunning = false
-      progress.isError = true
-      progress.message = text || t('progress.error')
+      endWithError(text || t('progress.error'))
       if (text.includes(t('search.passwordChangeFailed'))) {
         notify('error', text)
         setTimeout(deps.logout, LOGOUT_DELAY_MS)

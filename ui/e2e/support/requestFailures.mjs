@@ -117,3 +117,14 @@ export function settled(page, endpoint, method) {
   const failed = page.waitForEvent('requestfailed', { predicate: matches, timeout: 20000 }).catch(() => null)
   return Promise.race([replied, failed])
 }
+
+/**
+ * Arms the case's fault, then does `act` (what makes the page send the request) and waits until the page's
+ * request to `/api/<endpoint>` (of `method`, when given) has been answered or has failed.
+ */
+export async function sendUnderFault(ctx, page, endpoint, act, method) {
+  await ctx.inject()
+  const done = settled(page, endpoint, method)
+  await act()
+  await done
+}

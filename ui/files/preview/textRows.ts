@@ -3,13 +3,16 @@
 // Rows are kept as offsets into the one text (no string per row), and the text may arrive in parts:
 // each part indexes only the rows it adds.
 
-/** The longest row; a longer line continues on the next rows. Matches the longest line the highlighter colours. */
+/** The longest row; a longer line continues on the next rows. The highlighter colours no longer line. */
 export const MAX_ROW_CHARS = 4000
 
 const CARRIAGE_RETURN = 13
 
-function isHighSurrogate(code: number): boolean {
-  return code >= 0xd800 && code <= 0xdbff
+/** Where to cut `text` at most `at` characters in, not between the halves of a surrogate pair. */
+export function safeCut(text: string, at: number): number {
+  if (at >= text.length) return text.length
+  const code = text.charCodeAt(at - 1)
+  return code >= 0xd800 && code <= 0xdbff && at > 1 ? at - 1 : at
 }
 
 function grown(array: Uint32Array, needed: number): Uint32Array {
@@ -89,8 +92,7 @@ export class TextRows {
       const lineEnd = newline === -1 ? text.length : trimReturn(text, start, newline)
       // Full rows of a long line can be added before the line ends.
       while (lineEnd - start > MAX_ROW_CHARS) {
-        let cut = start + MAX_ROW_CHARS
-        if (isHighSurrogate(text.charCodeAt(cut - 1))) cut--
+        const cut = safeCut(text, start + MAX_ROW_CHARS)
         this.push(start, cut, this.openLine)
         start = cut
       }

@@ -8,6 +8,7 @@
 // colouring puts long work on the page's thread.
 import { onScopeDispose, shallowRef, toValue, watch, type MaybeRefOrGetter } from 'vue'
 import { failureText, type ApiClient } from '@/service/apiClient'
+import { nextTask } from '@/service/nextTask'
 import type { PreviewTarget } from '../actions/useFileActions'
 import { formatSize } from '@/service/displayFormats'
 import { readTextHead, TEXT_LIMIT, type TextHead } from './boundedText'
@@ -16,7 +17,7 @@ import { LoadSequence } from './loads'
 import { truncatedNotice } from './texts'
 import type { PreviewHighlighter } from './renderers/highlighter'
 import { ColouredLines } from './colouredLines'
-import { TextRows } from './textRows'
+import { safeCut, TextRows } from './textRows'
 import { useVideoPlayer } from './video/useVideoPlayer'
 
 /** What the host hands the dialog: at least a name, a full path and a server. */
@@ -27,14 +28,6 @@ export const FIRST_SHOWN_CHARS = 32 * 1024
 /** How much of a text arriving is indexed into rows per task. */
 export const INDEXED_CHARS_PER_TASK = 256 * 1024
 
-/** Where to cut `text` at most `at` characters in, not between the halves of a surrogate pair. */
-function safeCut(text: string, at: number): number {
-  if (at >= text.length) return text.length
-  const code = text.charCodeAt(at - 1)
-  return code >= 0xd800 && code <= 0xdbff && at > 1 ? at - 1 : at
-}
-
-const nextTimerTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 /** Settles in a task of its own after the next frame is drawn (after a task, where no frames are drawn). */
 function afterNextFrame(): Promise<void> {
@@ -209,7 +202,7 @@ export function useFilePreview(options: UseFilePreviewOptions) {
         while (waiting.length && shown && isCurrent()) {
           shown.append(takeBatch())
           linesRevision.value++
-          if (waiting.length) await nextTimerTask()
+          if (waiting.length) await nextTask()
         }
         draining = null
       })()

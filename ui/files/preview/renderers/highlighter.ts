@@ -13,6 +13,7 @@
 // and each line's colours when they come.
 import type { HighlighterCore, GrammarState, LanguageRegistration } from '@shikijs/types'
 import { encodeSlice, StyleTable, type ColourSlice } from '../colouredLines'
+import { MAX_ROW_CHARS } from '../textRows'
 import { nextTask } from '@/service/nextTask'
 
 export const LIGHT_THEME = 'github-light'
@@ -101,8 +102,11 @@ export const PRELOADED_LANGUAGES = [
 /** Every language the highlighter can load. */
 export const HIGHLIGHTER_LANGUAGES: readonly string[] = Object.keys(LANGUAGE_MODULES)
 
-/** Lines longer than this are shown uncoloured (a minified line would hold one slice for seconds). */
-const MAX_LINE_LENGTH = 4000
+/**
+ * Lines longer than this are shown uncoloured (a minified line would hold one slice for seconds); the preview
+ * cuts longer lines into rows of this length, which are never coloured.
+ */
+const MAX_LINE_LENGTH = MAX_ROW_CHARS
 /** A slice aims to take about this long, so the first lines show early and cancelling is prompt. */
 const SLICE_BUDGET_MS = 40
 
