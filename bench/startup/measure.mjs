@@ -49,14 +49,7 @@ function kill(child) {
 function descendants(pid) {
   const parentOf = new Map()
   for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
-      parentOf.set(Number(entry), ppid)
-    } catch {
-      // the process ended meanwhile
-    }
+    if (/^\d+$/.test(entry)) parentOf.set(Number(entry), parentPid(Number(entry)))
   }
   const tree = [pid]
   for (let i = 0; i < tree.length; i++) {
@@ -72,6 +65,45 @@ function kib(pid, file, field) {
   } catch {
     return 0
   }
+}
+
+// The resident set split by process role and kind of page: anonymous (heaps), file (mapped libraries) and
+// shared (raster buffers the web engine shares between its processes, counted once in each). The role is the
+// program itself (the browser side of the web engine), the engine's zygotes it starts, or a renderer: a page's
+// process, forked from a zygote (it keeps the zygote's command line, so the parent tells it apart).
+function parentPid(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+  } catch {
+    return 0
+  }
+}
+
+function residentParts(tree, programPid) {
+  const parts = {}
+  for (const pid of tree) {
+    let role = 'renderer'
+    if (pid === programPid) role = 'program'
+    else if (parentPid(pid) === programPid) role = 'zygotes'
+    parts[role] ??= { anon: 0, file: 0, shmem: 0 }
+    parts[role].anon += kib(pid, 'status', 'RssAnon')
+    parts[role].file += kib(pid, 'status', 'RssFile')
+    parts[role].shmem += kib(pid, 'status', 'RssShmem')
+  }
+  return parts
+}
+
+/** The median of each part over the runs, as one line: "program anon 44 file 137 shmem 7 | renderer ...". */
+function partsLine(runs) {
+  const roles = ['program', 'zygotes', 'renderer']
+  return roles
+    .filter((role) => runs.some((r) => r.parts[role]))
+    .map((role) => {
+      const of = (kind) => (median(runs.map((r) => r.parts[role]?.[kind] ?? 0)) / 1024).toFixed(0)
+      return `${role} anon ${of('anon')} file ${of('file')} shmem ${of('shmem')}`
+    })
+    .join(' | ')
 }
 
 async function startXvfb() {
@@ -133,6 +165,7 @@ async function measure(program, display, round) {
   const tree = descendants(child.pid)
   const rss = tree.reduce((sum, pid) => sum + kib(pid, 'status', 'VmRSS'), 0)
   const pss = tree.reduce((sum, pid) => sum + kib(pid, 'smaps_rollup', 'Pss'), 0)
+  const parts = residentParts(tree, child.pid)
   kill(child)
   await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)))
   return {
@@ -140,6 +173,7 @@ async function measure(program, display, round) {
     filledMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
     rssKiB: rss,
     pssKiB: pss,
+    parts,
     processes: tree.length,
   }
 }
@@ -179,6 +213,8 @@ try {
     `${rss.baseline.toFixed(1)} MiB, ratio ${(rss.client / rss.baseline).toFixed(2)} (goal <= 1.15); ` +
     `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
 
+  console.log(`  resident MiB by process (medians): client ${partsLine(results.client)}`)
+  if (sameRuns.length > 0) console.log(`  blank web view on the software renderer: ${partsLine(sameRuns)}`)
   if (sameRuns.length > 0) {
     const samePaint = median(sameRuns.map((r) => r.paintMs))
     const sameRss = median(sameRuns.map((r) => r.rssKiB)) / 1024
@@ -201,6 +237,7 @@ try {
   const formBase = sameRuns.length > 0 ? median(sameRuns.map((r) => r.rssKiB)) / 1024 : rss.baseline
   console.log(`startup resident memory of the login form alone, no port scan (median of ${rounds}): ${formRss.toFixed(1)} MiB, ` +
     `ratio ${(formRss / formBase).toFixed(2)} to the blank web view${sameRuns.length > 0 ? ' on the software renderer' : ''}`)
+  console.log(`  resident MiB by process (medians): login form alone ${partsLine(formRuns)}`)
 
   // The login form of an empty profile, filled from --service.
   const service = http.createServer((req, res) => {
