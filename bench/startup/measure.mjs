@@ -67,10 +67,7 @@ function kib(pid, file, field) {
   }
 }
 
-// The resident set split by process role and kind of page: anonymous (heaps), file (mapped libraries) and
-// shared (raster buffers the web engine shares between its processes, counted once in each). The role is the
-// program itself (the browser side of the web engine), the engine's zygotes it starts, or a renderer: a page's
-// process, forked from a zygote (it keeps the zygote's command line, so the parent tells it apart).
+/** The parent of process `pid`; 0 when it has ended. */
 function parentPid(pid) {
   try {
     const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
@@ -80,6 +77,10 @@ function parentPid(pid) {
   }
 }
 
+// The resident set split by process role and kind of page: anonymous (heaps), file (mapped libraries) and
+// shared (raster buffers the web engine shares between its processes, counted once in each). The role is the
+// program itself (the browser side of the web engine), the engine's zygotes it starts, or a renderer: a page's
+// process, forked from a zygote (it keeps the zygote's command line, so the parent tells it apart).
 function residentParts(tree, programPid) {
   const parts = {}
   for (const pid of tree) {
@@ -214,8 +215,8 @@ try {
     `PSS ${pss.client.toFixed(1)} vs ${pss.baseline.toFixed(1)} MiB, ratio ${(pss.client / pss.baseline).toFixed(2)}`)
 
   console.log(`  resident MiB by process (medians): client ${partsLine(results.client)}`)
-  if (sameRuns.length > 0) console.log(`  blank web view on the software renderer: ${partsLine(sameRuns)}`)
   if (sameRuns.length > 0) {
+    console.log(`  blank web view on the software renderer: ${partsLine(sameRuns)}`)
     const samePaint = median(sameRuns.map((r) => r.paintMs))
     const sameRss = median(sameRuns.map((r) => r.rssKiB)) / 1024
     console.log(`  (the client drew with the software renderer: OpenGL is a software rasterizer here. Blank web view ` +

@@ -28,7 +28,6 @@ export const FIRST_SHOWN_CHARS = 32 * 1024
 /** How much of a text arriving is indexed into rows per task. */
 export const INDEXED_CHARS_PER_TASK = 256 * 1024
 
-
 /** Settles in a task of its own after the next frame is drawn (after a task, where no frames are drawn). */
 function afterNextFrame(): Promise<void> {
   return new Promise((resolve) => {
