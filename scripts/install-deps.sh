@@ -14,6 +14,7 @@ debian_packages=(
   chromium nodejs npm python3
   dpkg-dev file lintian appstream desktop-file-utils
   dbus-daemon dbus-bin python3-dbus python3-gi
+  fonts-dejavu-core fonts-wqy-microhei  # the interface's Latin and Chinese type
   ffmpeg  # encodes the demo tree's WebM video (devservice/tools/make_demo_tree.py)
 )
 

@@ -79,6 +79,13 @@ else
   fail "the client's dependencies come from its libraries (got: $depends)"
 fi
 
+recommends="$(dpkg-deb -f "$client_deb" Recommends)"
+if [[ "$recommends" == *fonts-wqy-microhei* ]]; then
+  ok "the client recommends the CJK font its interface names: $recommends"
+else
+  fail "the client recommends the CJK font its interface names (got: $recommends)"
+fi
+
 echo "# installing into a scratch root with dpkg"
 target="$work/root"
 mkdir -p "$target/var/lib/dpkg/info" "$target/var/lib/dpkg/updates"

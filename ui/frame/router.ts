@@ -6,12 +6,14 @@ import { SessionKeys } from '@/service/session'
 declare module 'vue-router' {
   interface RouteMeta {
     requiresLogin?: boolean
+    /** The view draws its own level-one heading; otherwise the frame adds a hidden one named after the view. */
+    ownHeading?: boolean
   }
 }
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', redirect: '/login' },
-  { path: '/login', name: 'Login', component: () => import('@/service/login/LoginView.vue') },
+  { path: '/login', name: 'Login', component: () => import('@/service/login/LoginView.vue'), meta: { ownHeading: true } },
   { path: '/search', name: 'Search', component: () => import('@/search/fileSearch/FileSearchView.vue'), meta: { requiresLogin: true } },
   {
     path: '/content-search',
@@ -21,7 +23,7 @@ export const routes: RouteRecordRaw[] = [
   },
   { path: '/quick-launcher', name: 'QuickLauncher', component: () => import('@/launchers/quickLauncher/QuickLauncherView.vue'), meta: { requiresLogin: true } },
   { path: '/launcher-panel', name: 'LauncherPanel', component: () => import('@/launchers/panel/LauncherPanelView.vue'), meta: { requiresLogin: true } },
-  { path: '/settings', name: 'Settings', component: () => import('@/settings/SettingsView.vue'), meta: { requiresLogin: true } },
+  { path: '/settings', name: 'Settings', component: () => import('@/settings/SettingsView.vue'), meta: { requiresLogin: true, ownHeading: true } },
   // No catch-all: an unknown path shows the frame with an empty view area.
 ]
 
