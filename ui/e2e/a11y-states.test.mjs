@@ -1,7 +1,7 @@
 // Accessibility of what a user opens, not only of the views: the login's dialogs, the row menu, the preview of
 // each kind, the history and preset panels and their dialogs, the export under way, the launcher panel's edit
-// mode and dialogs, the settings dialogs, and a transient message of each type. One table of states, each
-// opened on a fresh page by one driver and checked with axe over the whole page, in English and in Chinese.
+// mode and dialogs, the settings dialogs, and a transient message of each type. One table of states and one
+// driver: each state opened on a fresh page and checked with axe, in English and in Chinese.
 import { after, before, describe, test } from 'node:test'
 import path from 'node:path'
 import { E2E_SCAN_CONFIG, expectNoSeriousA11yViolations, openLoggedIn, repoDir, setStorage, startEnvironment } from './support/index.mjs'
@@ -52,43 +52,44 @@ async function openNameDialog(page) {
   await visible(page, '.preset-name-dialog input')
 }
 
-/** Edit mode of the launcher panel with one group added through its dialog. */
+/** Edit mode of the launcher panel over a board of one group holding one file. */
 async function editModeWithGroup(page) {
+  const res = await fetch(`${env.service.url}/api/launcher_groups`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', Authorization: await env.service.login() },
+    body: JSON.stringify({ groups: [{ name: 'Apps', items: ['todo.txt'] }] }),
+  })
+  if (!res.ok) throw new Error(`storing the launcher board: ${res.status}`)
+  await page.reload()
+  await visible(page, '.launcher-group')
   await page.locator('.launcher-edit-mode').click()
-  await page.locator('.launcher-add-group').click()
-  await visible(page, '.launcher-group-dialog')
-  await page.locator('.launcher-group-name input').fill('Apps')
-  await page.locator('.launcher-group-confirm').click()
-  await page.locator('.launcher-group-dialog').waitFor({ state: 'hidden' })
   await visible(page, '.launcher-group__hint')
 }
 
 const historyEntry = { id: '1_a', search_content: 'report', params: { mode: 'wildcard' }, result_count: 3, timestamp: Date.now() - 3600_000 }
 
-/**
- * Every state: the route it starts from, what is stored before (beside a logged-in session unless `login` is
- * false), and how it is opened; the page is checked once `open` resolves.
- */
-const STATES = [
-  {
-    name: 'the scan dialog, having found nothing',
-    route: '/login',
-    login: false,
-    storage: { apiBaseUrl: DEAD_URL, scan_config: JSON.stringify({ startPort: 1, endPort: 2, timeout: 200 }) },
-    open: (page) => visible(page, '.scan-dialog .scan-dialog__empty'),
-  },
-  {
-    name: 'the agreement dialog',
-    route: '/login',
-    login: false,
-    storage: () => ({ apiBaseUrl: env.service.url, scan_config: E2E_SCAN_CONFIG }),
-    open: (page) => visible(page, '.agreement-dialog .el-button--primary'),
-  },
+/** Each view as it opens, checked whole: its heading, its fields, the navigation bar. */
+const VIEWS = [
+  { name: 'the login view', route: '/login', login: false, storage: () => agreed(), open: (page) => visible(page, 'input[name="password"]') },
+  { name: 'the file-name view with results', route: '/search', open: (page) => findRow(page, 'txt', 'todo.txt') },
+  { name: 'the content view', route: '/content-search', open: (page) => visible(page, '.search-input input') },
+  { name: 'the quick launcher', route: '/quick-launcher', open: (page) => visible(page, '.quick-launcher-view .search-input input') },
+  { name: 'the launcher panel in edit mode', route: '/launcher-panel', open: editModeWithGroup },
+  { name: 'the launcher panel in edit mode, dark theme', route: '/launcher-panel', theme: 'dark', open: editModeWithGroup },
+  { name: 'the settings view', route: '/settings', open: (page) => visible(page, '.content-rules-card[aria-busy="false"]') },
+].map((view) => ({ ...view, scope: null }))
+
+/** A stored service whose agreement was accepted: the login view shows its form. */
+const agreed = () => ({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true', scan_config: E2E_SCAN_CONFIG })
+
+/** A transient message of each type, in both themes; only the message is checked. */
+const MESSAGES = [
   {
     name: 'an error message (a refused login)',
     route: '/login',
     login: false,
-    storage: () => ({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true', scan_config: E2E_SCAN_CONFIG }),
+    storage: () => agreed(),
+    scope: '.el-message--error',
     async open(page) {
       await page.locator('input[name="username"]').fill('nobody')
       await page.locator('input[name="password"]').fill('wrong')
@@ -96,35 +97,10 @@ const STATES = [
       await visible(page, '.el-message--error')
     },
   },
-  { name: 'the row menu', route: '/search', open: (page) => openRowMenu(page, 'todo.txt') },
-  ...[
-    ['text', 'todo.txt', '.file-preview__text'],
-    ['code', 'hello.py', '[data-colours="complete"]'],
-    ['Markdown', 'design.md', '.markdown-body h2'],
-    ['HTML', 'index.html', '.html-body'],
-    ['image', 'sunset.png', 'img'],
-    ['PDF', 'report.pdf', 'canvas.pdf-page'],
-    ['Word', 'letter.docx', ':text("Thank you for the quarterly report.")'],
-    ['spreadsheet', 'budget.xlsx', '.sheet-view__cell'],
-    ['slides', 'slides.pptx', ':text("Quillmere demo")'],
-    ['audio', 'tone-a440.wav', 'audio'],
-    ['video', 'moving-bar.webm', 'video'],
-    ['unsupported file', 'old-notes.zip', '.file-preview__unsupported'],
-  ].map(([kind, name, ready]) => ({ name: `the preview of a ${kind} file`, route: '/search', open: preview(name, ready) })),
-  {
-    name: 'the history panel',
-    route: '/search',
-    storage: { search_history_file: JSON.stringify([historyEntry]) },
-    async open(page) {
-      await page.locator('.search-history-button').click()
-      await visible(page, '.search-history-panel .search-history-entry')
-    },
-  },
-  { name: 'the preset panel', route: '/search', open: openPresetPanel },
-  { name: 'the preset name dialog', route: '/search', open: openNameDialog },
   {
     name: 'a success message (a preset saved)',
     route: '/search',
+    scope: '.el-message--success',
     async open(page) {
       await openNameDialog(page)
       await page.locator('.preset-name-dialog input').fill('Daily')
@@ -133,38 +109,9 @@ const STATES = [
     },
   },
   {
-    name: 'the preset manage dialog',
-    route: '/search',
-    async open(page) {
-      await openPresetPanel(page)
-      await page.locator('.search-preset-manage').click()
-      await visible(page, '.preset-manage-dialog')
-    },
-  },
-  {
-    name: 'an export under way',
-    route: '/search',
-    async open(page) {
-      await findRow(page, 'txt', 'todo.txt')
-      // Every search reply now waits: the export's first page stays under way.
-      await env.service.setFault({ endpoint: 'search', delay_ms: 4000 })
-      await page.locator('.result-export__start').click()
-      await visible(page, '.result-footer [role="progressbar"]')
-    },
-  },
-  { name: 'the launcher panel in edit mode', route: '/launcher-panel', open: editModeWithGroup },
-  {
-    name: 'the launcher group dialog',
+    name: 'a warning message (a launcher without a path)',
     route: '/launcher-panel',
-    async open(page) {
-      await editModeWithGroup(page)
-      await page.locator('.launcher-group__edit').click()
-      await visible(page, '.launcher-group-dialog')
-    },
-  },
-  {
-    name: 'the launcher path dialog and a warning message (no path given)',
-    route: '/launcher-panel',
+    scope: '.el-message--warning',
     async open(page) {
       await editModeWithGroup(page)
       await page.locator('.launcher-add-item').click()
@@ -176,13 +123,110 @@ const STATES = [
   {
     name: 'an information message (searchable files)',
     route: '/settings',
+    scope: '.el-message--info',
     async open(page) {
       await page.locator('.management-card__searchable').click()
       await visible(page, '.el-message--info')
     },
   },
+].flatMap((state) => [state, { ...state, name: `${state.name}, dark theme`, theme: 'dark' }])
+
+/**
+ * Every state: the route it starts from, what is stored before (beside a logged-in session unless `login` is
+ * false), how it is opened, and `scope`, the selector of what it opened (null: the whole page), checked once
+ * `open` resolves.
+ */
+const STATES = [
+  ...VIEWS,
+  ...MESSAGES,
+  {
+    name: 'the scan dialog, having found nothing',
+    scope: '.scan-dialog',
+    route: '/login',
+    login: false,
+    storage: { apiBaseUrl: DEAD_URL, scan_config: JSON.stringify({ startPort: 1, endPort: 2, timeout: 200 }) },
+    open: (page) => visible(page, '.scan-dialog .scan-dialog__empty'),
+  },
+  {
+    name: 'the agreement dialog',
+    scope: '.agreement-dialog',
+    route: '/login',
+    login: false,
+    storage: () => ({ apiBaseUrl: env.service.url, scan_config: E2E_SCAN_CONFIG }),
+    open: (page) => visible(page, '.agreement-dialog .el-button--primary'),
+  },
+  { name: 'the row menu', route: '/search', scope: '.row-context-menu', open: (page) => openRowMenu(page, 'todo.txt') },
+  ...[
+    ['a text file', 'todo.txt', '.file-preview__text'],
+    ['a code file', 'hello.py', '[data-colours="complete"]'],
+    ['a Markdown file', 'design.md', '.markdown-body h2'],
+    ['an HTML file', 'index.html', '.html-body'],
+    ['an image', 'sunset.png', 'img'],
+    ['a PDF file', 'report.pdf', 'canvas.pdf-page'],
+    ['a Word document', 'letter.docx', ':text("Thank you for the quarterly report.")'],
+    ['a spreadsheet', 'budget.xlsx', '.sheet-view__cell'],
+    ['a presentation', 'slides.pptx', ':text("Quillmere demo")'],
+    ['a sound file', 'tone-a440.wav', 'video'],
+    ['a video', 'moving-bar.webm', 'video'],
+    ['an unsupported file', 'old-notes.zip', '.file-preview__unsupported'],
+  ].map(([kind, name, ready]) => ({ name: `the preview of ${kind}`, route: '/search', scope: '.file-preview', open: preview(name, ready) })),
+  {
+    name: 'the history panel',
+    scope: '.search-history-panel',
+    route: '/search',
+    storage: { search_history_file: JSON.stringify([historyEntry]) },
+    async open(page) {
+      await page.locator('.search-history-button').click()
+      await visible(page, '.search-history-panel .search-history-entry')
+    },
+  },
+  { name: 'the preset panel', route: '/search', scope: '.search-preset-panel', open: openPresetPanel },
+  { name: 'the preset name dialog', route: '/search', scope: '.preset-name-dialog', open: openNameDialog },
+  {
+    name: 'the preset manage dialog',
+    scope: '.preset-manage-dialog',
+    route: '/search',
+    async open(page) {
+      await openPresetPanel(page)
+      await page.locator('.search-preset-manage').click()
+      await visible(page, '.preset-manage-dialog')
+    },
+  },
+  {
+    name: 'an export under way',
+    scope: '.result-footer',
+    route: '/search',
+    async open(page) {
+      await findRow(page, 'txt', 'todo.txt')
+      // Every search reply now waits: the export's first page stays under way.
+      await env.service.setFault({ endpoint: 'search', delay_ms: 4000 })
+      await page.locator('.result-export__start').click()
+      await visible(page, '.result-footer [role="progressbar"]')
+    },
+  },
+  {
+    name: 'the launcher group dialog',
+    scope: '.launcher-group-dialog',
+    route: '/launcher-panel',
+    async open(page) {
+      await editModeWithGroup(page)
+      await page.locator('.launcher-group__edit').click()
+      await visible(page, '.launcher-group-dialog')
+    },
+  },
+  {
+    name: 'the launcher path dialog',
+    route: '/launcher-panel',
+    scope: '.launcher-path-dialog',
+    async open(page) {
+      await editModeWithGroup(page)
+      await page.locator('.launcher-add-item').click()
+      await visible(page, '.launcher-path-dialog')
+    },
+  },
   {
     name: 'the add-server dialog',
+    scope: '.add-server-dialog',
     route: '/settings',
     async open(page) {
       await page.locator('.remote-servers-add').click()
@@ -191,14 +235,17 @@ const STATES = [
   },
   {
     name: 'the content rule dialog',
+    scope: '.rule-dialog',
     route: '/settings',
     async open(page) {
-      await page.locator('.rule-configure').first().click()
-      await visible(page, '.rule-dialog .search-input input')
+      // A new rule opens its dialog at once, listing what the rule selects.
+      await page.locator('.rule-add').click()
+      await visible(page, '.rule-dialog .result-table__row')
     },
   },
   {
     name: 'the restart confirmation',
+    scope: '.el-message-box',
     route: '/settings',
     async open(page) {
       await page.locator('.management-card__restart').click()
@@ -207,7 +254,9 @@ const STATES = [
   },
   {
     name: 'the file-condition dialog of the content search',
+    scope: '.file-condition-dialog',
     route: '/content-search',
+    storage: { contentSortByPref: 'file' },
     async open(page) {
       await page.locator('.el-collapse-item__header').first().click()
       await page.locator('.configure-condition').first().click()
@@ -216,33 +265,74 @@ const STATES = [
   },
 ]
 
-/** Opens `state` on a fresh page of a fresh session in `locale` and checks the page. */
-async function checkState(state, locale) {
+/** A fresh page of a fresh session in `locale`, with `state` opened. */
+async function openState(state, locale) {
   const page = await env.browser.newPage()
-  const errors = []
-  page.on('pageerror', (error) => errors.push(error))
+  page.errors = []
+  page.on('pageerror', (error) => page.errors.push(error))
+  const storage = { ...(typeof state.storage === 'function' ? state.storage() : state.storage), theme: state.theme ?? 'light' }
+  if (state.login === false) {
+    await setStorage(page, env.ui.url, { locale, ...storage }, { clear: true })
+    await page.goto(env.ui.url + state.route)
+  } else {
+    await setStorage(page, env.ui.url, {}, { clear: true })
+    await openLoggedIn(page, env, { route: state.route, locale, extra: storage })
+  }
+  await state.open(page)
+  return page
+}
+
+/** Whether what `state` opened still shows (its scope, or the page). */
+const shown = (page, state) =>
+  page.evaluate((scope) => scope === null || [...document.querySelectorAll(scope)].some((e) => e.getClientRects().length > 0), state.scope)
+
+async function check(page, state, locale) {
+  // A hovered button is drawn lighter; a hovered message stays until the pointer leaves it.
+  if (state.scope?.startsWith('.el-message--')) await page.locator(state.scope).first().hover()
+  else await page.mouse.move(0, 0)
   try {
-    const storage = typeof state.storage === 'function' ? state.storage() : (state.storage ?? {})
-    if (state.login === false) {
-      await setStorage(page, env.ui.url, { locale, ...storage }, { clear: true })
-      await page.goto(env.ui.url + state.route)
-    } else {
-      await setStorage(page, env.ui.url, {}, { clear: true })
-      await openLoggedIn(page, env, { route: state.route, locale, extra: storage })
+    if (state.scope === null) await expectNoSeriousA11yViolations(page)
+    else {
+      // A dialog is checked with the overlay that carries its role and name.
+      await page.evaluate((scope) => {
+        const element = [...document.querySelectorAll(scope)].find((e) => e.getClientRects().length > 0)
+        document.querySelector('[data-a11y-scope]')?.removeAttribute('data-a11y-scope')
+        ;(element.closest('.el-overlay') ?? element).setAttribute('data-a11y-scope', '')
+      }, state.scope)
+      await expectNoSeriousA11yViolations(page, { selector: '[data-a11y-scope]' })
     }
-    await state.open(page)
-    // A hovered button is drawn lighter.
-    await page.mouse.move(0, 0)
-    await expectNoSeriousA11yViolations(page)
-    if (errors.length > 0) throw new Error(`uncaught errors in the page: ${errors.map(String).join('; ')}`)
+    if (page.errors.length > 0) throw new Error(`uncaught errors in the page: ${page.errors.map(String).join('; ')}`)
+  } catch (error) {
+    error.message = `(${locale}) ${error.message}`
+    throw error
+  }
+}
+
+/**
+ * Opens `state` in English and checks it; then switches to Chinese with the navigation bar's button, as a user
+ * does with the state open, and checks it again. Where there is no bar, or the switch closed what was open,
+ * the state is opened again in Chinese.
+ */
+async function checkState(state) {
+  let page = await openState(state, 'en')
+  try {
+    await check(page, state, 'en')
+    if ((await page.locator('.nav-bar__language').count()) > 0) {
+      // Clicked from the page: a modal dialog's overlay covers the bar.
+      await page.evaluate(() => document.querySelector('.nav-bar__language').click())
+      await page.waitForFunction(() => document.documentElement.lang === 'zh-CN')
+    }
+    if (!(await page.evaluate(() => document.documentElement.lang === 'zh-CN')) || !(await shown(page, state))) {
+      await page.close()
+      page = await openState(state, 'zh')
+    }
+    await check(page, state, 'zh')
   } finally {
     await env.service.clearFaults()
     await page.close()
   }
 }
 
-for (const locale of ['en', 'zh']) {
-  describe(`every state passes the accessibility check (${locale})`, () => {
-    for (const state of STATES) test(state.name, () => checkState(state, locale))
-  })
-}
+describe('every state passes the accessibility check in English and in Chinese', () => {
+  for (const state of STATES) test(state.name, () => checkState(state))
+})

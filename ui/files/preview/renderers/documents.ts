@@ -85,6 +85,8 @@ export async function renderPptx(container: HTMLElement, context: RenderContext)
     throw error
   }
   disarmLinks(container)
+  // The renderer scrolls its slides in a box of its own: keyboard users reach it with Tab and scroll it with the arrows.
+  container.querySelector('.pptx-preview-wrapper')?.setAttribute('tabindex', '0')
   if (!container.querySelector('.pptx-preview-slide-wrapper, [class*="slide"]')) throw new Error('no slide drawn')
 }
 
