@@ -96,7 +96,11 @@ async function a11yAndFonts() {
       await page.type('.preset-name-dialog input', 'Daily')
       await page.keyboard.press('Enter')
       await visible(page, '.el-message--success')
-      await page.mouse.move(0, 0)
+      // Not while the dialog fades out: its colours are then half-way.
+      await waitFor('the name dialog to close', () => page.evaluate(() => !document.querySelector('.preset-name-dialog')?.getClientRects().length))
+      // The pointer on the message keeps it shown.
+      await page.hover('.el-message--success')
+      await visible(page, '.el-message--success')
       assert.deepEqual(await blockingViolations(page), [], 'the success message')
     })
 
