@@ -67,8 +67,8 @@ std::optional<QueryRow> rowFrom(const json &value)
 
 json rowJson(const QueryRow &row)
 {
-    return {{"name", row.name},         {"server_name", row.serverName}, {"full_path", row.fullPath},
-            {"size", row.size},         {"modified", row.modified},      {"folder", row.folder}};
+    return {{"name", row.name}, {"server_name", row.serverName}, {"full_path", row.fullPath},
+            {"size", row.size}, {"modified", row.modified},      {"folder", row.folder}};
 }
 
 std::optional<QueryAnswer> answerFrom(const json &object)
@@ -214,15 +214,19 @@ void showSearchView(ShellWindow *window, EventSink &events, std::string_view rou
 StartLocation startLocation(const std::optional<InstanceRequest> &request)
 {
     if (!request) return {"/", ""};
-    if (const auto *route = std::get_if<RouteRequest>(&request)) return {route->path, ""};
-    if (const auto *search = std::get_if<SearchRequest>(&request)) {
+    if (const auto *route = std::get_if<RouteRequest>(&*request)) return {route->path, ""};
+    if (const auto *search = std::get_if<SearchRequest>(&*request)) {
         // The view reads its opening parameters from the name of a query parameter.
         std::string query;
         for (const char c : searchTextParams(search->text)) {
-            if (c == '+') query += "%2B";
-            else if (c == '/') query += "%2F";
-            else if (c == '=') query += "%3D";
-            else query += c;
+            if (c == '+')
+                query += "%2B";
+            else if (c == '/')
+                query += "%2F";
+            else if (c == '=')
+                query += "%3D";
+            else
+                query += c;
         }
         return {"/search", query};
     }

@@ -17,14 +17,18 @@ namespace quillmere {
 inline constexpr std::size_t maxInstanceMessageBytes = 64 * 1024;
 
 // The paths of the interface's router that a start may open (`--route`).
-inline constexpr std::string_view routerPaths[] = {"/login",           "/search",         "/content-search",
-                                                   "/quick-launcher",  "/launcher-panel", "/settings"};
+inline constexpr std::string_view routerPaths[] = {"/login",          "/search",         "/content-search",
+                                                   "/quick-launcher", "/launcher-panel", "/settings"};
 
 // What a later start or a `query` asks of the running instance.
-struct ShowRequest {};                      // bring the window forward
-struct RouteRequest { std::string path; };  // bring the window forward on a route
-struct SearchRequest { std::string text; }; // the file-name search with this text searched
-struct QueryRequest {                       // quick-launcher rows, answered on the socket
+struct ShowRequest {}; // bring the window forward
+struct RouteRequest {
+    std::string path;
+}; // bring the window forward on a route
+struct SearchRequest {
+    std::string text;
+};                    // the file-name search with this text searched
+struct QueryRequest { // quick-launcher rows, answered on the socket
     std::string text;
     int limit = 20;
 };

@@ -13,8 +13,7 @@ namespace quillmere {
 
 DesktopQueries::DesktopQueries(EventSink &events, std::chrono::milliseconds limit, QObject *parent)
     : QObject(parent), events_(events), limit_(limit)
-{
-}
+{}
 
 void DesktopQueries::ask(const std::string &text, int limit, Done done)
 {
@@ -22,8 +21,8 @@ void DesktopQueries::ask(const std::string &text, int limit, Done done)
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [this, id] {
-        finish(id, QueryError{QueryFailure::ServiceFailed, "the window did not answer within " +
-                                                               std::to_string(limit_.count() / 1000) + " s"});
+        finish(id, QueryError{QueryFailure::ServiceFailed,
+                              "the window did not answer within " + std::to_string(limit_.count() / 1000) + " s"});
     });
     pending_.emplace(id, Pending{std::move(done), timer});
     timer->start(limit_);

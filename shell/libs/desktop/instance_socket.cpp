@@ -2,11 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QPointer>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 #include <unistd.h>
 
 namespace quillmere {
@@ -33,8 +36,7 @@ SocketPlace instanceSocketPlace()
     if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return {runtime + QLatin1Char('/') + QLatin1String(socketName), {}};
     const QString folder = QDir::tempPath() + QStringLiteral("/quillmere-") + QString::number(::getuid());
-    if (!isPrivateFolder(folder))
-        return {{}, folder + QStringLiteral(" is not a folder of this user with mode 0700")};
+    if (!isPrivateFolder(folder)) return {{}, folder + QStringLiteral(" is not a folder of this user with mode 0700")};
     return {folder + QLatin1Char('/') + QLatin1String(socketName), {}};
 }
 

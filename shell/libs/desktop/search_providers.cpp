@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
@@ -36,16 +37,18 @@ void answerLater(QDBusContext &context, DesktopQueries &queries, RecentResults &
     context.setDelayedReply(true);
     const QDBusMessage call = context.message();
     QDBusConnection bus = context.connection();
-    queries.ask(terms.toStdString(), desktopSearchLimit, [call, bus, &recent, reply](const QueryAnswer &answer) mutable {
-        const auto *rows = std::get_if<std::vector<QueryRow>>(&answer);
-        if (!rows) {
-            bus.send(call.createErrorReply(QDBusError::Failed, QStringLiteral("no results: %1")
-                                                                    .arg(text(std::get<QueryError>(answer).message))));
-            return;
-        }
-        const std::vector<std::string> ids = recent.remember(*rows);
-        bus.send(call.createReply(reply(*rows, ids)));
-    });
+    queries.ask(terms.toStdString(), desktopSearchLimit,
+                [call, bus, &recent, reply](const QueryAnswer &answer) mutable {
+                    const auto *rows = std::get_if<std::vector<QueryRow>>(&answer);
+                    if (!rows) {
+                        bus.send(call.createErrorReply(
+                            QDBusError::Failed,
+                            QStringLiteral("no results: %1").arg(text(std::get<QueryError>(answer).message))));
+                        return;
+                    }
+                    const std::vector<std::string> ids = recent.remember(*rows);
+                    bus.send(call.createReply(reply(*rows, ids)));
+                });
 }
 
 QVariant idList(const std::vector<QueryRow> &, const std::vector<std::string> &ids)
@@ -62,9 +65,7 @@ class GnomeSearchProvider final : public QDBusAbstractAdaptor, protected QDBusCo
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell.SearchProvider2")
 public:
-    explicit GnomeSearchProvider(DesktopSearchProviders *parent) : QDBusAbstractAdaptor(parent), providers_(*parent)
-    {
-    }
+    explicit GnomeSearchProvider(DesktopSearchProviders *parent) : QDBusAbstractAdaptor(parent), providers_(*parent) {}
 
 public Q_SLOTS:
     QStringList GetInitialResultSet(const QStringList &terms)
@@ -167,7 +168,10 @@ public Q_SLOTS:
                         constexpr int possibleMatch = 30;
                         QList<RunnerMatch> matches;
                         for (std::size_t i = 0; i < rows.size(); ++i) {
-                            matches.push_back({text(ids[i]), text(rows[i].name), themedIcon(rows[i]), possibleMatch,
+                            matches.push_back({text(ids[i]),
+                                               text(rows[i].name),
+                                               themedIcon(rows[i]),
+                                               possibleMatch,
                                                1.0 - static_cast<double>(i) / static_cast<double>(rows.size() + 1),
                                                {{QStringLiteral("subtext"), text(rows[i].fullPath)}}});
                         }

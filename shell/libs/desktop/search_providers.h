@@ -19,7 +19,7 @@ class DesktopSearchProviders final : public QObject {
     Q_OBJECT
 public:
     struct Actions {
-        std::function<void(const QueryRow &row)> open;          // as the quick launcher's Enter
+        std::function<void(const QueryRow &row)> open;             // as the quick launcher's Enter
         std::function<void(const std::string &text)> launchSearch; // the quick launcher with the text typed
     };
 

@@ -28,11 +28,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -162,8 +162,10 @@ public:
         hotkeys_.start();
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         if (window_) window_->hideOnClose();
-        if (hasSessionBus()) searchProviders_.registerOnSessionBus(std::cout);
-        else std::cout << "No session bus: the desktop search providers are off" << std::endl;
+        if (hasSessionBus())
+            searchProviders_.registerOnSessionBus(std::cout);
+        else
+            std::cout << "No session bus: the desktop search providers are off" << std::endl;
     }
 
     // Later starts hand over to this process through the socket at `path`.
@@ -256,7 +258,8 @@ bool handedOver(const QString &socketPath, const StartRequest &start)
 int runShell(int argc, char **argv)
 {
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-    if (!arguments.empty() && arguments.front() == "query") return runQueryCommand({arguments.begin() + 1, arguments.end()});
+    if (!arguments.empty() && arguments.front() == "query")
+        return runQueryCommand({arguments.begin() + 1, arguments.end()});
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << usage;
@@ -295,7 +298,8 @@ int runShell(int argc, char **argv)
     } else {
         if (handedOver(place.path, start)) return 0;
         startLock.emplace(place.path);
-        if (!startLock->lock(10000)) std::cout << "Instance socket: the start lock is held; starting anyway" << std::endl;
+        if (!startLock->lock(10000))
+            std::cout << "Instance socket: the start lock is held; starting anyway" << std::endl;
         if (handedOver(place.path, start)) return 0;
     }
     registerInterfaceScheme();

@@ -139,8 +139,9 @@ TEST(StartArguments, handoverOrUsage)
     EXPECT_FALSE(background.handover);
 
     const std::pair<Args, const char *> refused[] = {
-        {{"--route", "/nowhere"}, "the paths are: /login, /search, /content-search, /quick-launcher, "
-                                  "/launcher-panel, /settings"},
+        {{"--route", "/nowhere"},
+         "the paths are: /login, /search, /content-search, /quick-launcher, "
+         "/launcher-panel, /settings"},
         {{"--route"}, "needs a value"},
         {{"--route", "/search", "--search", "x"}, "not together"},
         {{"--background", "--route", "/search"}, "takes no --route"},
@@ -190,11 +191,12 @@ TEST(QueryOutput, linesJsonAndExitStatuses)
 
     out.str("");
     EXPECT_EQ(printQueryAnswer(rows, true, out, err), QueryDone);
-    EXPECT_EQ(out.str(), R"({"name":"a.txt","server_name":"local","full_path":"/d/a.txt","size":12,)"
-                         R"("modified":"2024-01-01T00:00:00Z","folder":false})"
-                         "\n"
-                         R"({"name":"b","server_name":"remote","full_path":"/d/b","size":0,"modified":null,"folder":true})"
-                         "\n");
+    EXPECT_EQ(out.str(),
+              R"({"name":"a.txt","server_name":"local","full_path":"/d/a.txt","size":12,)"
+              R"("modified":"2024-01-01T00:00:00Z","folder":false})"
+              "\n"
+              R"({"name":"b","server_name":"remote","full_path":"/d/b","size":0,"modified":null,"folder":true})"
+              "\n");
     EXPECT_TRUE(err.str().empty());
 
     out.str("");
@@ -286,7 +288,7 @@ TEST(StartLocation, firstStartOpensThePageWhereAHandoverWould)
     EXPECT_EQ(startLocation(InstanceRequest{ShowRequest{}}).path, "/");
     EXPECT_EQ(startLocation(InstanceRequest{RouteRequest{"/launcher-panel"}}).path, "/launcher-panel");
     // {"search_content":"??>"} is eyJzZWFyY2hfY29udGVudCI6Ij8/PiJ9: its "/" is encoded.
-    const auto search = startLocation(InstanceRequest{SearchRequest{"??>"}});
+    const auto search = startLocation(InstanceRequest{SearchRequest{"\?\?>"}});
     EXPECT_EQ(search.path, "/search");
     EXPECT_EQ(search.query, "eyJzZWFyY2hfY29udGVudCI6Ij8%2FPiJ9");
 }
