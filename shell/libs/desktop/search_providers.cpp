@@ -6,7 +6,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusContext>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -61,7 +60,7 @@ QVariant idList(const std::vector<QueryRow> &, const std::vector<std::string> &i
 } // namespace
 
 // GNOME Shell's overview search.
-class GnomeSearchProvider final : public QDBusAbstractAdaptor, protected QDBusContext {
+class GnomeSearchProvider final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell.SearchProvider2")
 public:
@@ -70,7 +69,7 @@ public:
 public Q_SLOTS:
     QStringList GetInitialResultSet(const QStringList &terms)
     {
-        answerLater(*this, providers_.queries(), recent_, terms.join(QLatin1Char(' ')), idList);
+        answerLater(providers_, providers_.queries(), recent_, terms.join(QLatin1Char(' ')), idList);
         return {};
     }
     QStringList GetSubsearchResultSet(const QStringList &, const QStringList &terms)
@@ -152,7 +151,7 @@ Q_DECLARE_METATYPE(quillmere::RunnerAction)
 namespace quillmere {
 
 // KDE's KRunner.
-class KRunnerProvider final : public QDBusAbstractAdaptor, protected QDBusContext {
+class KRunnerProvider final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.krunner1")
 public:
@@ -162,7 +161,7 @@ public Q_SLOTS:
     QList<quillmere::RunnerAction> Actions() { return {}; }
     QList<quillmere::RunnerMatch> Match(const QString &query)
     {
-        answerLater(*this, providers_.queries(), recent_, query,
+        answerLater(providers_, providers_.queries(), recent_, query,
                     [](const std::vector<QueryRow> &rows, const std::vector<std::string> &ids) {
                         // KRunner's PossibleMatch; relevance falls with the service's order.
                         constexpr int possibleMatch = 30;

@@ -2,6 +2,7 @@
 
 #include "desktop_protocol.h"
 
+#include <QDBusContext>
 #include <QObject>
 
 #include <functional>
@@ -15,7 +16,10 @@ class DesktopQueries;
 // /org/quillmere/Quillmere/SearchProvider: GNOME Shell's org.gnome.Shell.SearchProvider2 and KRunner's
 // org.kde.krunner1, both through the page's query path. Each remembers the rows of its recent result sets; an id
 // it did not hand out opens nothing.
-class DesktopSearchProviders final : public QObject {
+//
+// Qt gives a call's D-Bus context to the object its adaptors belong to, hence QDBusContext here: the adaptors answer
+// later through it.
+class DesktopSearchProviders final : public QObject, public QDBusContext {
     Q_OBJECT
 public:
     struct Actions {
