@@ -203,17 +203,11 @@ DesktopSearchProviders::DesktopSearchProviders(DesktopQueries &queries, Actions 
 
 void DesktopSearchProviders::registerOnSessionBus(std::ostream &out)
 {
+    // Silent when it works: the start-up prints only the configuration and hotkey lines.
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        out << "No session bus: the desktop search providers are off" << std::endl;
-        return;
-    }
-    if (!bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAdaptors) ||
-        !bus.registerService(QLatin1String(busName))) {
+    if (!bus.isConnected() || !bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAdaptors) ||
+        !bus.registerService(QLatin1String(busName)))
         out << "Desktop search providers not registered: " << bus.lastError().message().toStdString() << std::endl;
-        return;
-    }
-    out << "Desktop search providers registered as " << busName << std::endl;
 }
 
 } // namespace quillmere

@@ -29,7 +29,7 @@ public:
 
     DesktopSearchProviders(DesktopQueries &queries, Actions actions, QObject *parent = nullptr);
 
-    // Registers both services when a session bus exists; prints what happened.
+    // Registers both services on the session bus; prints only a failure.
     void registerOnSessionBus(std::ostream &out);
 
     DesktopQueries &queries() { return queries_; }

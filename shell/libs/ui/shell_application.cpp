@@ -162,10 +162,7 @@ public:
         hotkeys_.start();
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         if (window_) window_->hideOnClose();
-        if (hasSessionBus())
-            searchProviders_.registerOnSessionBus(std::cout);
-        else
-            std::cout << "No session bus: the desktop search providers are off" << std::endl;
+        if (hasSessionBus()) searchProviders_.registerOnSessionBus(std::cout);
     }
 
     // Later starts hand over to this process through the socket at `path`.

@@ -253,7 +253,17 @@ async function searchProviders() {
   const bus = await startBus()
   const client = await loggedInClient('providers', { DBUS_SESSION_BUS_ADDRESS: bus.address })
   try {
-    await waitFor('the providers on the bus', () => client.lines.includes(`Desktop search providers registered as ${BUS_NAME}`))
+    await waitFor('the providers on the bus', async () => {
+      const owned = await new Promise((resolve) =>
+        execFile(
+          'gdbus',
+          ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus', '--method', 'org.freedesktop.DBus.NameHasOwner', BUS_NAME],
+          { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
+          (error, stdout) => resolve(!error && stdout.includes('true')),
+        ),
+      )
+      return owned
+    })
 
     await check('GNOME Shell: result set, metas, activation through the service, unknown ids ignored', async () => {
       const ids = idsOf(await gdbus(bus, 'org.gnome.Shell.SearchProvider2.GetInitialResultSet', "['report']"))
