@@ -85,6 +85,8 @@ async function loggedInClient(name, env = {}) {
   const client = new Client(name, { cwd: configuredFolder(name, []), env })
   await client.start()
   await openLoggedIn(client.page, service.baseUrl, await login(service.baseUrl, PASSWORD))
+  // A query sent while the page reloads is lost (and fails after 3 s): wait until the new page listens.
+  await waitFor('the page to answer queries', async () => (await client.run(['query', 'report'])).status === 0, 60000)
   return client
 }
 
