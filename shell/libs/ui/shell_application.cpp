@@ -236,18 +236,22 @@ private:
     DesktopSearchProviders searchProviders_;
 };
 
-// Whether a running instance took this start over; prints one line when it did.
-bool handedOver(const QString &socketPath, const StartRequest &start)
+// The exit status when a running instance takes this start over (printing one line), none when none runs.
+std::optional<int> handOver(const QString &socketPath, const StartRequest &start)
 {
     if (!start.handover) {
-        if (!instanceIsRunning(socketPath)) return false;
+        if (!instanceIsRunning(socketPath)) return std::nullopt;
         std::cout << "Quillmere is already running" << std::endl;
-        return true;
+        return 0;
     }
     const Exchange exchange = exchangeWithInstance(socketPath, encodeRequest(*start.handover), 5000);
-    if (exchange.outcome == ExchangeOutcome::NoInstance) return false;
+    if (exchange.outcome == ExchangeOutcome::NoInstance) return std::nullopt;
+    if (exchange.outcome == ExchangeOutcome::NoAnswer) {
+        std::cerr << "quillmere: the running instance did not answer" << std::endl;
+        return 1;
+    }
     std::cout << "Quillmere is already running: handed over to it" << std::endl;
-    return true;
+    return 0;
 }
 
 } // namespace
@@ -293,11 +297,11 @@ int runShell(int argc, char **argv)
         std::cout << "Instance socket: " << place.error.toStdString() << "; later starts will not hand over"
                   << std::endl;
     } else {
-        if (handedOver(place.path, start)) return 0;
+        if (const auto status = handOver(place.path, start)) return *status;
         startLock.emplace(place.path);
         if (!startLock->lock(10000))
             std::cout << "Instance socket: the start lock is held; starting anyway" << std::endl;
-        if (handedOver(place.path, start)) return 0;
+        if (const auto status = handOver(place.path, start)) return *status;
     }
     registerInterfaceScheme();
 
