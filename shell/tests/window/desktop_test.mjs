@@ -1,5 +1,6 @@
 // Real-window test of the desktop around the client: one instance per user (a second start hands over and the
-// window comes forward, --route and --search land on the page, an unknown route is refused, a stale socket is
+// window comes forward, --route and --search land on the page, also on a first start, an unknown route is
+// refused, a stale socket is
 // replaced, of two starts at the same moment exactly one survives), `quillmere query` against the stand-in
 // service (logged in, logged out, no instance, the service down), messages on the socket that are refused, and
 // on a private session bus GNOME Shell's and KRunner's providers (results, metas, activation through the
@@ -91,7 +92,7 @@ async function loggedInClient(name, env = {}) {
 }
 
 async function instance() {
-  const client = await loggedInClient('instance')
+  let client = await loggedInClient('instance')
   try {
     await check('a second start hands over, prints one line and brings the hidden window forward', async () => {
       await hide(client)
@@ -126,6 +127,20 @@ async function instance() {
       assert.equal(refused.status, 1)
       assert.match(refused.stderr, /\/nowhere.*\/login, \/search, \/content-search, \/quick-launcher, \/launcher-panel, \/settings/)
       assert.ok(client.alive())
+    })
+
+    await check('a first start with --search opens the file-name search with the text searched', async () => {
+      await client.close()
+      client = new Client('instance', { cwd: client.cwd, args: ['--search', 'letter'] })
+      await client.start() // the same user, whose profile holds the session; the socket left behind is replaced
+      await waitFor(
+        'the file-name search with the text searched',
+        async () => {
+          const s = await pageState(client.page)
+          return s.path === '/search' && s.search === 'letter' && s.rows.includes('letter.docx')
+        },
+        60000,
+      )
     })
 
     await check('query prints one full path per line, or JSON rows, from the quick launcher request', async () => {
