@@ -1,13 +1,13 @@
 // The desktop benchmark: the wall time of `quillmere query` (p50, p95 over 50 runs) against the sum of its two
 // parts measured in the same run, `quillmere --version` (the executable's start and end) and the quick
-// launcher's request to the stand-in service timed alone; then the handover time of a second start.
+// launcher's request to the stand-in service timed alone (the body the page sent for the first query); then the handover time of a second start.
 // Goal: query p50 <= 1.5 x (--version p50 + request p50).
 //
 //   node bench.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import { execFile } from 'node:child_process'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, login, openLoggedIn, runWindowTest, startService } from '../../shell/tests/window/session.mjs'
+import { Client, check, configuredFolder, login, openLoggedIn, runWindowTest, startService, waitFor } from '../../shell/tests/window/session.mjs'
 
 const RUNS = 50
 const HANDOVERS = 20
@@ -43,19 +43,7 @@ async function bench() {
   await client.start()
   const token = await login(baseUrl, 'bench')
   await openLoggedIn(client.page, baseUrl, token)
-  // The body the page builds for the launcher's stored defaults and 20 rows.
-  const body = JSON.stringify({
-    search_content: TEXT,
-    mode: 'wildcard',
-    case_sensitive: false,
-    search_by: 'full_path',
-    sort_by: 'modified',
-    sort_asc: false,
-    content_plugin: [''],
-    kind: 0,
-    start: 0,
-    end: 19,
-  })
+  let body
   const request = async () => {
     const reply = await fetch(`${baseUrl}/api/quick_launcher`, {
       method: 'POST',
@@ -67,7 +55,12 @@ async function bench() {
   }
   try {
     await check('desktop benchmark', async () => {
-      await runOk(client, ['query', TEXT]) // the page's first query loads its modules
+      // The first query warms the page up; the body it sends is the one timed alone.
+      const sent = new Promise((resolve) =>
+        client.page.on('request', (r) => r.url().endsWith('/api/quick_launcher') && resolve(r.postData())),
+      )
+      await waitFor('the page to answer queries', async () => (await client.run(['query', TEXT])).status === 0, 60000)
+      body = await sent
       const version = await timed('quillmere --version', RUNS, () => runOk(client, ['--version']))
       const alone = await timed('quick launcher request alone', RUNS, request)
       const query = await timed(`quillmere query ${TEXT}`, RUNS, () => runOk(client, ['query', TEXT]))
