@@ -20,6 +20,7 @@ void DesktopQueries::ask(const std::string &text, int limit, Done done)
     const std::uint64_t id = nextId_++;
     auto *timer = new QTimer(this);
     timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait up to 5 % early
     connect(timer, &QTimer::timeout, this, [this, id] {
         finish(id, QueryError{QueryFailure::ServiceFailed,
                               "the window did not answer within " + std::to_string(limit_.count() / 1000) + " s"});
