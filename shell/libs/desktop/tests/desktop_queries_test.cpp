@@ -1,4 +1,5 @@
 #include "desktop_queries.h"
+#include "window_fakes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -10,18 +11,9 @@
 
 using namespace quillmere;
 using namespace std::chrono_literals;
+using quillmere::testing_fakes::RecordingEvents;
 
 namespace {
-
-class RecordingEvents : public EventSink {
-public:
-    std::vector<std::pair<std::string, std::string>> sent;
-    bool sendEvent(std::string_view name, const std::string &payloadJson) override
-    {
-        sent.emplace_back(name, payloadJson);
-        return true;
-    }
-};
 
 QJsonObject object(const char *json)
 {
@@ -67,17 +59,29 @@ TEST(DesktopQueries, oneEventOutOneAnswerBack)
     EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), QJsonValue(false));
 }
 
+// Asks a query that the page never answers; the answer and when it came.
+struct Unanswered {
+    std::optional<QueryAnswer> answer;
+    qint64 elapsedMs = 0;
+};
+Unanswered askUnanswered(DesktopQueries &queries)
+{
+    Unanswered result;
+    QElapsedTimer clock;
+    clock.start();
+    queries.ask("x", 1, [&](const QueryAnswer &a) { result.answer = a; });
+    waitFor(result.answer);
+    result.elapsedMs = clock.elapsed();
+    return result;
+}
+
 TEST(DesktopQueries, anUnansweredQueryFailsAfterTheLimitAndALateAnswerIsRefused)
 {
     RecordingEvents events;
     DesktopQueries queries(events, 200ms);
-    std::optional<QueryAnswer> answer;
-    QElapsedTimer clock;
-    clock.start();
-    queries.ask("x", 1, [&](const QueryAnswer &a) { answer = a; });
-    waitFor(answer);
+    const auto [answer, elapsedMs] = askUnanswered(queries);
     ASSERT_TRUE(answer);
-    EXPECT_GE(clock.elapsed(), 190);
+    EXPECT_GE(elapsedMs, 200);
     const auto &error = std::get<QueryError>(*answer);
     EXPECT_EQ(error.kind, QueryFailure::ServiceFailed);
     EXPECT_NE(error.message.find("did not answer"), std::string::npos);
@@ -88,12 +92,8 @@ TEST(DesktopQueries, theLimitIsThreeSecondsByDefault)
 {
     RecordingEvents events;
     DesktopQueries queries(events);
-    std::optional<QueryAnswer> answer;
-    QElapsedTimer clock;
-    clock.start();
-    queries.ask("x", 1, [&](const QueryAnswer &a) { answer = a; });
-    waitFor(answer);
+    const auto [answer, elapsedMs] = askUnanswered(queries);
     ASSERT_TRUE(answer);
-    EXPECT_GE(clock.elapsed(), 2990);
+    EXPECT_GE(elapsedMs, 3000);
     EXPECT_NE(std::get<QueryError>(*answer).message.find("within 3 s"), std::string::npos);
 }
