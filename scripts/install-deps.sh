@@ -15,6 +15,7 @@ debian_packages=(
   dpkg-dev file lintian appstream desktop-file-utils
   dbus-daemon dbus-bin python3-dbus python3-gi
   fonts-dejavu-core fonts-wqy-microhei  # the interface's Latin and Chinese type
+  libglib2.0-bin  # gdbus, which stands in for GNOME Shell and KRunner in the desktop window test
   ffmpeg  # encodes the demo tree's WebM video (devservice/tools/make_demo_tree.py)
 )
 

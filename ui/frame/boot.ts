@@ -9,7 +9,9 @@ import { registerIcons } from './icons'
 import { createAppRouter, preloadStartView } from './router'
 import * as shellBridge from './shellBridge'
 import { installAppNavigateListener, type ShellEvents } from './shellEvents'
+import { installDesktopQueries } from '@/launchers/quickLauncher/desktopQueries'
 import { createApiBase, installApiBase } from '@/service/apiBase'
+import { ApiClient } from '@/service/apiClient'
 import { preferenceStore, type PreferenceStore } from '@/service/preferenceStore'
 import { ServiceSession } from '@/service/session'
 import { readStartServiceUrl } from '@/service/startService'
@@ -47,5 +49,7 @@ export function bootFrame(options: BootOptions = {}): { app: VueApp; router: Rou
   app.mount(options.mountTarget ?? '#app')
 
   void installAppNavigateListener(bridge, router)
+  // The desktop's searches (the query command, GNOME Shell, KRunner) through the quick launcher's request.
+  void installDesktopQueries({ bridge: shellBridge, store, api: () => new ApiClient(apiBase.url.value, { store }) })
   return { app, router }
 }

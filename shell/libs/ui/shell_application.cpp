@@ -1,26 +1,34 @@
 #include "shell_application.h"
 
 #include "config.h"
+#include "desktop_protocol.h"
+#include "desktop_queries.h"
 #include "downloads.h"
 #include "global_hotkeys.h"
 #include "hotkeys.h"
+#include "instance_socket.h"
 #include "interface_page.h"
 #include "interface_scheme.h"
 #include "main_window.h"
 #include "scene_graph.h"
+#include "search_providers.h"
 #include "shell_channel.h"
 #include "start_service.h"
 #include "tray.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,19 +48,29 @@ namespace {
 
 constexpr const char *usage =
     "Usage: quillmere [--config PATH | --config-path PATH | --config=PATH | --config-path=PATH] [--service URL]\n"
+    "                 [--route PATH | --search TEXT | --background]\n"
+    "       quillmere query TEXT [--limit N] [--json]\n"
     "\n"
     "The Quillmere desktop client: a window on the Quillmere search service, a tray icon and global hotkeys.\n"
+    "One instance runs per user: a later start hands over to it (bringing its window forward) and exits.\n"
     "\n"
     "Options:\n"
     "  --config PATH, --config=PATH            read the configuration from PATH\n"
     "  --config-path PATH, --config-path=PATH  the same\n"
     "  --service URL, --service=URL            the service to offer on the login page while none is stored,\n"
     "                                          e.g. http://127.0.0.1:9527 (also QUILLMERE_SERVICE_URL)\n"
+    "  --route PATH, --route=PATH              show the window on a path of the interface (/search, /settings...)\n"
+    "  --search TEXT, --search=TEXT            show the file-name search with TEXT searched\n"
+    "  --background                            start without showing the window (autostart)\n"
     "  --help                                  show this text and exit\n"
     "  --version                               show the version and exit\n"
     "\n"
     "Without a path, config.json is looked for in the working directory, then beside the executable.\n"
-    "Remote debugging of the web view is off unless QTWEBENGINE_REMOTE_DEBUGGING names a port.\n";
+    "Remote debugging of the web view is off unless QTWEBENGINE_REMOTE_DEBUGGING names a port.\n"
+    "\n"
+    "query asks the running, logged-in instance with the quick launcher's search and prints one full path per\n"
+    "line (--json: one JSON object per line); --limit defaults to 20, at most 1000. Exit status: 0 done,\n"
+    "1 usage, 2 no instance running, 3 not logged in, 4 the service failed.\n";
 
 // The arguments handed to Qt: the web engine would also take remote-debugging switches from the command line,
 // and debugging is only ever switched on through QTWEBENGINE_REMOTE_DEBUGGING.
@@ -73,7 +91,7 @@ std::vector<char *> argumentsForQt(int argc, char **argv)
 // the page outlives the view.
 class Shell {
 public:
-    Shell(ConfigSources sources, std::optional<std::string> startService)
+    Shell(ConfigSources sources, std::optional<std::string> startService, const StartRequest &start)
         : config_(std::move(sources), std::cout), profile_(QStringLiteral("quillmere")),
           schemeHandler_(std::move(startService)),
           hotkeys_([this](const Shortcut &shortcut, KeyState state) { hotkeyHandler_.handle(shortcut, state); },
@@ -84,12 +102,24 @@ public:
               &channel_,
               &ExplorerPathExtractor::currentFolder,
               &std::cout,
-          })
+          }),
+          queries_(channel_),
+          instanceServer_([this](const InstanceRequest &request,
+                                 InstanceServer::Reply reply) { onInstanceRequest(request, std::move(reply)); },
+                          std::cout),
+          searchProviders_(queries_, DesktopSearchProviders::Actions{
+                                         [this](const QueryRow &row) { openResult(row); },
+                                         [this](const std::string &text) {
+                                             showSearchView(windowControl(), channel_, "/quick-launcher", text);
+                                         },
+                                     })
     {
         channel_.addCommand(QStringLiteral("exit_for_relaunch"), [this](const QJsonObject &) {
             exitForRelaunch();
             return QJsonValue(QJsonValue::Null);
         });
+        channel_.addCommand(QStringLiteral("answer_desktop_query"),
+                            [this](const QJsonObject &args) { return queries_.answer(args); });
         webChannel_.registerObject(QStringLiteral("shell"), &channel_);
 
         // A disk profile, so that the page's local storage (its settings and session) outlives the process. It
@@ -108,8 +138,9 @@ public:
         view->setPage(page_.get());
         window_ = std::make_unique<MainWindow>(view);
         windowControl_.emplace(*window_);
-        page_->load(interfaceStartUrl());
+        page_->load(startUrl(startLocation(start.handover)));
         window_->setWindowState(Qt::WindowMaximized);
+        if (start.background) return;
         window_->show();
         window_->activateWindow();
     }
@@ -131,11 +162,53 @@ public:
         hotkeys_.start();
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         if (window_) window_->hideOnClose();
+        if (hasSessionBus()) searchProviders_.registerOnSessionBus(std::cout);
     }
 
+    // Later starts hand over to this process through the socket at `path`.
+    bool listen(const QString &path) { return instanceServer_.listen(path); }
+
 private:
+    ShellWindow *windowControl() { return windowControl_ ? &*windowControl_ : nullptr; }
+
+    static QUrl startUrl(const StartLocation &location)
+    {
+        QUrl url = interfaceStartUrl();
+        url.setPath(QString::fromStdString(location.path));
+        if (!location.query.empty()) url.setQuery(QString::fromStdString(location.query), QUrl::StrictMode);
+        return url;
+    }
+
+    // Only a bus that is named or at its standard place: no bus is started on the way (D-Bus's X11 autolaunch).
+    static bool hasSessionBus()
+    {
+        return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") ||
+               (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
+                QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus")));
+    }
+
+    void onInstanceRequest(const InstanceRequest &request, InstanceServer::Reply reply)
+    {
+        if (const auto *query = std::get_if<QueryRequest>(&request)) {
+            queries_.ask(query->text, query->limit,
+                         [reply = std::move(reply)](const QueryAnswer &answer) { reply(encodeAnswer(answer)); });
+            return;
+        }
+        actOnWindowRequest(windowControl(), channel_, request);
+        reply(R"({"ok":true})");
+    }
+
+    // As the quick launcher's Enter: the page asks the service to open the item.
+    void openResult(const QueryRow &row)
+    {
+        const nlohmann::json payload{{"server_name", row.serverName}, {"full_path", row.fullPath}};
+        channel_.sendEvent("desktop-open", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+
     void exitForRelaunch()
     {
+        // The socket goes first, so the relaunched process does not hand over to this one.
+        instanceServer_.close();
         std::cout << "exit_for_relaunch invoked" << std::endl;
         QCoreApplication::exit(0);
         // Whatever the run loop does meanwhile, the process is gone 200 ms from now.
@@ -158,12 +231,36 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::optional<MainWindowControl> windowControl_;
     std::unique_ptr<Tray> tray_;
+    DesktopQueries queries_;
+    InstanceServer instanceServer_;
+    DesktopSearchProviders searchProviders_;
 };
+
+// The exit status when a running instance takes this start over (printing one line), none when none runs.
+std::optional<int> handOver(const QString &socketPath, const StartRequest &start)
+{
+    if (!start.handover) {
+        if (!instanceIsRunning(socketPath)) return std::nullopt;
+        std::cout << "Quillmere is already running" << std::endl;
+        return 0;
+    }
+    const Exchange exchange = exchangeWithInstance(socketPath, encodeRequest(*start.handover), 5000);
+    if (exchange.outcome == ExchangeOutcome::NoInstance) return std::nullopt;
+    if (exchange.outcome == ExchangeOutcome::NoAnswer) {
+        std::cerr << "quillmere: the running instance did not answer" << std::endl;
+        return 1;
+    }
+    std::cout << "Quillmere is already running: handed over to it" << std::endl;
+    return 0;
+}
 
 } // namespace
 
 int runShell(int argc, char **argv)
 {
+    const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+    if (!arguments.empty() && arguments.front() == "query")
+        return runQueryCommand({arguments.begin() + 1, arguments.end()});
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::cout << usage;
@@ -174,6 +271,12 @@ int runShell(int argc, char **argv)
             return 0;
         }
     }
+    const auto parsedStart = parseStartArguments(arguments);
+    if (const auto *usageError = std::get_if<UsageError>(&parsedStart)) {
+        std::cerr << "quillmere: " << usageError->message << std::endl;
+        return 1;
+    }
+    const StartRequest &start = std::get<StartRequest>(parsedStart);
     // Chromium refuses to start its sandbox as root; a root session (a container, a test machine) would get no
     // window at all. The sandbox stays on for every other user.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -184,6 +287,21 @@ int runShell(int argc, char **argv)
     if (!startService.refusal.empty()) {
         std::cerr << "quillmere: " << startService.refusal << std::endl;
         return 2;
+    }
+
+    // One instance per user: a later start hands over before anything of the window exists. Under the start lock,
+    // of two starts at the same moment the second finds the first listening.
+    const SocketPlace place = instanceSocketPlace();
+    std::optional<StartLock> startLock;
+    if (place.path.isEmpty()) {
+        std::cout << "Instance socket: " << place.error.toStdString() << "; later starts will not hand over"
+                  << std::endl;
+    } else {
+        if (const auto status = handOver(place.path, start)) return *status;
+        startLock.emplace(place.path);
+        if (!startLock->lock(10000))
+            std::cout << "Instance socket: the start lock is held; starting anyway" << std::endl;
+        if (const auto status = handOver(place.path, start)) return *status;
     }
     registerInterfaceScheme();
 
@@ -199,7 +317,11 @@ int runShell(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     selectSceneGraph();
 
-    Shell shell(sources, std::move(startService.address));
+    Shell shell(sources, std::move(startService.address), start);
+    if (startLock) {
+        shell.listen(place.path);
+        startLock->unlock();
+    }
     shell.setUp();
     return QApplication::exec();
 }

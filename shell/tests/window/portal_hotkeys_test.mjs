@@ -8,10 +8,9 @@
 
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, holds, root, runWindowTest, start, stop, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, runWindowTest, start, startBus, stop, waitFor, x } from './session.mjs'
 
 const here = fileURLToPath(new URL('.', import.meta.url))
 const PYTHON = '/usr/bin/python3' // Debian's, which has python3-dbus and python3-gi
@@ -22,37 +21,6 @@ const HOTKEYS = [
 ]
 const ASKING = 'Global hotkeys: asking the desktop portal for GlobalShortcuts, because the session is Wayland (XDG_SESSION_TYPE=wayland)'
 const OFFERED = "Global hotkeys: the desktop portal's GlobalShortcuts (version 1)"
-
-let busCount = 0
-
-/** A private session bus that activates nothing (no service folders): only what this test starts is on it. */
-async function startBus() {
-  const name = `bus-${++busCount}`
-  const config = join(root, `${name}.conf`)
-  writeFileSync(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=${join(root, name)}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`,
-  )
-  const daemon = start('dbus-daemon', ['--config-file', config, '--nofork', '--print-address=1'])
-  let output = ''
-  daemon.stdout.on('data', (d) => {
-    output += d
-  })
-  const address = await waitFor('dbus-daemon to print its address', () => output.includes('\n') && output.trim(), 20000)
-  return { daemon, address }
-}
 
 /** The mock portal on `bus`; its JSON lines are collected in `calls`. */
 async function startPortal(bus, mode) {

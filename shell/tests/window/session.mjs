@@ -6,7 +6,7 @@
 // A test script calls runWindowTest(scenarios); the client's path is its first argument.
 
 import assert from 'node:assert/strict'
-import { execFileSync, spawn } from 'node:child_process'
+import { execFile, execFileSync, spawn } from 'node:child_process'
 import { mkdirSync, mkdtempSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import net from 'node:net'
@@ -207,6 +207,39 @@ export async function openLoggedIn(page, baseUrl, token, extra = {}) {
   await page.reload({ waitUntil: 'load', timeout: 120000 })
 }
 
+// ---------------------------------------------------------------- a private session bus
+
+let busCount = 0
+
+/** A private session bus that activates nothing (no service folders): only what this test starts is on it. */
+export async function startBus() {
+  const name = `bus-${++busCount}`
+  const config = join(root, `${name}.conf`)
+  writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=${join(root, name)}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  )
+  const daemon = start('dbus-daemon', ['--config-file', config, '--nofork', '--print-address=1'])
+  let output = ''
+  daemon.stdout.on('data', (d) => {
+    output += d
+  })
+  const address = await waitFor('dbus-daemon to print its address', () => output.includes('\n') && output.trim(), 20000)
+  return { daemon, address }
+}
+
 // ---------------------------------------------------------------- X session
 
 export let xEnv = { ...process.env }
@@ -257,7 +290,8 @@ export class Client {
     this.lineTimes = []
   }
 
-  async start() {
+  /** The user's folders and the environment of its processes, without starting one. */
+  async prepare() {
     this.debugPort = await freePort()
     const home = join(root, `${this.name}-home`)
     const runtime = join(root, `${this.name}-run`)
@@ -265,19 +299,23 @@ export class Client {
     mkdirSync(runtime, { recursive: true })
     chmodSync(runtime, 0o700)
     this.home = home
-    this.process = start(binary, this.args, {
-      cwd: this.cwd,
-      env: {
-        ...xEnv,
-        HOME: home,
-        XDG_RUNTIME_DIR: runtime,
-        XDG_CONFIG_HOME: join(home, '.config'),
-        XDG_DATA_HOME: join(home, '.local/share'),
-        QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
-        QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
-        ...this.env,
-      },
-    })
+    this.runtime = runtime
+    // What a later start of the same user gets (it hands over to this one); see run().
+    this.processEnv = {
+      ...xEnv,
+      HOME: home,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_DATA_HOME: join(home, '.local/share'),
+      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
+      QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
+      ...this.env,
+    }
+  }
+
+  async start() {
+    await this.prepare()
+    this.process = start(binary, this.args, { cwd: this.cwd, env: this.processEnv })
     let partial = ''
     this.process.stdout.on('data', (d) => {
       partial += d
@@ -301,6 +339,15 @@ export class Client {
       const page = pages.find((p) => p.url().startsWith('quillmere://app/'))
       return page && (await page.evaluate(() => document.readyState === 'complete')) && page
     }, 60000)
+  }
+
+  /** Runs the client's executable once more as the same user, to its end: {status, stdout, stderr}. */
+  run(args, timeoutMs = 30000) {
+    return new Promise((resolve) => {
+      execFile(binary, args, { cwd: this.cwd, env: this.processEnv, timeout: timeoutMs }, (error, stdout, stderr) =>
+        resolve({ status: error ? (error.code ?? error.signal) : 0, stdout, stderr }),
+      )
+    })
   }
 
   alive() {

@@ -199,6 +199,23 @@ describe('quick launcher', () => {
     expect(s.bodies[0]).toMatchObject({ search_content: 'C:\\Program<and>Files' })
   })
 
+  it('an opening parameter types and searches its text; others leave the launcher empty', async () => {
+    const name = (object: unknown) => encodeURIComponent(btoa(JSON.stringify(object)))
+    for (const [query, text] of [
+      [`?${name({ search_content: 'a b' })}=`, 'a b'],
+      [`?${name({ kind: 2 })}=`, ''],
+      ['?plain=1', ''],
+      ['', ''],
+    ] as const) {
+      const s = setup()
+      s.ql.applyOpeningParams(query)
+      expect(s.ql.options.search_content).toBe(text)
+      if (text) await vi.waitFor(() => expect(s.bodies[0]).toMatchObject({ search_content: 'a<and>b' }))
+      else expect(s.bodies).toEqual([])
+      s.stop()
+    }
+  })
+
   it('a preset sets the text only when it has one and the plugins to the default when it has none', async () => {
     const s = setup()
     stop = s.stop

@@ -13,6 +13,7 @@ import {
 } from '@/search/options/launcherSearchOptions'
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
+import { readOpeningText } from '@/search/fileSearch/openingParams'
 import { normalizePage, type ResultRow } from '@/search/resultView/rows'
 import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
 import type { OfferDownload } from '@/files/offerDownload'
@@ -68,6 +69,8 @@ export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
   applyPreset: (preset: LauncherPreset) => void
   /** Sets fields from a history entry, then searches. */
   setFields: (fields: Partial<LauncherHistoryParams>) => void
+  /** Types and searches the text an opening parameter of the address carries (the desktop's "launch search"). */
+  applyOpeningParams: (query: string) => void
 }
 
 export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLauncherReturn {
@@ -167,10 +170,16 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     searchChanged()
   }
 
+  function applyOpeningParams(query: string): void {
+    const text = readOpeningText(query)
+    if (text) setSearchText(text)
+  }
+
   return {
     ...view,
     options,
     exporter,
+    applyOpeningParams,
     setSearchText,
     setKind,
     setPlugins,

@@ -114,3 +114,12 @@ export function readOpeningParams(query: string): Partial<FileSearchOptions> {
   }
   return {}
 }
+
+/** The `search_content` text of the first query parameter whose name decodes (the quick launcher's opening text). */
+export function readOpeningText(query: string): string | null {
+  for (const name of queryParameterNames(query)) {
+    const object = decodeBase64Object(name)
+    if (object) return typeof object.search_content === 'string' ? object.search_content : null
+  }
+  return null
+}
