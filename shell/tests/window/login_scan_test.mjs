@@ -1,0 +1,110 @@
+// Real-window test of the first login through the port scan, many times in a row: each run is a fresh client
+// with an empty profile, whose login page finds no service at its default address and scans the default port
+// range; the stand-in service listens inside that range. The user's steps follow: the service chosen in the
+// scan dialog and "Use Selected", the agreement accepted, the account typed, "Login". Every run must reach
+// the search view with a stored token.
+//
+//   node login_scan_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [runs]
+
+import assert from 'node:assert/strict'
+import { mkdirSync } from 'node:fs'
+import net from 'node:net'
+import { join } from 'node:path'
+import { Client, check, root, runWindowTest, startService, waitFor } from './session.mjs'
+
+const devservice = process.argv[3]
+const RUNS = Number(process.argv[4] ?? 20)
+const PASSWORD = 'scan-loop'
+/** The default scan range's ports the service may take: above the well-known ports, within the range's end. */
+const PORTS = { from: 2000, to: 9900 }
+
+/** A port of `PORTS` free at this moment. */
+async function freePortInScanRange() {
+  for (;;) {
+    const port = PORTS.from + Math.floor(Math.random() * (PORTS.to - PORTS.from))
+    const free = await new Promise((resolve) => {
+      const server = net.createServer()
+      server.once('error', () => resolve(false))
+      server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)))
+    })
+    if (free) return port
+  }
+}
+
+/** What the login page shows at a moment, for the run's outcome and for a failure's report. */
+function pageState(page) {
+  return page.evaluate(() => ({
+    path: location.pathname,
+    token: localStorage.getItem('access_token') !== null,
+    address: document.querySelector('input[name="apiBaseUrl"]')?.value ?? null,
+    loginLoading: document.querySelector('.login-view__submit')?.classList.contains('is-loading') ?? false,
+    messages: [...document.querySelectorAll('.el-message__content')].map((m) => m.textContent),
+  }))
+}
+
+/** Clicks the first element of `selector` whose text (trimmed) is `text`, or the first at all without `text`. */
+function clickIn(page, selector, text) {
+  return page.evaluate(
+    (s, t) => {
+      const element = [...document.querySelectorAll(s)].find((e) => t === undefined || e.textContent.trim() === t)
+      if (!element || element.getClientRects().length === 0) return false
+      element.click()
+      return true
+    },
+    selector,
+    text,
+  )
+}
+
+async function loginThroughScan(run, baseUrl) {
+  const cwd = join(root, `run-${run}`)
+  mkdirSync(cwd)
+  const client = new Client(`run-${run}`, { cwd })
+  try {
+    await client.start()
+    const { page } = client
+    // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected".
+    await waitFor(
+      'the service found and chosen in the scan dialog',
+      () =>
+        page.evaluate((url) => {
+          const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
+          if (row && !row.classList.contains('is-checked')) row.click()
+          return row?.classList.contains('is-checked') ?? false
+        }, baseUrl),
+      90000,
+    )
+    assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
+    await waitFor('the agreement', () => clickIn(page, '.agreement-dialog__actions button'), 30000)
+    await page.type('input[name="username"]', 'root')
+    await page.type('input[name="password"]', PASSWORD)
+    await waitFor('the address filled', async () => (await pageState(page)).address === baseUrl)
+    assert.ok(await clickIn(page, '.login-view__submit'), '"Login" clicked')
+    const deadline = Date.now() + 15000
+    let state
+    do {
+      state = await pageState(page)
+      if (state.path === '/search' && state.token) return { ok: true, state }
+      await new Promise((resolve) => setTimeout(resolve, 100))
+    } while (Date.now() < deadline)
+    return { ok: false, state }
+  } finally {
+    await client.close()
+  }
+}
+
+async function loginsInARow() {
+  const port = await freePortInScanRange()
+  const { baseUrl } = await startService(devservice, { 'notes.txt': 'hello' }, PASSWORD, { port })
+  const outcomes = []
+  for (let run = 1; run <= RUNS; run++) {
+    const outcome = await loginThroughScan(run, baseUrl)
+    outcomes.push(outcome.ok)
+    console.log(`# run ${run}: ${outcome.ok ? 'on /search' : `stalled: ${JSON.stringify(outcome.state)}`}`)
+  }
+  await check(`${RUNS} logins through the scan on fresh profiles reach the search view`, async () => {
+    assert.equal(`${outcomes.filter(Boolean).length} of ${RUNS}`, `${RUNS} of ${RUNS}`)
+  })
+}
+
+await runWindowTest([loginsInARow])
