@@ -7,6 +7,7 @@
 //   node login_scan_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [runs]
 
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import net from 'node:net'
 import { join } from 'node:path'
@@ -28,6 +29,26 @@ async function freePortInScanRange() {
       server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)))
     })
     if (free) return port
+  }
+}
+
+/**
+ * The service's side of a stalled run: its TCP connections by state, the listener's queue of accepted
+ * connections no worker has taken yet, and how long a request of another client takes.
+ */
+function serviceSide(baseUrl) {
+  const port = new URL(baseUrl).port
+  const sh = (command) => {
+    try {
+      return execFileSync('sh', ['-c', command], { encoding: 'utf8', timeout: 10000 }).trim()
+    } catch (error) {
+      return `(${error.message.split('\n')[0]})`
+    }
+  }
+  return {
+    connections: sh(`ss -tanH '( sport = :${port} )' | awk '{print $1}' | sort | uniq -c | tr -s ' ' | tr '\n' ';'`),
+    listener: sh(`ss -ltnH '( sport = :${port} )' | awk '{print "waiting " $2 " of backlog " $3}'`),
+    anotherClient: sh(`curl -s -m 10 -o /dev/null -w '%{http_code} in %{time_total}s' ${baseUrl}/api/ver`),
   }
 }
 
@@ -64,16 +85,21 @@ async function loginThroughScan(run, baseUrl) {
     await client.start()
     const { page } = client
     // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected".
-    await waitFor(
-      'the service found and chosen in the scan dialog',
-      () =>
-        page.evaluate((url) => {
-          const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
-          if (row && !row.classList.contains('is-checked')) row.click()
-          return row?.classList.contains('is-checked') ?? false
-        }, baseUrl),
-      90000,
-    )
+    const dialogText = () => page.evaluate(() => document.querySelector('.scan-dialog')?.innerText.replace(/\s+/g, ' '))
+    try {
+      await waitFor(
+        'the service found and chosen in the scan dialog',
+        () =>
+          page.evaluate((url) => {
+            const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
+            if (row && !row.classList.contains('is-checked')) row.click()
+            return row?.classList.contains('is-checked') ?? false
+          }, baseUrl),
+        90000,
+      )
+    } catch (error) {
+      throw new Error(`${error.message}; the dialog: ${await dialogText()}; the service: ${JSON.stringify(serviceSide(baseUrl))}`)
+    }
     assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
     await waitFor('the agreement', () => clickIn(page, '.agreement-dialog__actions button'), 30000)
     await page.type('input[name="username"]', 'root')
@@ -87,7 +113,7 @@ async function loginThroughScan(run, baseUrl) {
       if (state.path === '/search' && state.token) return { ok: true, state }
       await new Promise((resolve) => setTimeout(resolve, 100))
     } while (Date.now() < deadline)
-    return { ok: false, state }
+    return { ok: false, state: { ...state, service: serviceSide(baseUrl) } }
   } finally {
     await client.close()
   }
