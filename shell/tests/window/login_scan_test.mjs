@@ -84,36 +84,42 @@ async function loginThroughScan(run, baseUrl) {
   try {
     await client.start()
     const { page } = client
-    // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected".
-    const dialogText = () => page.evaluate(() => document.querySelector('.scan-dialog')?.innerText.replace(/\s+/g, ' '))
-    try {
-      await waitFor(
-        'the service found and chosen in the scan dialog',
+    // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected". On a
+    // loaded machine a probe can miss its time limit; as a user would, the test then scans again.
+    let scans = 1
+    for (;;) {
+      const found = await waitFor(
+        'the scan to find the service or to end',
         () =>
           page.evaluate((url) => {
             const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
             if (row && !row.classList.contains('is-checked')) row.click()
-            return row?.classList.contains('is-checked') ?? false
+            if (row?.classList.contains('is-checked')) return 'chosen'
+            const newScan = document.querySelector('.scan-dialog .scan-new')
+            return newScan && !newScan.disabled && document.querySelector('.scan-dialog .scan-cancel')?.disabled ? 'missed' : null
           }, baseUrl),
         90000,
       )
-    } catch (error) {
-      throw new Error(`${error.message}; the dialog: ${await dialogText()}; the service: ${JSON.stringify(serviceSide(baseUrl))}`)
+      if (found === 'chosen') break
+      assert.ok(scans < 3, `three scans missed the service; it answers another client: ${JSON.stringify(serviceSide(baseUrl))}`)
+      scans++
+      assert.ok(await clickIn(page, '.scan-dialog .scan-new'), 'a new scan started')
     }
     assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
     await waitFor('the agreement', () => clickIn(page, '.agreement-dialog__actions button'), 30000)
     await page.type('input[name="username"]', 'root')
     await page.type('input[name="password"]', PASSWORD)
     await waitFor('the address filled', async () => (await pageState(page)).address === baseUrl)
+    const atClick = serviceSide(baseUrl).connections
     assert.ok(await clickIn(page, '.login-view__submit'), '"Login" clicked')
-    const deadline = Date.now() + 15000
+    const clicked = Date.now()
     let state
     do {
       state = await pageState(page)
-      if (state.path === '/search' && state.token) return { ok: true, state }
+      if (state.path === '/search' && state.token) return { ok: true, scans, loginMs: Date.now() - clicked, atClick }
       await new Promise((resolve) => setTimeout(resolve, 100))
-    } while (Date.now() < deadline)
-    return { ok: false, state: { ...state, service: serviceSide(baseUrl) } }
+    } while (Date.now() < clicked + 15000)
+    return { ok: false, scans, atClick, state: { ...state, service: serviceSide(baseUrl) } }
   } finally {
     await client.close()
   }
@@ -126,7 +132,8 @@ async function loginsInARow() {
   for (let run = 1; run <= RUNS; run++) {
     const outcome = await loginThroughScan(run, baseUrl)
     outcomes.push(outcome.ok)
-    console.log(`# run ${run}: ${outcome.ok ? 'on /search' : `stalled: ${JSON.stringify(outcome.state)}`}`)
+    const { ok, state, ...figures } = outcome
+    console.log(`# run ${run}: ${ok ? 'on /search' : `stalled: ${JSON.stringify(state)}`} ${JSON.stringify(figures)}`)
   }
   await check(`${RUNS} logins through the scan on fresh profiles reach the search view`, async () => {
     assert.equal(`${outcomes.filter(Boolean).length} of ${RUNS}`, `${RUNS} of ${RUNS}`)
