@@ -16,8 +16,11 @@ import { Client, check, root, runWindowTest, startService, waitFor } from './ses
 const devservice = process.argv[3]
 const RUNS = Number(process.argv[4] ?? 20)
 const PASSWORD = 'scan-loop'
-/** The default scan range's ports the service may take: above the well-known ports, within the range's end. */
-const PORTS = { from: 2000, to: 9900 }
+/**
+ * The ports of the default scan range (80 to 10000) the service may take: above the well-known ports, and in
+ * the scan's first fifth, so that each run finds it after a few thousand refused probes, not all of them.
+ */
+const PORTS = { from: 1024, to: 3000 }
 
 /** A port of `PORTS` free at this moment. */
 async function freePortInScanRange() {
