@@ -88,7 +88,8 @@ async function loginThroughScan(run, baseUrl) {
     await client.start()
     const { page } = client
     // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected". On a
-    // loaded machine a probe can miss its time limit; as a user would, the test then scans again.
+    // loaded machine a probe can miss its time limit of 300 ms; as a user would, the test then raises the limit
+    // in the dialog and scans again.
     let scans = 1
     for (;;) {
       const found = await waitFor(
@@ -106,6 +107,9 @@ async function loginThroughScan(run, baseUrl) {
       if (found === 'chosen') break
       assert.ok(scans < 3, `three scans missed the service; it answers another client: ${JSON.stringify(serviceSide(baseUrl))}`)
       scans++
+      await page.click('.scan-dialog .scan-timeout input', { clickCount: 3 })
+      await page.keyboard.type('2000')
+      await page.keyboard.press('Tab')
       assert.ok(await clickIn(page, '.scan-dialog .scan-new'), 'a new scan started')
     }
     assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
