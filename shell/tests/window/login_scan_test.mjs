@@ -7,8 +7,7 @@
 //   node login_scan_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [runs]
 
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { mkdirSync } from 'node:fs'
+import { mkdirSync, readFileSync } from 'node:fs'
 import net from 'node:net'
 import { join } from 'node:path'
 import { Client, check, root, runWindowTest, startService, waitFor } from './session.mjs'
@@ -35,24 +34,30 @@ async function freePortInScanRange() {
   }
 }
 
+const TCP_STATES = { '01': 'ESTABLISHED', '04': 'FIN_WAIT1', '05': 'FIN_WAIT2', '06': 'TIME_WAIT', '08': 'CLOSE_WAIT', '0A': 'LISTEN' }
+
 /**
- * The service's side of a stalled run: its TCP connections by state, the listener's queue of accepted
- * connections no worker has taken yet, and how long a request of another client takes.
+ * The service's side at a moment (the login's click, a stall): its TCP connections by state (/proc/net/tcp),
+ * the listener's queue of accepted connections no worker has taken yet, and how long a request of another
+ * client takes.
  */
-function serviceSide(baseUrl) {
-  const port = new URL(baseUrl).port
-  const sh = (command) => {
-    try {
-      return execFileSync('sh', ['-c', command], { encoding: 'utf8', timeout: 10000 }).trim()
-    } catch (error) {
-      return `(${error.message.split('\n')[0]})`
-    }
+async function serviceSide(baseUrl) {
+  const port = Number(new URL(baseUrl).port)
+  const connections = {}
+  let acceptQueue = 0
+  for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const [, local, , code, queues] = line.trim().split(/\s+/)
+    if (!local || parseInt(local.split(':')[1], 16) !== port) continue
+    const state = TCP_STATES[code] ?? code
+    connections[state] = (connections[state] ?? 0) + 1
+    if (state === 'LISTEN') acceptQueue = parseInt(queues.split(':')[1], 16)
   }
-  return {
-    connections: sh(`ss -tanH '( sport = :${port} )' | awk '{print $1}' | sort | uniq -c | tr -s ' ' | tr '\n' ';'`),
-    listener: sh(`ss -ltnH '( sport = :${port} )' | awk '{print "waiting " $2 " of backlog " $3}'`),
-    anotherClient: sh(`curl -s -m 10 -o /dev/null -w '%{http_code} in %{time_total}s' ${baseUrl}/api/ver`),
-  }
+  const started = Date.now()
+  const anotherClient = await fetch(`${baseUrl}/api/ver`, { signal: AbortSignal.timeout(10000) }).then(
+    (reply) => `${reply.status} in ${Date.now() - started} ms`,
+    (error) => `${error.name} after ${Date.now() - started} ms`,
+  )
+  return { connections, acceptQueue, anotherClient }
 }
 
 /** What the login page shows at a moment, for the run's outcome and for a failure's report. */
@@ -90,6 +95,11 @@ async function loginThroughScan(run, baseUrl) {
     // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected". On a
     // loaded machine a probe can miss its time limit of 300 ms; as a user would, the test then raises the limit
     // in the dialog and scans again.
+    const dialogText = () =>
+      page.evaluate(() => {
+        const dialog = document.querySelector('.scan-dialog')
+        return `${dialog?.innerText.replace(/\s+/g, ' ')} (time limit ${dialog?.querySelector('.scan-timeout input')?.value} ms)`
+      })
     let scans = 1
     for (;;) {
       const found = await waitFor(
@@ -105,11 +115,13 @@ async function loginThroughScan(run, baseUrl) {
         90000,
       )
       if (found === 'chosen') break
-      assert.ok(scans < 3, `three scans missed the service; it answers another client: ${JSON.stringify(serviceSide(baseUrl))}`)
+      assert.ok(scans < 3, `three scans missed the service (the dialog: ${await dialogText()}); the service: ${JSON.stringify(await serviceSide(baseUrl))}`)
       scans++
-      await page.click('.scan-dialog .scan-timeout input', { clickCount: 3 })
-      await page.keyboard.type('2000')
-      await page.keyboard.press('Tab')
+      await page.$eval('.scan-dialog .scan-timeout input', (input) => {
+        input.value = '2000'
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+        input.dispatchEvent(new Event('change', { bubbles: true }))
+      })
       assert.ok(await clickIn(page, '.scan-dialog .scan-new'), 'a new scan started')
     }
     assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
@@ -117,7 +129,7 @@ async function loginThroughScan(run, baseUrl) {
     await page.type('input[name="username"]', 'root')
     await page.type('input[name="password"]', PASSWORD)
     await waitFor('the address filled', async () => (await pageState(page)).address === baseUrl)
-    const atClick = serviceSide(baseUrl).connections
+    const atClick = (await serviceSide(baseUrl)).connections
     assert.ok(await clickIn(page, '.login-view__submit'), '"Login" clicked')
     const clicked = Date.now()
     let state
@@ -126,7 +138,7 @@ async function loginThroughScan(run, baseUrl) {
       if (state.path === '/search' && state.token) return { ok: true, scans, loginMs: Date.now() - clicked, atClick }
       await new Promise((resolve) => setTimeout(resolve, 100))
     } while (Date.now() < clicked + 15000)
-    return { ok: false, scans, atClick, state: { ...state, service: serviceSide(baseUrl) } }
+    return { ok: false, scans, atClick, state: { ...state, service: await serviceSide(baseUrl) } }
   } finally {
     await client.close()
   }
