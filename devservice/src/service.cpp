@@ -14,6 +14,11 @@ namespace {
 
 const char *kVersion = "0.1.0-dev";
 
+// Workers of the HTTP server: each open connection takes one (see the constructor).
+constexpr size_t kWorkers = 64;
+// How long a kept-alive connection may wait for its next request before it is closed and its worker freed.
+constexpr time_t kKeepAliveIdleSeconds = 2;
+
 const char *kAgreement = "<h3>Quillmere Dev Server</h3>"
                          "<p>This is a stand-in Quillmere service for development and demonstration. It searches the "
                          "folders it was started on and nothing else.</p>"
@@ -80,6 +85,13 @@ Service::Service(ServiceOptions options) : options_(std::move(options)), store_(
     server_.set_payload_max_length(16 << 20);
     server_.set_tcp_nodelay(true);          // small replies go out at once, not after a delayed ACK
     server_.set_keep_alive_max_count(1000); // a client typing a search keeps one connection, not one per 5 requests
+    // A connection holds its worker for as long as it stays open, waits between requests included, and a
+    // new connection waits in the queue until a worker is free. With the library's default of eight workers,
+    // eight kept-alive connections in use (a few pages, each keeping connections to this service) leave a
+    // new one (a login) unanswered for as long as they stay in use. Far more workers than the connections
+    // a few clients keep, and idle connections closed sooner.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server_.set_keep_alive_timeout(kKeepAliveIdleSeconds);
 
     add_session_routes();
     add_search_routes();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include "service_harness.h"
 
@@ -63,6 +64,28 @@ TEST_F(ServiceTest, loginChecksTheAccount)
         EXPECT_EQ(res->status, 400) << malformed;
         EXPECT_TRUE(json::parse(res->body).contains("error"));
     }
+}
+
+// Each open connection holds one of the server's workers, its waits between requests included. Many
+// kept-alive connections (browsers keep several per page) must not leave a new connection, such as a
+// login's, waiting for a worker.
+TEST_F(ServiceTest, aNewConnectionIsAnsweredBesideManyKeptAliveConnections)
+{
+    constexpr int kKept = 24; // three times the HTTP library's default number of workers
+    std::vector<std::unique_ptr<httplib::Client>> kept;
+    for (int i = 0; i < kKept; ++i) {
+        auto client = std::make_unique<httplib::Client>(service.base_url());
+        client->set_keep_alive(true);
+        client->set_read_timeout(20, 0);
+        auto reply = client->Get("/api/ver");
+        ASSERT_TRUE(reply) << "connection " << i;
+        kept.push_back(std::move(client));
+    }
+    auto fresh = service.client();
+    fresh.set_read_timeout(1, 0);
+    auto reply = fresh.Post("/api/login", R"({"username":"root","password":"secret"})", "application/json");
+    ASSERT_TRUE(reply) << "no reply on a new connection within a second: " << httplib::to_string(reply.error());
+    EXPECT_EQ(reply->status, 200);
 }
 
 TEST_F(ServiceTest, everyTokenEndpointRefusesMissingOrWrongTokens)

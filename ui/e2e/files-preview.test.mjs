@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { repoDir, startEnvironment } from './support/index.mjs'
 import { expectNoSeriousA11yViolations } from './support/a11y.mjs'
+import { CUT_UTF16_FILE, ENCODING_FILES, writeEncodingFiles } from './support/encodingFixtures.mjs'
 import { openSearch, settle } from './search-support.mjs'
 
 const HTML_NAME = '<img src=x onerror=window.__pwned=1>.txt'
@@ -78,6 +79,7 @@ before(async () => {
     mkdirSync(path.dirname(path.join(root, name)), { recursive: true })
     writeFileSync(path.join(root, name), content)
   }
+  writeEncodingFiles(path.join(root, 'encodings'))
   mkdirSync(path.join(root, 'big'))
   sparseLog(path.join(root, 'big', 'huge-server.out'), 1024 * 1024 * 1024)
   // About 400 KB of source, its last line marked.
@@ -214,6 +216,43 @@ describe('bounded text', () => {
   })
 })
 
+describe('text in the encodings files are written in', () => {
+  for (const file of ENCODING_FILES) {
+    const shows = file.notText ? 'the not-a-text panel with Download' : `its text${file.note ? `, noted as ${file.note}` : ''}`
+    test(`${file.name} shows ${shows}`, async () => {
+      await closing(await openPreview(file.name), async (page) => {
+        if (file.notText) {
+          await page.locator('.file-preview__unsupported', { hasText: 'Not a text file' }).waitFor()
+          assert.equal(await page.locator('.file-preview__unsupported button', { hasText: 'Download File' }).count(), 1)
+          return
+        }
+        const content = body(page).locator('.file-preview__text, .file-preview__code, .markdown-body').first()
+        await content.filter({ hasText: file.shows }).waitFor()
+        assert.ok(!(await content.innerText()).includes('\uFFFD'), 'no replacement character')
+        if (file.note) await page.locator('.file-preview__encoding', { hasText: `Encoding: ${file.note}` }).waitFor()
+        else assert.equal(await page.locator('.file-preview__encoding').count(), 0)
+      })
+    })
+  }
+
+  test('a UTF-16 file cut at 2 MiB between the units of a pair ends on the character before, with no replacement', async () => {
+    await closing(await openPreview(CUT_UTF16_FILE.name), async (page) => {
+      await page.locator('.file-preview__notice', { hasText: 'Showing the first 2 MiB' }).waitFor()
+      await page.locator('.file-preview__encoding', { hasText: 'Encoding: UTF-16 LE' }).waitFor()
+      const view = body(page).locator('.file-preview__text')
+      await view.evaluate((element) => (element.scrollTop = element.scrollHeight))
+      const rows = () => view.evaluate((element) => [...element.querySelectorAll('.line-view__row')].map((row) => row.textContent))
+      await page.waitForFunction(() => {
+        const rows = document.querySelectorAll('.file-preview__text .line-view__row')
+        return rows.length > 0 && rows[rows.length - 1].textContent !== 'a😀'
+      })
+      const shown = await rows()
+      assert.equal(shown.at(-1), CUT_UTF16_FILE.lastLine)
+      assert.ok(!shown.some((row) => row.includes('\uFFFD')), 'no replacement character')
+    })
+  })
+})
+
 describe('long texts as a line view', () => {
   test('only the rows near the view are in the page; scrolling draws the rows there', async () => {
     await closing(await openPreview('huge-server.out', { query: 'huge-server' }), async (page) => {
@@ -338,7 +377,7 @@ describe('keys and the host view', () => {
 describe('accessibility', () => {
   const shown = '.file-preview__code, .file-preview__unsupported, video, .sheet-view__cell'
   // app.js is checked once its colours are all in: the light theme's token colours must read on white.
-  for (const [name, ready] of [['hello.py', shown], ['app.js', '[data-colours="complete"]'], ['old-notes.zip', shown], ['tone-a440.wav', shown], ['budget.xlsx', shown]]) {
+  for (const [name, ready] of [['hello.py', shown], ['app.js', '[data-colours="complete"]'], ['old-notes.zip', shown], ['tone-a440.wav', shown], ['budget.xlsx', shown], ['enc-latin1.txt', '.file-preview__encoding'], ['enc-binary.txt', shown]]) {
     test(`the preview of ${name} has no serious or critical violations`, async () => {
       await closing(await openPreview(name), async (page) => {
         await body(page).locator(ready).first().waitFor()

@@ -4,7 +4,7 @@
 export const CLIENT_ENDPOINTS = [
   { endpoint: 'ver', method: 'GET', table: 'views', callers: 'frame (version display), login view (address probe, version), port scan (port probe, time limit)' },
   { endpoint: 'agreement', method: 'GET', table: 'views', callers: 'login view' },
-  { endpoint: 'login', method: 'POST', table: 'views', callers: 'login view' },
+  { endpoint: 'login', method: 'POST', table: 'views', callers: 'login view (time limit)' },
   { endpoint: 'search', method: 'POST', table: ['views', 'settings'], callers: 'file-name search view, its export; settings: the rule dialog' },
   { endpoint: 'content_search', method: 'POST', table: 'views', callers: 'content search view, its export' },
   { endpoint: 'quick_launcher', method: 'POST', table: 'views', callers: 'quick launcher view, its export' },

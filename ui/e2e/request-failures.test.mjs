@@ -417,8 +417,15 @@ const ROWS = [
     where: 'login view',
     nav: false,
     scenario: loginSubmit,
-    outcomes: { status: error('Login failed'), notJson: error('Login failed'), wrongShape: error('Login failed'), drop: error(NO_REPLY) },
+    outcomes: {
+      status: error('Login failed'),
+      notJson: error('Login failed'),
+      wrongShape: error('Login failed'),
+      delay: error('Login failed'),
+      drop: error(NO_REPLY),
+    },
     wrongShape: { access_token: 42 },
+    delayMs: 11500, // past the login's time limit of 10 s
   },
   // Status-only requests: a 2xx reply is a success whatever its body.
   {

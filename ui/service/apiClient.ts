@@ -172,31 +172,44 @@ export class ApiReply {
   /**
    * At most `limit` bytes of the body; the rest is never read (the transfer is cancelled). Also gives
    * whether the body went on beyond them. `onChunk` sees each part of those bytes as it arrives; the
-   * next part is read once the promise it may return has settled.
+   * next part is read once the promise it may return has settled. An error `onChunk` throws ends the read
+   * (the transfer is cancelled) and is thrown as it is.
    */
   async bytesUpTo(limit: number, onChunk?: (chunk: Uint8Array) => void | Promise<void>): Promise<{ bytes: Uint8Array; more: boolean }> {
     const chunks: Uint8Array[] = []
     let length = 0
     let more = false
+    let reader: ReadableStreamDefaultReader<Uint8Array> | undefined
+    let refused = false
+    const hand = async (chunk: Uint8Array) => {
+      try {
+        await onChunk?.(chunk)
+      } catch (error) {
+        refused = true
+        throw error
+      }
+    }
     try {
-      const reader = this.response.body?.getReader()
+      reader = this.response.body?.getReader()
       if (!reader) {
         const whole = new Uint8Array(await this.response.arrayBuffer())
-        await onChunk?.(whole.subarray(0, limit))
+        await hand(whole.subarray(0, limit))
         return { bytes: whole.subarray(0, limit), more: whole.length > limit }
       }
       while (length < limit) {
         const { done, value } = await reader.read()
         if (done) break
         chunks.push(value)
-        await onChunk?.(value.subarray(0, limit - length))
+        await hand(value.subarray(0, limit - length))
         length += value.length
       }
       if (length > limit) more = true
       else if (length === limit) more = !(await reader.read()).done
       if (length >= limit) void reader.cancel().catch(() => {})
     } catch (error) {
-      throw this.failureOf(error)
+      if (!refused) throw this.failureOf(error)
+      void reader?.cancel().catch(() => {})
+      throw error
     } finally {
       this.finish()
     }

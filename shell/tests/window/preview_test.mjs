@@ -1,6 +1,7 @@
 // Real-window test of the file preview in the shell's own engine (QtWebEngine, Chromium 102): every file
-// of the demo tree opens in the preview from the file-name search view with no uncaught page error and
-// with its content drawn, and the WebM video plays. The stand-in service serves a copy of the demo tree.
+// of the demo tree, and text in other encodings, opens in the preview from the file-name search view with no
+// uncaught page error and with its content drawn, and the WebM video plays. The stand-in service serves a copy
+// of the demo tree with the encodings' files beside it.
 //
 //   node preview_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [file name ...]
 // Further arguments limit the run to those files of the demo tree.
@@ -9,6 +10,7 @@ import assert from 'node:assert/strict'
 import { cpSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { ENCODING_FILES, writeEncodingFiles } from '../../../ui/e2e/support/encodingFixtures.mjs'
 import { Client, check, configuredFolder, login, openLoggedIn, root, runWindowTest, startService, waitFor } from './session.mjs'
 
 const devservice = process.argv[3]
@@ -40,6 +42,13 @@ const DRAWN = {
   plays: () => `(document.querySelector('.file-preview video')?.currentTime ?? 0) > 0.3`,
   error: () => `!!document.querySelector('.file-preview__error')`,
   unsupported: () => `!!document.querySelector('.file-preview__unsupported')`,
+  /** A file of the encodings' table: its text with its encoding note, or the not-a-text panel. */
+  encoded: (name) => {
+    const file = ENCODING_FILES.find((f) => f.name === name)
+    if (file.notText) return `document.querySelector('.file-preview__unsupported')?.textContent.includes('Not a text file')`
+    return `document.querySelector('.file-preview__text')?.textContent.includes(${JSON.stringify(file.shows)}) &&
+      document.querySelector('.file-preview__encoding')?.textContent === ${JSON.stringify(`Encoding: ${file.note}`)}`
+  },
 }
 
 const FILES = [
@@ -67,12 +76,15 @@ const FILES = [
   // The engine cannot play raw AVI: the error panel with Download is its content.
   ['moving-bar.avi', DRAWN.error()],
   ['old-notes.zip', DRAWN.unsupported()],
+  // Not of the demo tree: written beside it from the encodings' table of the browser suite.
+  ...['enc-utf16le.log', 'enc-latin1.txt', 'enc-binary.txt'].map((name) => [name, DRAWN.encoded(name)]),
 ]
 
 /** The stand-in service over a copy of the demo tree; resolves to its base address. */
 async function startDemoService() {
   const tree = join(root, 'demo-tree')
   cpSync(demoTree, tree, { recursive: true })
+  writeEncodingFiles(join(tree, 'encodings'))
   return (await startService(devservice, tree, PASSWORD)).baseUrl
 }
 

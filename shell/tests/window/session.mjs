@@ -145,10 +145,10 @@ export async function check(name, body) {
 /**
  * Starts the stand-in service (its executable's path) with the account "root" and `password`, over `files`: a
  * folder to serve as it is, or a tree (relative path to content) written under the test root. `stateFiles` are
- * written into its state folder first. Resolves to the process, whose output is kept in `stdoutText` and
+ * written into its state folder first; `port` 0 lets it pick a free one. Resolves to the process, whose output is kept in `stdoutText` and
  * `stderrText`, the base address, the tree's folder and the state folder.
  */
-export async function startService(devservice, files, password, { stateFiles = {} } = {}) {
+export async function startService(devservice, files, password, { stateFiles = {}, port = 0 } = {}) {
   const tree = typeof files === 'string' ? files : join(root, 'tree')
   if (typeof files !== 'string') {
     for (const [path, content] of Object.entries(files)) {
@@ -159,7 +159,7 @@ export async function startService(devservice, files, password, { stateFiles = {
   const stateDir = join(root, 'service-state')
   mkdirSync(stateDir)
   for (const [name, content] of Object.entries(stateFiles)) writeFileSync(join(stateDir, name), content)
-  const service = start(devservice, ['--root', tree, '--port', '0', '--password', password, '--state-dir', stateDir])
+  const service = start(devservice, ['--root', tree, '--port', String(port), '--password', password, '--state-dir', stateDir])
   service.stdoutText = ''
   service.stdout.on('data', (d) => {
     service.stdoutText += d

@@ -2,6 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import { ApiClient } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import { PART_BYTES, readTextHead, sizeFromContentRange } from './boundedText'
+import { HEAD_BYTES, NotTextError } from './textDecoding'
 
 const BASE = 'http://127.0.0.1:8080'
 
@@ -42,9 +43,9 @@ describe('bounded text read', () => {
   })
 
   it.each([
-    ['a ranged reply of a larger file', 206, 'bytes 0-9/1073741824', 'aaaaaaaaaa', { text: 'aaaaaaaaaa', totalBytes: 1073741824, truncated: true }],
-    ['a ranged reply of the whole file', 206, 'bytes 0-4/5', 'hello', { text: 'hello', totalBytes: 5, truncated: false }],
-    ['a whole small file without range support', 200, null, 'hello', { text: 'hello', totalBytes: 5, truncated: false }],
+    ['a ranged reply of a larger file', 206, 'bytes 0-9/1073741824', 'aaaaaaaaaa', { text: 'aaaaaaaaaa', totalBytes: 1073741824, truncated: true, encoding: 'utf-8' }],
+    ['a ranged reply of the whole file', 206, 'bytes 0-4/5', 'hello', { text: 'hello', totalBytes: 5, truncated: false, encoding: 'utf-8' }],
+    ['a whole small file without range support', 200, null, 'hello', { text: 'hello', totalBytes: 5, truncated: false, encoding: 'utf-8' }],
   ])('%s', async (_name, status, contentRange, body, expected) => {
     const headers: Record<string, string> = { 'Content-Length': String(body.length) }
     if (contentRange) headers['Content-Range'] = contentRange
@@ -61,21 +62,25 @@ describe('bounded text read', () => {
     expect(body.pulled()).toBeLessThan(1048576)
   })
 
-  it('hands the text over part by part as it arrives, with the size the headers told', async () => {
+  it('hands the text over once its first bytes have decided its encoding, then part by part as it arrives', async () => {
     let feed!: ReadableStreamDefaultController<Uint8Array>
     const stream = new ReadableStream<Uint8Array>({ start: (controller) => void (feed = controller) })
-    const { api } = client(() => new Response(stream, { status: 206, headers: { 'Content-Range': 'bytes 0-9/1000' } }))
+    const { api } = client(() => new Response(stream, { status: 206, headers: { 'Content-Range': `bytes 0-${HEAD_BYTES + 7}/1000000` } }))
     const parts: [string, { totalBytes: number | null; truncated: boolean }][] = []
-    const reading = readTextHead(api, address, 'local', { limit: 10, onPart: (part, size) => void parts.push([part, size]) })
-    const bytes = new TextEncoder().encode('ab€cdefg') // ten bytes, € cut between the parts
-    feed.enqueue(bytes.slice(0, 3))
-    await vi.waitFor(() => expect(parts.map(([part]) => part)).toEqual(['ab']))
-    feed.enqueue(bytes.slice(3))
+    const reading = readTextHead(api, address, 'local', { limit: HEAD_BYTES + 8, firstStep: HEAD_BYTES + 8, onPart: (part, size) => void parts.push([part, size]) })
+    const start = 'a'.repeat(HEAD_BYTES - 1)
+    const bytes = new TextEncoder().encode(`${start}bc€defg`) // € cut between the second and the third piece
+    feed.enqueue(bytes.slice(0, HEAD_BYTES - 1))
+    await new Promise((resolve) => setTimeout(resolve, 20))
+    expect(parts).toEqual([])
+    feed.enqueue(bytes.slice(HEAD_BYTES - 1, HEAD_BYTES + 2))
+    await vi.waitFor(() => expect(parts.map(([part]) => part)).toEqual([`${start}bc`]))
+    feed.enqueue(bytes.slice(HEAD_BYTES + 2))
     feed.close()
     const head = await reading
-    const size = { totalBytes: 1000, truncated: true }
-    expect(parts).toEqual([['ab', size], ['€cdefg', size]])
-    expect(head).toEqual({ text: 'ab€cdefg', ...size })
+    const size = { totalBytes: 1000000, truncated: true }
+    expect(parts).toEqual([[`${start}bc`, size], ['€defg', size]])
+    expect(head).toEqual({ text: `${start}bc€defg`, ...size, encoding: 'utf-8' })
   })
 
 describe('a text shown while it arrives', () => {
@@ -116,7 +121,7 @@ describe('a text shown while it arrives', () => {
     shown()
     const head = await reading
     expect(ranges).toEqual(['bytes=0-1001', 'bytes=1002-2999'])
-    expect(head).toEqual({ text: decoded(bytes.slice(0, 3000)), totalBytes: 4000, truncated: true })
+    expect(head).toEqual({ text: decoded(bytes.slice(0, 3000)), totalBytes: 4000, truncated: true, encoding: 'utf-8' })
     expect(parts.join('')).toBe(head.text)
   })
 
@@ -131,6 +136,23 @@ describe('a text shown while it arrives', () => {
     expect(ranges).toEqual(expectedRanges)
     expect(head.text).toBe(decoded(file.slice(0, 3000)))
     expect(head.truncated).toBe(file.length > 3000)
+  })
+
+  it('decodes marked UTF-16 across both steps, cut inside a unit and at the limit inside a pair', async () => {
+    const unit = Buffer.from('a😀\n', 'utf16le') // eight bytes, the emoji a pair of units
+    const file = new Uint8Array(Buffer.concat([Buffer.from([0xff, 0xfe]), ...Array<Buffer>(500).fill(unit)]))
+    const { api, ranges } = rangedService(file)
+    const head = await readTextHead(api, address, 'local', { limit: 2998, firstStep: 1001, onPart: () => {} })
+    expect(ranges).toEqual(['bytes=0-1000', 'bytes=1001-2997'])
+    expect(head).toEqual({ text: 'a😀\n'.repeat(374) + 'a', totalBytes: file.length, truncated: true, encoding: 'utf-16le' })
+  })
+
+  it('a file that is not text fails with NotTextError, and the rest of the reply is not read', async () => {
+    const file = new Uint8Array(4000).fill(0x41)
+    file[500] = 0
+    const { api, ranges } = rangedService(file)
+    await expect(readTextHead(api, address, 'local', { limit: 3000, firstStep: 1002, onPart: () => {} })).rejects.toBeInstanceOf(NotTextError)
+    expect(ranges).toEqual(['bytes=0-1001'])
   })
 
   it('a failing second step fails the read with its status', async () => {
@@ -166,7 +188,7 @@ describe('a text shown while it arrives', () => {
 
   it('an empty file (416 for the first byte) reads as empty text', async () => {
     const { api } = client(() => new Response('', { status: 416, headers: { 'Content-Range': 'bytes */0' } }))
-    expect(await readTextHead(api, address, 'local')).toEqual({ text: '', totalBytes: 0, truncated: false })
+    expect(await readTextHead(api, address, 'local')).toEqual({ text: '', totalBytes: 0, truncated: false, encoding: 'utf-8' })
   })
 
   it('refuses an address of another service', async () => {

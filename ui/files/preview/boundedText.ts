@@ -4,13 +4,14 @@
 // same for any file, on the network and in the page.
 import type { ApiClient, ApiReply } from '@/service/apiClient'
 import { RequestFailure } from '@/service/apiClient'
+import { HEAD_BYTES, TextStreamDecoder, type TextEncoding } from './textDecoding'
 
 /** The most bytes a text, code, Markdown or HTML preview reads. */
 export const TEXT_LIMIT = 2 * 1024 * 1024
 /** The most bytes decoded and handed on as one part, however large the pieces the reply arrives in. */
 export const PART_BYTES = 64 * 1024
-/** The bytes of the first step of a text shown while it arrives: several screenfuls. */
-export const FIRST_STEP_BYTES = 64 * 1024
+/** The bytes of the first step of a text shown while it arrives: several screenfuls, and the bytes that decide its encoding. */
+export const FIRST_STEP_BYTES = HEAD_BYTES
 
 export interface TextHead {
   text: string
@@ -18,6 +19,8 @@ export interface TextHead {
   totalBytes: number | null
   /** The file holds more than the text shows. */
   truncated: boolean
+  /** How the bytes were decoded (textDecoding.ts); 'utf-8' for a text of ASCII only. */
+  encoding: TextEncoding
 }
 
 /** The size in "bytes A-B/SIZE" of a Content-Range header; null when it names none. */
@@ -41,8 +44,9 @@ export interface TextReadOptions {
 
 /**
  * GETs the first `limit` bytes of a file's address with `Authorization` and, for a file of another
- * server than "local", `x-proxy`; decodes them as UTF-8 (a character cut at the limit is dropped).
- * A status other than 2xx fails with "HTTP " and the status; 416 is an empty file.
+ * server than "local", `x-proxy`; decodes them by their byte-order mark, as UTF-8 or as windows-1252
+ * (`TextStreamDecoder`; a character cut at the limit is dropped). Fails with `NotTextError` for a file
+ * that is not text. A status other than 2xx fails with "HTTP " and the status; 416 is an empty file.
  */
 export async function readTextHead(api: ApiClient, address: string, server: string, options: TextReadOptions = {}): Promise<TextHead> {
   const limit = options.limit ?? TEXT_LIMIT
@@ -57,21 +61,22 @@ export async function readTextHead(api: ApiClient, address: string, server: stri
   const reply = await get(0)
   if (reply.status === 416) {
     reply.release()
-    return { text: '', totalBytes: 0, truncated: false }
+    return { text: '', totalBytes: 0, truncated: false, encoding: 'utf-8' }
   }
   if (!reply.ok) throw failed(reply)
   const ranged = reply.status === 206
   const totalBytes = ranged ? sizeFromContentRange(reply.header('Content-Range')) : lengthOf(reply.header('Content-Length'))
   const size = { totalBytes, truncated: totalBytes !== null && totalBytes > limit }
-  const decoder = new TextDecoder('utf-8')
+  const decoder = new TextStreamDecoder(Math.min(HEAD_BYTES, first))
   const parts: string[] = []
+  const handOn = async (part: string, partSize = size) => {
+    if (!part) return
+    parts.push(part)
+    await options.onPart?.(part, partSize)
+  }
   /** Decodes bytes and hands them on, `PART_BYTES` at a time. */
   const take = async (chunk: Uint8Array) => {
-    for (let at = 0; at < chunk.length; at += PART_BYTES) {
-      const part = decoder.decode(chunk.subarray(at, at + PART_BYTES), { stream: true })
-      parts.push(part)
-      await options.onPart?.(part, size)
-    }
+    for (let at = 0; at < chunk.length; at += PART_BYTES) await handOn(decoder.push(chunk.subarray(at, at + PART_BYTES)))
   }
 
   let { bytes, more } = await reply.bytesUpTo(ranged ? first : limit, take)
@@ -100,14 +105,8 @@ export async function readTextHead(api: ApiClient, address: string, server: stri
   }
   const truncated = more || (totalBytes !== null && totalBytes > length)
   // A text read to its end ends its last character; one cut at the limit drops the cut character.
-  if (!truncated) {
-    const rest = decoder.decode()
-    if (rest) {
-      parts.push(rest)
-      await options.onPart?.(rest, { totalBytes, truncated })
-    }
-  }
-  return { text: parts.join(''), totalBytes, truncated }
+  await handOn(decoder.finish(!truncated), { totalBytes, truncated })
+  return { text: parts.join(''), totalBytes, truncated, encoding: decoder.encoding ?? 'utf-8' }
 }
 
 function lengthOf(header: string | null): number | null {

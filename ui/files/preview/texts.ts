@@ -1,7 +1,7 @@
 // The dialog's own texts in both languages, chosen by the current locale.
 import type { Locale } from '@/frame/i18n'
 
-export type PreviewTextKey = 'previewOf' | 'download' | 'close' | 'unsupportedFormat' | 'previewError' | 'downloadFile'
+export type PreviewTextKey = 'previewOf' | 'download' | 'close' | 'unsupportedFormat' | 'notText' | 'encodingOf' | 'previewError' | 'downloadFile'
 
 export const PREVIEW_TEXTS: Record<Locale, Record<PreviewTextKey, string>> = {
   en: {
@@ -9,6 +9,8 @@ export const PREVIEW_TEXTS: Record<Locale, Record<PreviewTextKey, string>> = {
     download: 'Download',
     close: 'Close',
     unsupportedFormat: 'Unsupported file format',
+    notText: 'Not a text file',
+    encodingOf: 'Encoding: ',
     previewError: 'Preview failed',
     downloadFile: 'Download File',
   },
@@ -17,6 +19,8 @@ export const PREVIEW_TEXTS: Record<Locale, Record<PreviewTextKey, string>> = {
     download: '下载',
     close: '关闭',
     unsupportedFormat: '不支持的文件格式',
+    notText: '不是文本文件',
+    encodingOf: '编码：',
     previewError: '预览失败',
     downloadFile: '下载文件',
   },

@@ -4,6 +4,7 @@ import { ApiClient, RequestFailure } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import type { TextHead, TextReadOptions } from './boundedText'
 import { LoadSequence } from './loads'
+import { NotTextError, type TextEncoding } from './textDecoding'
 import type { PreviewHighlighter } from './renderers/highlighter'
 import { encodeSlice, StyleTable, type ColouredLines } from './colouredLines'
 import type { TextRows } from './textRows'
@@ -53,7 +54,12 @@ function colouredOf(preview: { textRows: { value: TextRows | null }; highlighted
 const fakeSlice = (lines: string[], dark: boolean) =>
   encodeSlice(lines.map((content) => (content ? [{ content, color: dark ? '#eeeeee' : '#111111' }] : [])), new StyleTable())
 
-const head = (text: string, truncated = false, totalBytes: number | null = text.length): TextHead => ({ text, truncated, totalBytes })
+const head = (text: string, truncated = false, totalBytes: number | null = text.length, encoding: TextEncoding = 'utf-8'): TextHead => ({
+  text,
+  truncated,
+  totalBytes,
+  encoding,
+})
 
 function fakeHighlighter(log: string[] = [], fail = false): PreviewHighlighter {
   return {
@@ -188,6 +194,24 @@ describe('text kinds', () => {
     reads.pending[0].reject(new RequestFailure('status', 'HTTP 404', { status: 404 }))
     await flush()
     expect([preview.error.value, errors, preview.loading.value]).toEqual(['HTTP 404', ['HTTP 404'], false])
+  })
+
+  it('a file that is not text shows the not-a-text state, without an error or a message', async () => {
+    const { preview, show, reads, errors } = setup()
+    await show(file('image.txt'))
+    reads.pending[0].reject(new NotTextError())
+    await flush()
+    expect([preview.notText.value, preview.error.value, errors, preview.loading.value, preview.textRows.value]).toEqual([true, '', [], false, null])
+  })
+
+  it('the encoding a text was decoded with is kept until the next file', async () => {
+    const { preview, show, reads } = setup()
+    await show(file('latin.txt'))
+    reads.pending[0].resolve(head('café', false, 4, 'windows-1252'))
+    await flush()
+    expect(preview.encoding.value).toBe('windows-1252')
+    await show(file('next.txt'))
+    expect([preview.encoding.value, preview.notText.value]).toEqual([null, false])
   })
 
   it('a text cut at the limit carries the notice with the file size', async () => {

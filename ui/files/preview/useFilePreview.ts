@@ -15,6 +15,7 @@ import { readTextHead, TEXT_LIMIT, type TextHead } from './boundedText'
 import { classifyName, TEXT_KINDS, type PreviewKind } from './kinds'
 import { LoadSequence } from './loads'
 import { truncatedNotice } from './texts'
+import { NotTextError, type TextEncoding } from './textDecoding'
 import type { PreviewHighlighter } from './renderers/highlighter'
 import { ColouredLines } from './colouredLines'
 import { safeCut, TextRows } from './textRows'
@@ -99,6 +100,10 @@ export function useFilePreview(options: UseFilePreviewOptions) {
   const htmlContent = shallowRef('')
   /** "Showing the first 2 MiB of …" when a text kind was cut at the limit. */
   const notice = shallowRef('')
+  /** How a text kind's bytes were decoded; null until a text is shown. */
+  const encoding = shallowRef<TextEncoding | null>(null)
+  /** A text kind's file turned out not to be text (binary bytes): the panel with the Download button. */
+  const notText = shallowRef(false)
 
   let highlighter: Promise<PreviewHighlighter> | null = null
   /** One highlighter per dialog, created on its first code preview; callers during creation share it. */
@@ -121,6 +126,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     markdownContent.value = ''
     htmlContent.value = ''
     notice.value = ''
+    encoding.value = null
+    notText.value = false
   }
 
   async function colour(text: string, isCurrent: () => boolean): Promise<void> {
@@ -246,6 +253,7 @@ export function useFilePreview(options: UseFilePreviewOptions) {
 
   async function showText(head: TextHead, kind: PreviewKind, isCurrent: () => boolean, shown: TextRows | null) {
     if (head.truncated) setNotice(head.totalBytes)
+    encoding.value = head.encoding
     if (kind === 'code' || kind === 'text') {
       const rows = finishRows(shown, head.text)
       textRows.value = rows
@@ -294,6 +302,10 @@ export function useFilePreview(options: UseFilePreviewOptions) {
       await showText(head, kinds.kind, run.isCurrent, shown)
     } catch (failure) {
       if (!run.isCurrent()) return
+      if (failure instanceof NotTextError) {
+        notText.value = true
+        return
+      }
       const text = failureText(failure, '') || (failure instanceof Error ? failure.message : '') || options.previewError()
       error.value = text
       options.notifyError(text)
@@ -361,6 +373,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
     markdownContent,
     htmlContent,
     notice,
+    encoding,
+    notText,
     video,
     load,
     close,

@@ -3,7 +3,7 @@ import { createApiBase } from '../apiBase'
 import { PreferenceStore, createMemoryStorage } from '../preferenceStore'
 import { ServiceSession } from '../session'
 import { isValidBaseUrl } from './baseUrl'
-import { createLoginController } from './loginController'
+import { LOGIN_TIMEOUT_MS, createLoginController } from './loginController'
 
 const BASE = 'http://127.0.0.1:4000'
 
@@ -335,6 +335,20 @@ describe('logging in', () => {
     expect(router.push).not.toHaveBeenCalled()
     expect(login.form.password).toBe('wrong')
     expect(login.loggingIn.value).toBe(false)
+  })
+
+  it('a login left unanswered ends at its time limit with the failure message', async () => {
+    vi.useFakeTimers()
+    const never: Route = (_url, init) =>
+      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))))
+    const { login, storage, notify } = setup({ apiBaseUrl: BASE }, { '/api/login': never })
+    const done = login.login(valid)
+    await vi.advanceTimersByTimeAsync(LOGIN_TIMEOUT_MS - 1)
+    expect([login.loggingIn.value, notify.error.mock.calls]).toEqual([true, []])
+    await vi.advanceTimersByTimeAsync(1)
+    await done
+    expect(notify.error).toHaveBeenCalledWith('login.loginFailed')
+    expect([login.loggingIn.value, storage.data.has('access_token')]).toEqual([false, false])
   })
 
   it('sends nothing when a rule fails', async () => {

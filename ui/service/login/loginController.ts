@@ -41,6 +41,12 @@ export const AFTER_LOGIN_ROUTE = '/search'
  */
 export const START_PROBE_TIMEOUT_MS = 5000
 
+/**
+ * The time limit of the login request. Checking a password takes the service a moment; a request still
+ * unanswered after this long never will be, and the form is given back with the login failure message.
+ */
+export const LOGIN_TIMEOUT_MS = 10000
+
 export function createLoginController(deps: LoginDeps) {
   const { store, apiBase, router, t, notify, log = console } = deps
   // The sanitiser is loaded with the first agreement: most starts show none.
@@ -160,7 +166,7 @@ export function createLoginController(deps: LoginDeps) {
     loggingIn.value = true
     try {
       const baseUrl = apiBase.url.value
-      const token = await clientFor(baseUrl).login(form.username, form.password)
+      const token = await clientFor(baseUrl).login(form.username, form.password, { timeoutMs: LOGIN_TIMEOUT_MS })
       // The start address becomes the stored one once a login to it succeeded (nothing was stored before).
       if (baseUrl === apiBase.startUrlInUse()) apiBase.update(baseUrl)
       store.set(SessionKeys.accessToken, token)
