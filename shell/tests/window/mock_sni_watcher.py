@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""A minimal StatusNotifierWatcher with a host on a private session bus, for tray_sni_test.mjs.
+
+    mock_sni_watcher.py
+
+It owns org.kde.StatusNotifierWatcher, says a host is registered, and writes every registration to standard
+output as one JSON line. The test acts as the host would through the interface org.quillmere.MockWatcher:
+Item(s service) returns the item's properties, Activate(s service) asks for its primary action, Menu(s service)
+returns the entries of its com.canonical.dbusmenu menu, and Click(s service, i id) clicks one of them. The
+answers are JSON strings.
+"""
+
+import json
+import time
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+NAME = "org.kde.StatusNotifierWatcher"
+PATH = "/StatusNotifierWatcher"
+ITEM = "org.kde.StatusNotifierItem"
+ITEM_PATH = "/StatusNotifierItem"
+MENU = "com.canonical.dbusmenu"
+PROPERTIES = "org.freedesktop.DBus.Properties"
+CONTROL = "org.quillmere.MockWatcher"
+
+
+def log(event, **fields):
+    print(json.dumps({"event": event, **fields}), flush=True)
+
+
+def plain(value):
+    """D-Bus values as JSON."""
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(k): plain(v) for k, v in value.items()}
+    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
+        return [plain(v) for v in value]
+    if isinstance(value, (dbus.String, dbus.ObjectPath)):
+        return str(value)
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    return value
+
+
+class Watcher(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(bus, PATH)
+        self.bus = bus
+        self.items = []
+
+    def _properties(self):
+        return {
+            "RegisteredStatusNotifierItems": dbus.Array(self.items, signature="s"),
+            "IsStatusNotifierHostRegistered": dbus.Boolean(True),
+            "ProtocolVersion": dbus.Int32(0),
+        }
+
+    @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
+    def Get(self, interface, prop):
+        log("Get", interface=str(interface), property=str(prop))
+        return self._properties()[str(prop)]
+
+    @dbus.service.method(PROPERTIES, in_signature="s", out_signature="a{sv}")
+    def GetAll(self, interface):
+        return self._properties()
+
+    @dbus.service.method(NAME, in_signature="s", sender_keyword="sender")
+    def RegisterStatusNotifierItem(self, service, sender=None):
+        log("RegisterStatusNotifierItem", service=str(service), sender=str(sender))
+        self.items.append(str(service))
+        self.StatusNotifierItemRegistered(service)
+
+    @dbus.service.method(NAME, in_signature="s")
+    def RegisterStatusNotifierHost(self, service):
+        log("RegisterStatusNotifierHost", service=str(service))
+
+    @dbus.service.signal(NAME, signature="s")
+    def StatusNotifierItemRegistered(self, service):
+        pass
+
+    def _item(self, service):
+        return self.bus.get_object(str(service), ITEM_PATH, introspect=False)
+
+    def _menu(self, service):
+        path = self._item(service).Get(ITEM, "Menu", dbus_interface=PROPERTIES)
+        return self.bus.get_object(str(service), path, introspect=False)
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="s")
+    def Item(self, service):
+        return json.dumps(plain(self._item(service).GetAll(ITEM, dbus_interface=PROPERTIES)))
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def Activate(self, service):
+        self._item(service).Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
+
+    @dbus.service.method(CONTROL, in_signature="s", out_signature="s")
+    def Menu(self, service):
+        """The top-level entries: id and every property the menu gives (absent ones have their defaults)."""
+        _revision, layout = self._menu(service).GetLayout(
+            dbus.Int32(0), dbus.Int32(-1), dbus.Array([], signature="s"), dbus_interface=MENU
+        )
+        _root_id, _root_properties, children = layout
+        return json.dumps([{"id": int(child[0]), **plain(child[1])} for child in children])
+
+    @dbus.service.method(CONTROL, in_signature="si")
+    def Click(self, service, entry):
+        self._menu(service).Event(
+            dbus.Int32(entry),
+            "clicked",
+            dbus.Int32(0, variant_level=1),
+            dbus.UInt32(int(time.time())),
+            dbus_interface=MENU,
+            ignore_reply=True,  # "Exit" ends the client before it could answer
+        )
+
+
+def main():
+    DBusGMainLoop(set_as_default=True)
+    bus = dbus.SessionBus()
+    watcher = Watcher(bus)
+    name = dbus.service.BusName(NAME, bus)
+    log("ready")
+    loop = GLib.MainLoop()
+    try:
+        loop.run()
+    finally:
+        del name, watcher
+
+
+if __name__ == "__main__":
+    main()
