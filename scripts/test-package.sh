@@ -128,8 +128,8 @@ if grep -q '^vue@' "$bundled" && [ -z "$missing" ]; then
 else
   fail "each npm package in the built interface is in the client's notice file; missing:"$'\n'"$missing"
 fi
-# A C++ library is compiled in when the program defines symbols of its namespace; its notice must then be in the
-# program's package.
+# A C++ library is compiled in when the program defines symbols of its namespace (templates and inline functions
+# of a header count, even where the rest is a shared library); its notice must then be in the program's package.
 for entry in quillmere:quillmere:nlohmann::nlohmann-json quillmere-devservice:quillmere-devservice:nlohmann::nlohmann-json \
   quillmere-devservice:quillmere-devservice:httplib::cpp-httplib; do
   IFS=: read -r program package namespace _ library <<<"$entry"

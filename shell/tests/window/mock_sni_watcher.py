@@ -15,8 +15,8 @@ import time
 
 import dbus
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
-from gi.repository import GLib
+
+from mock_bus import log, plain, serve
 
 NAME = "org.kde.StatusNotifierWatcher"
 PATH = "/StatusNotifierWatcher"
@@ -25,23 +25,6 @@ ITEM_PATH = "/StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 CONTROL = "org.quillmere.MockWatcher"
-
-
-def log(event, **fields):
-    print(json.dumps({"event": event, **fields}), flush=True)
-
-
-def plain(value):
-    """D-Bus values as JSON."""
-    if isinstance(value, (dbus.Dictionary, dict)):
-        return {str(k): plain(v) for k, v in value.items()}
-    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
-        return [plain(v) for v in value]
-    if isinstance(value, (dbus.String, dbus.ObjectPath)):
-        return str(value)
-    if isinstance(value, dbus.Boolean):
-        return bool(value)
-    return value
 
 
 class Watcher(dbus.service.Object):
@@ -116,18 +99,5 @@ class Watcher(dbus.service.Object):
         )
 
 
-def main():
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    watcher = Watcher(bus)
-    name = dbus.service.BusName(NAME, bus)
-    log("ready")
-    loop = GLib.MainLoop()
-    try:
-        loop.run()
-    finally:
-        del name, watcher
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, Watcher)
