@@ -2,23 +2,21 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-
-#include <algorithm>
+#include <QDBusInterface>
 
 namespace quillmere {
 
 namespace {
 
-// Whether Qt serves the icon as a StatusNotifierItem: it then owns a bus name
-// org.kde.StatusNotifierItem-<pid>-<n> on the session bus, from the moment the icon is shown.
-bool servedAsStatusNotifierItem()
+// Whether Qt shows the icon as a StatusNotifierItem: it asks, as here, whether a StatusNotifierWatcher on the
+// session bus has a host registered, and uses the X11 tray otherwise.
+bool statusNotifierHostRegistered()
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
-    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
-    const QStringList names = bus.interface()->registeredServiceNames().value();
-    return std::any_of(names.begin(), names.end(), [&](const QString &name) { return name.startsWith(prefix); });
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusInterface watcher(watcherName, QStringLiteral("/StatusNotifierWatcher"), watcherName, bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
 }
 
 } // namespace
@@ -43,8 +41,8 @@ Tray::Tray(std::function<ShellWindow *()> mainWindow, std::function<void(int)> r
         if (reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && statusNotifierItem_))
             toggleWindow(mainWindow_());
     });
+    statusNotifierItem_ = statusNotifierHostRegistered();
     icon_.show();
-    statusNotifierItem_ = servedAsStatusNotifierItem();
 }
 
 void Tray::onMenuEntry(const QString &id)

@@ -25,6 +25,7 @@ ITEM_PATH = "/StatusNotifierItem"
 MENU = "com.canonical.dbusmenu"
 PROPERTIES = "org.freedesktop.DBus.Properties"
 CONTROL = "org.quillmere.MockWatcher"
+PROPERTY_TYPES = {"RegisteredStatusNotifierItems": "as", "IsStatusNotifierHostRegistered": "b", "ProtocolVersion": "i"}
 
 
 class Watcher(dbus.service.Object):
@@ -39,6 +40,21 @@ class Watcher(dbus.service.Object):
             "IsStatusNotifierHostRegistered": dbus.Boolean(True),
             "ProtocolVersion": dbus.Int32(0),
         }
+
+    @dbus.service.method(
+        dbus.INTROSPECTABLE_IFACE,
+        out_signature="s",
+        path_keyword="object_path",
+        connection_keyword="connection",
+    )
+    def Introspect(self, object_path, connection):
+        """dbus-python's description with the properties added: Qt reads a property only when it is described."""
+        described = "".join(
+            f'<property name="{name}" type="{signature}" access="read"/>' for name, signature in PROPERTY_TYPES.items()
+        )
+        xml = super().Introspect(object_path, connection)
+        opening = f'<interface name="{NAME}">'
+        return xml.replace(opening, opening + described)
 
     @dbus.service.method(PROPERTIES, in_signature="ss", out_signature="v")
     def Get(self, interface, prop):

@@ -24,10 +24,14 @@ async function trayOnStatusNotifierHost() {
   await client.start()
   try {
     let item
-    await check('the client registers one StatusNotifierItem, named by its process, and no X11 tray icon', async () => {
+    await check("the client registers one StatusNotifierItem, its process's, and no X11 tray icon", async () => {
       const registration = await waitFor('the item to register', () => watcher.calls.find((c) => c.event === 'RegisterStatusNotifierItem'))
+      // Qt names the item by its connection, the client's.
       item = registration.service
-      assert.match(item, new RegExp(`^org\\.kde\\.StatusNotifierItem-${client.process.pid}-\\d+$`))
+      assert.equal(item, registration.sender)
+      const pid = busCall(bus, 'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID',
+        `string:${item}`)
+      assert.match(pid, new RegExp(`uint32 ${client.process.pid}\\s*$`))
       const properties = control(bus, 'Item', `string:${item}`)
       assert.equal(properties.ToolTip[2], 'QuillmereNative', JSON.stringify(properties.ToolTip))
       assert.equal(properties.Status, 'Active')
@@ -69,8 +73,8 @@ async function trayOnStatusNotifierHost() {
       control(bus, 'Click', `string:${item}`, `int32:${entries[0].id}`)
       await waitFor('the window to hide', () => !client.mapped())
       control(bus, 'Click', `string:${item}`, `int32:${entries[1].id}`)
-      const ended = await waitFor('the process to end', () => !client.alive() && client.process.exited, 10000)
-      assert.deepEqual(await ended.then(({ code, signal }) => ({ code, signal })), { code: 0, signal: null })
+      const { code, signal } = await waitFor('the process to end', () => !client.alive() && client.process.exited, 10000)
+      assert.deepEqual({ code, signal }, { code: 0, signal: null })
     })
   } finally {
     await client.close()
