@@ -17,7 +17,7 @@ fail() {
   failures=$((failures + 1))
 }
 
-vite_would_run() { make -n ui 2>/dev/null | grep -q 'npm run build'; }
+vite_would_run() { [[ "$(make -n ui 2>/dev/null)" == *'npm run build'* ]]; }
 client_relinked() {
   cmake --build "$build" --target quillmere >"$work/build.log" 2>&1 || { cat "$work/build.log"; return 0; }
   [ "$build/bin/quillmere" -nt "$work/before" ]
