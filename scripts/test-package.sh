@@ -133,16 +133,18 @@ fi
 for entry in quillmere:quillmere:nlohmann::nlohmann-json quillmere-devservice:quillmere-devservice:nlohmann::nlohmann-json \
   quillmere-devservice:quillmere-devservice:httplib::cpp-httplib; do
   IFS=: read -r program package namespace _ library <<<"$entry"
-  if nm -C --defined-only "$build/bin/$program" | grep -q " $namespace::"; then
-    zcat "$docs/$package/third-party-notices.txt.gz" | grep -qx "Name: $library" &&
+  if nm -C --defined-only "$build/bin/$program" | grep " $namespace::" >/dev/null; then
+    zcat "$docs/$package/third-party-notices.txt.gz" | grep -x "Name: $library" >/dev/null &&
       ok "$program has $library compiled in, and its package's notices name it" ||
       fail "$program has $library compiled in, and its package's notices name it"
   fi
 done
-# Every licence that a notice names (each identifier of an expression) has its paragraph in the copyright file.
+# Every licence that a notice names (each identifier of an expression; the line after a package's version, not
+# those of the licence texts) has its paragraph in the copyright file.
 unnamed=""
-for licence in $(grep -h '^License: ' <(echo "$notices") <(zcat "$docs/quillmere-devservice/third-party-notices.txt.gz") |
-  cut -d' ' -f2- | tr '()' '  ' | tr ' ' '\n' | grep -vx -e '' -e OR -e AND -e or -e and | sort -u); do
+for licence in $(cat <(echo "$notices") <(zcat "$docs/quillmere-devservice/third-party-notices.txt.gz") |
+  awk '/^Version: /{after=1; next} after && /^License: /{print substr($0, 10)} {after=0}' |
+  tr '()' '  ' | tr ' ' '\n' | grep -vx -e '' -e OR -e AND -e or -e and | sort -u); do
   grep -qx "License: $licence" "$docs/quillmere/copyright" || unnamed+=" $licence"
 done
 [ -z "$unnamed" ] && ok "the copyright file has a paragraph for every licence in the notices" ||
