@@ -15,9 +15,9 @@ deps:
 	scripts/install-deps.sh
 
 # The interface layer is built first: the shell compiles its output into the executable. Vite runs only when a
-# source of the interface, its lock file or its configuration is newer than the last output (the start page that
-# every build writes last serves as the stamp); an unchanged tree goes straight to CMake, whose embedding step
-# leaves the client alone when the files are the same.
+# source of the interface, its lock file or its configuration is newer than the last output (the start page, which
+# every build writes anew after emptying the folder, serves as the stamp); an unchanged tree goes straight to
+# CMake, whose embedding step leaves the client alone when the files are the same.
 UI_STAMP := build/ui-dist/index.html
 UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/e2e -prune -o -path ui/test-results -prune \
 	-o -type f ! -name '*.test.ts' -print)
