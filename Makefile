@@ -7,15 +7,24 @@ SANITIZE_BUILD := build-sanitize
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui test test-cpp test-sanitize test-ui test-e2e \
-	test-package package fuzz-config run bench clean
+	test-package test-incremental package fuzz-config run bench clean
 
 all: build
 
 deps:
 	scripts/install-deps.sh
 
-# The interface layer is built first: the shell compiles its output into the executable.
-ui: deps
+# The interface layer is built first: the shell compiles its output into the executable. Vite runs only when a
+# source of the interface, its lock file or its configuration is newer than the last output (the start page, which
+# every build writes anew after emptying the folder, serves as the stamp); an unchanged tree goes straight to
+# CMake, whose embedding step leaves the client alone when the files are the same.
+UI_STAMP := build/ui-dist/index.html
+UI_SOURCES := $(shell find ui -path ui/node_modules -prune -o -path ui/e2e -prune -o -path ui/test-results -prune \
+	-o -type f ! -name '*.test.ts' -print)
+
+ui: $(UI_STAMP)
+
+$(UI_STAMP): $(UI_SOURCES) | deps
 	cd ui && npm run build
 
 build: ui
@@ -23,7 +32,7 @@ build: ui
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e test-package
+	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e test-package test-incremental
 
 # The shell's core library and the stand-in service built again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Clang), with the fuzz targets; no Qt parts.
@@ -67,6 +76,10 @@ package: build
 # Builds the packages twice, compares them, runs lintian and installs them into a scratch root.
 test-package:
 	BUILD=$(BUILD) scripts/test-package.sh
+
+# A second build of an unchanged tree runs neither Vite nor the client's link.
+test-incremental:
+	BUILD=$(BUILD) scripts/test-incremental.sh
 
 run: build
 	scripts/run-demo.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages (`make package`), checked as a user would get them: built twice and compared apart from
 # time stamps, free of the build's own paths, clean for lintian (no errors), with a desktop entry and AppStream
-# metainfo that their validators accept, installed with dpkg into a scratch root (never the real system), and
+# metainfo that their validators accept, installed with dpkg into a scratch root (never the real system), with
+# third-party notices that cover what the programs carry and licences that the copyright file names, and
 # the installed client answering --version and --help. Assumes `make build` ran; BUILD names another build folder.
 set -euo pipefail
 repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -104,7 +105,8 @@ installed="$(dpkg-query --admindir="$target/var/lib/dpkg" -W -f='${Package} ${St
 
 for file in usr/bin/quillmere usr/bin/quillmere-devservice usr/share/applications/org.quillmere.Quillmere.desktop \
   usr/share/metainfo/org.quillmere.Quillmere.metainfo.xml \
-  usr/share/icons/hicolor/64x64/apps/org.quillmere.Quillmere.png usr/share/doc/quillmere/copyright; do
+  usr/share/icons/hicolor/64x64/apps/org.quillmere.Quillmere.png usr/share/doc/quillmere/copyright \
+  usr/share/doc/quillmere/third-party-notices.txt.gz usr/share/doc/quillmere-devservice/third-party-notices.txt.gz; do
   [ -f "$target/$file" ] && ok "installed /$file" || fail "installed /$file"
 done
 
@@ -119,6 +121,41 @@ desktop-file-validate "$target/usr/share/applications/org.quillmere.Quillmere.de
   ok "desktop-file-validate accepts the desktop entry" || { fail "desktop-file-validate"; cat "$work/desktop"; }
 appstreamcli validate --no-net "$target/usr/share/metainfo/org.quillmere.Quillmere.metainfo.xml" >"$work/as" 2>&1 &&
   ok "appstreamcli validate accepts the metainfo" || { fail "appstreamcli validate"; cat "$work/as"; }
+
+echo "# third-party notices"
+docs="$target/usr/share/doc"
+# The packages whose code the interface's build put into its bundle (by their modules' paths, apart from the
+# plug-in that writes the notices): each must have its name and version in the client's notice file.
+bundled="$build/ui-licenses/bundled-packages.txt"
+notices="$(zcat "$docs/quillmere/third-party-notices.txt.gz" 2>/dev/null || true)"
+listed="$(awk '/^Name: /{name=$2} /^Version: /{print name "@" $2}' <<<"$notices" | sort -u)"
+missing="$(comm -23 <(sort -u "$bundled") <(echo "$listed"))"
+if grep -q '^vue@' "$bundled" && [ -z "$missing" ]; then
+  ok "each of the $(wc -l <"$bundled") npm packages in the built interface is in the client's notice file"
+else
+  fail "each npm package in the built interface is in the client's notice file; missing:"$'\n'"$missing"
+fi
+# A C++ library is compiled in when the program defines symbols of its namespace (templates and inline functions
+# of a header count, even where the rest is a shared library); its notice must then be in the program's package.
+for entry in quillmere:quillmere:nlohmann::nlohmann-json quillmere-devservice:quillmere-devservice:nlohmann::nlohmann-json \
+  quillmere-devservice:quillmere-devservice:httplib::cpp-httplib; do
+  IFS=: read -r program package namespace _ library <<<"$entry"
+  if nm -C --defined-only "$build/bin/$program" | grep " $namespace::" >/dev/null; then
+    zcat "$docs/$package/third-party-notices.txt.gz" | grep -x "Name: $library" >/dev/null &&
+      ok "$program has $library compiled in, and its package's notices name it" ||
+      fail "$program has $library compiled in, and its package's notices name it"
+  fi
+done
+# Every licence that a notice names (each identifier of an expression; the line after a package's version, not
+# those of the licence texts) has its paragraph in the copyright file.
+unnamed=""
+for licence in $(cat <(echo "$notices") <(zcat "$docs/quillmere-devservice/third-party-notices.txt.gz") |
+  awk '/^Version: /{after=1; next} after && /^License: /{print substr($0, 10)} {after=0}' |
+  tr '()' '  ' | tr ' ' '\n' | grep -vx -e '' -e OR -e AND -e or -e and | sort -u); do
+  grep -qx "License: $licence" "$docs/quillmere/copyright" || unnamed+=" $licence"
+done
+[ -z "$unnamed" ] && ok "the copyright file has a paragraph for every licence in the notices" ||
+  fail "the copyright file has a paragraph for every licence in the notices; missing:$unnamed"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

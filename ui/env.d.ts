@@ -4,7 +4,3 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
-declare module 'exceljs/dist/exceljs.bare.min.js' {
-  const ExcelJS: unknown
-  export default ExcelJS
-}

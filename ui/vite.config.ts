@@ -2,8 +2,12 @@ import { fileURLToPath, URL } from 'node:url'
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { startPagePreloads } from './frame/startPagePreloads'
+import { thirdPartyNotices } from './frame/thirdPartyNotices'
 
 const uiDir = fileURLToPath(new URL('.', import.meta.url))
+const buildDir = fileURLToPath(new URL('../build', import.meta.url))
+// Outside the embedded files: the packages install the notice file as documentation.
+const notices = thirdPartyNotices(uiDir, `${buildDir}/ui-licenses/third-party-notices.txt`, `${buildDir}/ui-licenses/bundled-packages.txt`)
 
 // The start page lives in assets/; every other folder holds one subsystem of the interface.
 export default defineConfig({
@@ -11,7 +15,7 @@ export default defineConfig({
   base: '/',
   publicDir: false,
   // A new profile opens on the login view: its files are fetched with the entry's.
-  plugins: [vue(), startPagePreloads('/service/login/LoginView.vue')],
+  plugins: [vue(), startPagePreloads('/service/login/LoginView.vue'), ...notices],
   // vue-i18n: Composition API only, no legacy build, no devtools hooks in production.
   define: {
     __VUE_I18N_LEGACY_API__: 'false',
@@ -23,11 +27,11 @@ export default defineConfig({
   },
   server: { fs: { allow: [uiDir] } },
   // Workers are ES modules, as the PDF renderer's worker code is.
-  worker: { format: 'es' },
+  worker: { format: 'es', plugins: () => notices },
   build: {
     // The desktop shell's web engine is QtWebEngine 6.4, a Chromium 102 base: syntax newer than that is lowered.
     target: 'chrome102',
-    outDir: fileURLToPath(new URL('../build/ui-dist', import.meta.url)),
+    outDir: `${buildDir}/ui-dist`,
     emptyOutDir: true,
     assetsDir: 'static',
     sourcemap: false,

@@ -1,8 +1,25 @@
 #include "tray.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusInterface>
 
 namespace quillmere {
+
+namespace {
+
+// Whether Qt shows the icon as a StatusNotifierItem: it asks, as here, whether a StatusNotifierWatcher on the
+// session bus has a host registered, and uses the X11 tray otherwise.
+bool statusNotifierHostRegistered()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
+    QDBusInterface watcher(watcherName, QStringLiteral("/StatusNotifierWatcher"), watcherName, bus);
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+} // namespace
 
 Tray::Tray(std::function<ShellWindow *()> mainWindow, std::function<void(int)> requestExit, QObject *parent)
     : QObject(parent), mainWindow_(std::move(mainWindow)), requestExit_(std::move(requestExit))
@@ -20,8 +37,11 @@ Tray::Tray(std::function<ShellWindow *()> mainWindow, std::function<void(int)> r
     icon_.setToolTip(QStringLiteral("QuillmereNative"));
     icon_.setContextMenu(&menu_);
     connect(&icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) toggleWindow(mainWindow_());
+        // The X11 tray reports a single click before each double click: only the double click toggles there.
+        if (reason == QSystemTrayIcon::DoubleClick || (reason == QSystemTrayIcon::Trigger && statusNotifierItem_))
+            toggleWindow(mainWindow_());
     });
+    statusNotifierItem_ = statusNotifierHostRegistered();
     icon_.show();
 }
 

@@ -24,12 +24,12 @@ import {
   openLoggedIn,
   runWindowTest,
   start,
-  startBus,
   startService,
   stop,
   waitFor,
   x,
 } from './session.mjs'
+import { startBus } from './session_bus.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {

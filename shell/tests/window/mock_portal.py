@@ -9,15 +9,15 @@ interface org.quillmere.MockPortal: Activate(s id) sends Activated then Deactiva
 ActivateWithBadTypes() sends an Activated signal whose arguments have other types.
 """
 
-import json
 import sys
 import time
 
 import dbus
 import dbus.lowlevel
 import dbus.service
-from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
+
+from mock_bus import log, plain, serve
 
 NAME = "org.freedesktop.portal.Desktop"
 PATH = "/org/freedesktop/portal/desktop"
@@ -26,21 +26,6 @@ REQUEST = "org.freedesktop.portal.Request"
 CONTROL = "org.quillmere.MockPortal"
 
 MODE = sys.argv[1]
-
-
-def log(event, **fields):
-    print(json.dumps({"event": event, **fields}), flush=True)
-
-
-def plain(value):
-    """D-Bus values as JSON."""
-    if isinstance(value, (dbus.Dictionary, dict)):
-        return {str(k): plain(v) for k, v in value.items()}
-    if isinstance(value, (dbus.Array, dbus.Struct, list, tuple)):
-        return [plain(v) for v in value]
-    if isinstance(value, (dbus.String, dbus.ObjectPath)):
-        return str(value)
-    return value
 
 
 class Request(dbus.service.Object):
@@ -137,18 +122,5 @@ class Portal(dbus.service.Object):
         self.bus.send_message(signal)
 
 
-def main():
-    DBusGMainLoop(set_as_default=True)
-    bus = dbus.SessionBus()
-    portal = Portal(bus)
-    name = dbus.service.BusName(NAME, bus)
-    log("ready", mode=MODE)
-    loop = GLib.MainLoop()
-    try:
-        loop.run()
-    finally:
-        del name, portal
-
-
 if __name__ == "__main__":
-    main()
+    serve(NAME, Portal, mode=MODE)

@@ -7,13 +7,9 @@
 //   node portal_hotkeys_test.mjs <path-to-quillmere>
 
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, holds, runWindowTest, start, startBus, stop, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, runWindowTest, stop, waitFor, x } from './session.mjs'
+import { busCall, startBus, startMock } from './session_bus.mjs'
 
-const here = fileURLToPath(new URL('.', import.meta.url))
-const PYTHON = '/usr/bin/python3' // Debian's, which has python3-dbus and python3-gi
 const HOTKEYS = [
   { name: 'default_page', hot_key: 'ctrl+shift+k', param: 'http://localhost:3001/quick-launcher' },
   { name: 'current_path', hot_key: 'alt+`', param: 'http://localhost:3001/search' },
@@ -22,28 +18,8 @@ const HOTKEYS = [
 const ASKING = 'Global hotkeys: asking the desktop portal for GlobalShortcuts, because the session is Wayland (XDG_SESSION_TYPE=wayland)'
 const OFFERED = "Global hotkeys: the desktop portal's GlobalShortcuts (version 1)"
 
-/** The mock portal on `bus`; its JSON lines are collected in `calls`. */
-async function startPortal(bus, mode) {
-  const portal = start(PYTHON, [join(here, 'mock_portal.py'), mode], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } })
-  portal.calls = []
-  let partial = ''
-  portal.stdout.on('data', (d) => {
-    partial += d
-    const parts = partial.split('\n')
-    partial = parts.pop()
-    portal.calls.push(...parts.filter(Boolean).map((line) => JSON.parse(line)))
-  })
-  await waitFor('the mock portal', () => portal.calls.some((c) => c.event === 'ready'), 20000)
-  return portal
-}
-
 function control(bus, method, ...args) {
-  execFileSync(
-    'dbus-send',
-    ['--session', '--print-reply', '--dest=org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop',
-      `org.quillmere.MockPortal.${method}`, ...args],
-    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address }, stdio: ['ignore', 'pipe', 'pipe'] },
-  )
+  busCall(bus, 'org.freedesktop.portal.Desktop', '/org/freedesktop/portal/desktop', `org.quillmere.MockPortal.${method}`, ...args)
 }
 
 function waylandClient(name, bus) {
@@ -69,7 +45,7 @@ async function restWorks(client) {
 
 async function portalBinds() {
   const bus = await startBus()
-  const portal = await startPortal(bus, 'serve')
+  const portal = await startMock(bus, 'mock_portal.py', 'serve')
   const client = waylandClient('portal', bus)
   await client.start()
   try {
@@ -132,7 +108,7 @@ async function portalBinds() {
 
 async function portalRefuses(mode, reason) {
   const bus = await startBus()
-  const portal = await startPortal(bus, mode)
+  const portal = await startMock(bus, 'mock_portal.py', mode)
   const client = waylandClient(`portal-${mode}`, bus)
   await client.start()
   try {

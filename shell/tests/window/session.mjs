@@ -207,39 +207,6 @@ export async function openLoggedIn(page, baseUrl, token, extra = {}) {
   await page.reload({ waitUntil: 'load', timeout: 120000 })
 }
 
-// ---------------------------------------------------------------- a private session bus
-
-let busCount = 0
-
-/** A private session bus that activates nothing (no service folders): only what this test starts is on it. */
-export async function startBus() {
-  const name = `bus-${++busCount}`
-  const config = join(root, `${name}.conf`)
-  writeFileSync(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=${join(root, name)}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`,
-  )
-  const daemon = start('dbus-daemon', ['--config-file', config, '--nofork', '--print-address=1'])
-  let output = ''
-  daemon.stdout.on('data', (d) => {
-    output += d
-  })
-  const address = await waitFor('dbus-daemon to print its address', () => output.includes('\n') && output.trim(), 20000)
-  return { daemon, address }
-}
-
 // ---------------------------------------------------------------- X session
 
 export let xEnv = { ...process.env }

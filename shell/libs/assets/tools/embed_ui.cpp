@@ -2,13 +2,15 @@
 //
 //   quillmere-embed-ui <dist-dir> <output.cpp>
 //
-// The output starts with a manifest of the inputs (path, size, modification time); when the inputs are
+// The output starts with a manifest of the inputs (path, size, a digest of the bytes); when the inputs are
 // unchanged the tool stops before compressing, and it rewrites the output only when its text changes, so the
-// build recompiles the bundle only after the interface was rebuilt (hashed file names may come and go).
+// build recompiles the bundle and relinks the client only when the interface's files changed, not when a build
+// of the interface wrote the same files again (hashed file names may come and go).
 
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +35,17 @@ std::string readFile(const fs::path &path)
     content << in.rdbuf();
     if (!in) throw std::runtime_error("cannot read " + path.string());
     return content.str();
+}
+
+// FNV-1a (64 bits): enough to tell a changed file from a rewritten one.
+std::uint64_t digest(const std::string &data)
+{
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char c : data) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
 }
 
 std::string compress(const std::string &data)
@@ -83,8 +96,8 @@ int main(int argc, char **argv)
         std::ostringstream manifest;
         manifest << "// quillmere-embed-ui manifest:";
         for (const Input &in : inputs)
-            manifest << ' ' << in.path << ':' << fs::file_size(in.file) << ':'
-                     << fs::last_write_time(in.file).time_since_epoch().count();
+            manifest << ' ' << in.path << ':' << fs::file_size(in.file) << ':' << std::hex << digest(readFile(in.file))
+                     << std::dec;
         manifest << '\n';
 
         std::string previous;

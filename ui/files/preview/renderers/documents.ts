@@ -19,7 +19,10 @@ export interface RenderContext {
   signal: AbortSignal
 }
 
-/** A CSV file is read up to this many bytes; the rows after it are left out. */
+/**
+ * A CSV file is read up to this many bytes; the rows after it are left out. A workbook whose XML holds
+ * more characters is not shown.
+ */
 export const CSV_LIMIT = 4 * TEXT_LIMIT
 
 async function fileBytes({ api, address, signal }: RenderContext): Promise<ArrayBuffer> {
@@ -90,29 +93,6 @@ export async function renderPptx(container: HTMLElement, context: RenderContext)
   if (!container.querySelector('.pptx-preview-slide-wrapper, [class*="slide"]')) throw new Error('no slide drawn')
 }
 
-type CellValue = unknown
-
-/** The text a spreadsheet cell shows: the formula's result, else the formula itself. */
-export function cellText(value: CellValue): string {
-  if (value === null || value === undefined) return ''
-  if (value instanceof Date) return Number.isNaN(value.getTime()) ? '' : value.toISOString().replace('T00:00:00.000Z', '')
-  if (typeof value !== 'object') return String(value)
-  const v = value as Record<string, unknown>
-  if ('result' in v && v.result !== undefined) return cellText(v.result)
-  if (typeof v.formula === 'string') return `=${v.formula}`
-  if (typeof v.sharedFormula === 'string') return `=${v.sharedFormula}`
-  if (Array.isArray(v.richText)) return v.richText.map((part) => String((part as { text?: unknown }).text ?? '')).join('')
-  if ('text' in v) return cellText(v.text)
-  if (typeof v.error === 'string') return v.error
-  return ''
-}
-
-interface WorksheetLike {
-  name: string
-  rowCount: number
-  eachRow(options: { includeEmpty: boolean }, callback: (row: { values: CellValue[] }, rowNumber: number) => void): void
-}
-
 export async function readSpreadsheet(context: RenderContext, extension: string): Promise<SheetData[]> {
   if (extension === 'csv') {
     const head = await readTextHead(context.api, context.address, context.server, { signal: context.signal, limit: CSV_LIMIT })
@@ -121,20 +101,9 @@ export async function readSpreadsheet(context: RenderContext, extension: string)
     return [{ name: 'CSV', rows }]
   }
   if (extension !== 'xlsx') throw new Error(`no reader for .${extension}`)
-  const [bytes, module] = await Promise.all([fileBytes(context), import('exceljs/dist/exceljs.bare.min.js')])
+  const [bytes, { readXlsx }] = await Promise.all([fileBytes(context), import('./xlsx')])
   throwIfAborted(context.signal)
-  const ExcelJS = (module.default ?? module) as { Workbook: new () => { xlsx: { load(data: ArrayBuffer): Promise<unknown> }; worksheets: WorksheetLike[] } }
-  const workbook = new ExcelJS.Workbook()
-  await workbook.xlsx.load(bytes)
-  return workbook.worksheets.map((sheet) => {
-    const rows: string[][] = []
-    sheet.eachRow({ includeEmpty: true }, (row, rowNumber) => {
-      // `values` is 1-based: index 0 is always empty.
-      rows[rowNumber - 1] = row.values.slice(1).map(cellText)
-    })
-    for (let i = 0; i < rows.length; i++) rows[i] ??= []
-    return { name: sheet.name, rows }
-  })
+  return readXlsx(bytes, CSV_LIMIT)
 }
 
 interface PdfPageLike {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest'
 import { parseCsv } from './csv'
-import { cellText, disarmLinks } from './documents'
+import { disarmLinks } from './documents'
 import { ColouredLines, encodeSlice, escapeHtml, StyleTable } from '../colouredLines'
 import { sanitizePreviewHtml } from './sanitize'
 
@@ -47,21 +47,6 @@ describe('rendered documents', () => {
     disarmLinks(box)
     expect(box.innerHTML).not.toMatch(/href|target/)
     expect(box.textContent).toBe('site')
-  })
-
-  it.each([
-    [null, ''],
-    [12.5, '12.5'],
-    ['text', 'text'],
-    [{ formula: 'SUM(B2:B3)' }, '=SUM(B2:B3)'],
-    [{ formula: 'SUM(B2:B3)', result: 1600 }, '1600'],
-    [{ sharedFormula: 'A1', result: undefined }, '=A1'],
-    [{ richText: [{ text: 'a' }, { text: 'b' }] }, 'ab'],
-    [{ text: 'label', hyperlink: 'https://example.com' }, 'label'],
-    [{ error: '#DIV/0!' }, '#DIV/0!'],
-    [new Date(Date.UTC(2024, 0, 5)), '2024-01-05'],
-  ])('cell %o shows %s', (value, text) => {
-    expect(cellText(value)).toBe(text)
   })
 
   it.each([

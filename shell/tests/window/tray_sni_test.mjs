@@ -1,0 +1,86 @@
+// Real-window test of the tray on desktops that host StatusNotifierItems (KDE Plasma, GNOME with the AppIndicator
+// extension, most others) instead of the X11 tray: a private D-Bus session bus on which mock_sni_watcher.py plays
+// the StatusNotifierWatcher and its host. Checked: the client registers its item (and shows no X11 tray icon);
+// the item's Activate, a host's single click, toggles the window; its com.canonical.dbusmenu menu holds
+// "Show/Hide" and "Exit", which toggle the window and end the process with status 0.
+//
+//   node tray_sni_test.mjs <path-to-quillmere>
+
+import assert from 'node:assert/strict'
+import { Client, check, configuredFolder, holds, runWindowTest, stop, waitFor } from './session.mjs'
+import { busCall, startBus, startMock } from './session_bus.mjs'
+
+/** The JSON answer of a MockWatcher control method. */
+function control(bus, method, ...args) {
+  const reply = busCall(bus, 'org.kde.StatusNotifierWatcher', '/StatusNotifierWatcher', `org.quillmere.MockWatcher.${method}`, ...args)
+  const text = /string "([\s\S]*)"\s*$/.exec(reply)?.[1]
+  return text === undefined ? undefined : JSON.parse(text)
+}
+
+async function trayOnStatusNotifierHost() {
+  const bus = await startBus()
+  const watcher = await startMock(bus, 'mock_sni_watcher.py')
+  const client = new Client('sni', { cwd: configuredFolder('sni', []), env: { DBUS_SESSION_BUS_ADDRESS: bus.address } })
+  await client.start()
+  try {
+    let item
+    await check("the client registers one StatusNotifierItem, its process's, and no X11 tray icon", async () => {
+      const registration = await waitFor('the item to register', () => watcher.calls.find((c) => c.event === 'RegisterStatusNotifierItem'))
+      // Qt names the item by its connection, the client's.
+      item = registration.service
+      assert.equal(item, registration.sender)
+      const pid = busCall(bus, 'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID',
+        `string:${item}`)
+      assert.match(pid, new RegExp(`uint32 ${client.process.pid}\\s*$`))
+      const properties = control(bus, 'Item', `string:${item}`)
+      assert.equal(properties.ToolTip[2], 'QuillmereNative', JSON.stringify(properties.ToolTip))
+      assert.equal(properties.Status, 'Active')
+      assert.ok(properties.IconPixmap.length > 0, 'the icon as pixmaps')
+      await holds('no X11 tray icon', () => client.trayIcon() === undefined, 1000)
+      assert.equal(watcher.calls.filter((c) => c.event === 'RegisterStatusNotifierItem').length, 1)
+    })
+
+    await check("the item's Activate hides the shown window, and shows it again maximised", async () => {
+      await waitFor('the window to show', () => client.mapped())
+      control(bus, 'Activate', `string:${item}`)
+      await waitFor('the window to hide', () => !client.mapped())
+      control(bus, 'Activate', `string:${item}`)
+      await waitFor('the window to show', () => client.mapped())
+      await waitFor('the window to be maximised', () => client.maximised())
+    })
+
+    let entries
+    await check('the menu holds "Show/Hide" and "Exit", in this order, enabled, visible and without accelerators', async () => {
+      entries = control(bus, 'Menu', `string:${item}`)
+      assert.deepEqual(
+        entries.map((e) => [e.label, e.enabled ?? true, e.visible ?? true, e.shortcut ?? null]),
+        [
+          ['Show/Hide', true, true, null],
+          ['Exit', true, true, null],
+        ],
+        JSON.stringify(entries),
+      )
+    })
+
+    await check('"Show/Hide" hides the window and shows it again', async () => {
+      control(bus, 'Click', `string:${item}`, `int32:${entries[0].id}`)
+      await waitFor('the window to hide', () => !client.mapped())
+      control(bus, 'Click', `string:${item}`, `int32:${entries[0].id}`)
+      await waitFor('the window to show', () => client.mapped())
+    })
+
+    await check('"Exit" ends the process with status 0 while the window is hidden', async () => {
+      control(bus, 'Click', `string:${item}`, `int32:${entries[0].id}`)
+      await waitFor('the window to hide', () => !client.mapped())
+      control(bus, 'Click', `string:${item}`, `int32:${entries[1].id}`)
+      const { code, signal } = await waitFor('the process to end', () => !client.alive() && client.process.exited, 10000)
+      assert.deepEqual({ code, signal }, { code: 0, signal: null })
+    })
+  } finally {
+    await client.close()
+    await stop(watcher)
+    await stop(bus.daemon)
+  }
+}
+
+await runWindowTest([trayOnStatusNotifierHost])
