@@ -23,7 +23,12 @@ export default defineConfig({
     __INTLIFY_PROD_DEVTOOLS__: 'false',
   },
   resolve: {
-    alias: { '@': uiDir },
+    // jszip's browser entry is a prebuilt bundle that carries pako, lie and setimmediate unseen by the notices:
+    // its sources bring them in as packages of their own.
+    alias: [
+      { find: '@', replacement: uiDir },
+      { find: /^jszip$/, replacement: `${uiDir}/node_modules/jszip/lib/index.js` },
+    ],
   },
   server: { fs: { allow: [uiDir] } },
   // Workers are ES modules, as the PDF renderer's worker code is.
