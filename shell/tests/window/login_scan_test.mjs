@@ -20,11 +20,14 @@ const PASSWORD = 'scan-loop'
  * the scan's first fifth, so that each run finds it after a few thousand refused probes, not all of them.
  */
 const PORTS = { from: 1024, to: 3000 }
+/** Ports of `PORTS` the web engine refuses to fetch from (net::ERR_UNSAFE_PORT): no scan could find a service there. */
+const UNSAFE_PORTS = new Set([1719, 1720, 1723, 2049])
 
 /** A port of `PORTS` free at this moment. */
 async function freePortInScanRange() {
   for (;;) {
     const port = PORTS.from + Math.floor(Math.random() * (PORTS.to - PORTS.from))
+    if (UNSAFE_PORTS.has(port)) continue
     const free = await new Promise((resolve) => {
       const server = net.createServer()
       server.once('error', () => resolve(false))
