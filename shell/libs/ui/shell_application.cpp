@@ -122,10 +122,10 @@ public:
                             [this](const QJsonObject &args) { return queries_.answer(args); });
         webChannel_.registerObject(QStringLiteral("shell"), &channel_);
 
-        // A disk profile, so that the page's local storage (its settings and session) outlives the process. It
-        // keeps no HTTP cache: the interface files come from the scheme handler and service replies are not
-        // meant to be reused, so a cache would only cost memory, threads and disk writes at start.
-        profile_.setHttpCacheType(QWebEngineProfile::NoCache);
+        // A disk profile, so that the page's local storage (its settings and session) outlives the process. Its
+        // HTTP cache is left as it is: changing the cache type of a disk profile replaces its network context,
+        // and a page whose renderer had already been given the earlier one then has every request to the network
+        // cancelled before it is sent (net::ERR_ABORTED), about one start in three on a loaded machine.
         profile_.installUrlSchemeHandler(QByteArrayLiteral("quillmere"), &schemeHandler_);
         downloads_ = std::make_unique<DownloadSaver>(&profile_);
         page_ = std::make_unique<InterfacePage>(&profile_, &webChannel_);

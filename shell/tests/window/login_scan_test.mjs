@@ -1,12 +1,8 @@
 // Real-window test of the first login through the port scan, many times in a row: each run is a fresh client
 // with an empty profile, whose login page finds no service at its default address and scans the default port
 // range; the stand-in service listens inside that range. The user's steps follow: the service chosen in the
-// scan dialog and "Use Selected", the agreement accepted, the account typed, "Login". Every run must reach
-// the search view with a stored token within 15 s of the click. A client whose scans do not find the service
-// is replaced by a new one, `MISSES` times at most.
-//
-// Run by hand, not by CTest: on a loaded machine, streaks of clients' scans miss the service (no connection of
-// theirs reaches it while it answers others), which is not yet explained.
+// scan dialog and "Use Selected", the agreement accepted, the account typed, "Login". Every run's first scan
+// must find the service, and every run must reach the search view with a stored token within 15 s of the click.
 //
 //   node login_scan_test.mjs <path-to-quillmere> <path-to-quillmere-devservice> [runs]
 
@@ -19,18 +15,19 @@ import { Client, check, root, runWindowTest, startService, waitFor } from './ses
 const devservice = process.argv[3]
 const RUNS = Number(process.argv[4] ?? 20)
 const PASSWORD = 'scan-loop'
-/** Clients whose scans missed the service that are replaced before the test gives up. */
-const MISSES = 10
 /**
  * The ports of the default scan range (80 to 10000) the service may take: above the well-known ports, and in
  * the scan's first fifth, so that each run finds it after a few thousand refused probes, not all of them.
  */
 const PORTS = { from: 1024, to: 3000 }
+/** Ports of `PORTS` the web engine refuses to fetch from (net::ERR_UNSAFE_PORT): no scan could find a service there. */
+const UNSAFE_PORTS = new Set([1719, 1720, 1723, 2049])
 
 /** A port of `PORTS` free at this moment. */
 async function freePortInScanRange() {
   for (;;) {
     const port = PORTS.from + Math.floor(Math.random() * (PORTS.to - PORTS.from))
+    if (UNSAFE_PORTS.has(port)) continue
     const free = await new Promise((resolve) => {
       const server = net.createServer()
       server.once('error', () => resolve(false))
@@ -91,10 +88,7 @@ function clickIn(page, selector, text) {
   )
 }
 
-/**
- * One first login on client `number`: { ok, scans, loginMs, atClick, state } for a login, { missed } when three
- * scans did not find the service.
- */
+/** One first login on client `number`: { ok, loginMs, atClick, state }, or { missed } when the scan did not find the service. */
 async function loginThroughScan(number, baseUrl) {
   const cwd = join(root, `client-${number}`)
   mkdirSync(cwd)
@@ -102,37 +96,22 @@ async function loginThroughScan(number, baseUrl) {
   try {
     await client.start()
     const { page } = client
-    // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected". On a
-    // loaded machine a probe can miss its time limit of 300 ms; as a user would, the test then raises the limit
-    // in the dialog and scans again.
-    const dialogText = () =>
-      page.evaluate(() => {
-        const dialog = document.querySelector('.scan-dialog')
-        return `${dialog?.innerText.replace(/\s+/g, ' ')} (time limit ${dialog?.querySelector('.scan-timeout input')?.value} ms)`
-      })
-    let scans = 1
-    for (;;) {
-      const found = await waitFor(
-        'the scan to find the service or to end',
-        () =>
-          page.evaluate((url) => {
-            const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
-            if (row && !row.classList.contains('is-checked')) row.click()
-            if (row?.classList.contains('is-checked')) return 'chosen'
-            const newScan = document.querySelector('.scan-dialog .scan-new')
-            return newScan && !newScan.disabled && document.querySelector('.scan-dialog .scan-cancel')?.disabled ? 'missed' : null
-          }, baseUrl),
-        90000,
-      )
-      if (found === 'chosen') break
-      if (scans === 3) return { missed: `${await dialogText()}; the service: ${JSON.stringify(await serviceSide(baseUrl))}` }
-      scans++
-      await page.$eval('.scan-dialog .scan-timeout input', (input) => {
-        input.value = '2000'
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-        input.dispatchEvent(new Event('change', { bubbles: true }))
-      })
-      assert.ok(await clickIn(page, '.scan-dialog .scan-new'), 'a new scan started')
+    // The scan finds the service (maybe beside others on this machine): it is chosen, then "Use Selected".
+    const found = await waitFor(
+      'the scan to find the service or to end',
+      () =>
+        page.evaluate((url) => {
+          const row = [...document.querySelectorAll('.scan-dialog__service')].find((e) => e.querySelector('.scan-dialog__url')?.textContent === url)
+          if (row && !row.classList.contains('is-checked')) row.click()
+          if (row?.classList.contains('is-checked')) return 'chosen'
+          const newScan = document.querySelector('.scan-dialog .scan-new')
+          return newScan && !newScan.disabled && document.querySelector('.scan-dialog .scan-cancel')?.disabled ? 'missed' : null
+        }, baseUrl),
+      90000,
+    )
+    if (found === 'missed') {
+      const dialog = await page.evaluate(() => document.querySelector('.scan-dialog')?.innerText.replace(/\s+/g, ' '))
+      return { missed: `${dialog}; the service: ${JSON.stringify(await serviceSide(baseUrl))}` }
     }
     assert.ok(await clickIn(page, '.scan-dialog .scan-use'), '"Use Selected" clicked')
     await waitFor('the agreement', () => clickIn(page, '.agreement-dialog__actions button'), 30000)
@@ -145,10 +124,10 @@ async function loginThroughScan(number, baseUrl) {
     let state
     do {
       state = await pageState(page)
-      if (state.path === '/search' && state.token) return { ok: true, scans, loginMs: Date.now() - clicked, atClick }
+      if (state.path === '/search' && state.token) return { ok: true, loginMs: Date.now() - clicked, atClick }
       await new Promise((resolve) => setTimeout(resolve, 100))
     } while (Date.now() < clicked + 15000)
-    return { ok: false, scans, atClick, state: { ...state, service: await serviceSide(baseUrl) } }
+    return { ok: false, atClick, state: { ...state, service: await serviceSide(baseUrl) } }
   } finally {
     await client.close()
   }
@@ -158,23 +137,14 @@ async function loginsInARow() {
   const port = await freePortInScanRange()
   const { baseUrl } = await startService(devservice, { 'notes.txt': 'hello' }, PASSWORD, { port })
   const outcomes = []
-  const missedScans = []
-  for (let run = 1, client = 1; run <= RUNS; client++) {
-    const outcome = await loginThroughScan(client, baseUrl)
-    // A client whose scans never found the service never tried to log in: it is noted, and the run is made
-    // again on a new client, so that every counted run is a login.
-    if (outcome.missed) {
-      missedScans.push(outcome.missed)
-      console.log(`# run ${run}: three scans missed the service: ${outcome.missed}`)
-      assert.ok(missedScans.length <= MISSES, `the scan missed the service on more than ${MISSES} clients`)
-      continue
-    }
-    outcomes.push(outcome.ok)
-    const { ok, state, ...figures } = outcome
-    console.log(`# run ${run}: ${ok ? 'on /search' : `stalled: ${JSON.stringify(state)}`} ${JSON.stringify(figures)}`)
-    run++
+  for (let run = 1; run <= RUNS; run++) {
+    const outcome = await loginThroughScan(run, baseUrl)
+    outcomes.push(outcome.ok === true)
+    const { ok, state, missed, ...figures } = outcome
+    const text = missed ? `the scan missed the service: ${missed}` : ok ? 'on /search' : `stalled: ${JSON.stringify(state)}`
+    console.log(`# run ${run}: ${text} ${JSON.stringify(figures)}`)
   }
-  await check(`${RUNS} logins through the scan on fresh profiles reach the search view`, async () => {
+  await check(`${RUNS} first scans find the service and ${RUNS} logins on fresh profiles reach the search view`, async () => {
     assert.equal(`${outcomes.filter(Boolean).length} of ${RUNS}`, `${RUNS} of ${RUNS}`)
   })
 }

@@ -1,24 +1,29 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { PortScan, createScanState, probeLoopbackPort, type FoundService } from './portScan'
+import { PortScan, TIMED_OUT, createScanState, probeLoopbackPort, type FoundService } from './portScan'
 import { DEFAULT_SCAN_CONFIG, loadScanConfig, saveScanConfig, type ScanConfig } from './scanConfig'
 import { PreferenceStore, createMemoryStorage } from '../preferenceStore'
 
 /**
- * Fake probes: each answers after `delay` ms (fake time), finding a service on the ports of `services`.
- * Records every probed port, the signal it got and how many probes were in flight at most.
+ * Fake probes: each answers after `delay` ms (fake time), finding a service on the ports of `services`; the
+ * first `timeOuts[port]` probes of a port run out of time instead. Records every probed port, the signal it
+ * got and how many probes were in flight at most.
  */
-function fakeProbes(services: Record<number, string> = {}, delay: number | ((port: number) => number) = 300) {
+function fakeProbes(services: Record<number, string> = {}, delay: number | ((port: number) => number) = 300, timeOuts: Record<number, number> = {}) {
   const probed: number[] = []
   const signals: AbortSignal[] = []
   let inFlight = 0
   let maxInFlight = 0
-  const probe = vi.fn(async (port: number, _timeout: number, signal: AbortSignal): Promise<FoundService | null> => {
+  const probe = vi.fn(async (port: number, _timeout: number, signal: AbortSignal): Promise<FoundService | null | typeof TIMED_OUT> => {
     probed.push(port)
     signals.push(signal)
     inFlight++
     maxInFlight = Math.max(maxInFlight, inFlight)
     await new Promise((resolve) => setTimeout(resolve, typeof delay === 'number' ? delay : delay(port)))
     inFlight--
+    if (timeOuts[port] > 0) {
+      timeOuts[port]--
+      return TIMED_OUT
+    }
     return services[port] ? { url: `http://127.0.0.1:${port}`, version: services[port] } : null
   })
   return { probe, probed, signals, maxInFlight: () => maxInFlight }
@@ -65,6 +70,35 @@ describe('port scan', () => {
     expect(state.found.map((f) => f.url)).toEqual(['http://127.0.0.1:80', 'http://127.0.0.1:81', 'http://127.0.0.1:8080'])
     expect(state.selected).toBe('http://127.0.0.1:80')
     expect(state.info).toEqual({ key: 'login.multipleServicesFound', values: { count: 3 } })
+  })
+
+  it('ports whose probes ran out of time are probed once more after the last batch, at most 100 at a time', async () => {
+    // A stall of the web view: the whole second batch (the service's port in it) and one port of the third
+    // run out of time; port 250 runs out of time twice and is not probed a third time.
+    const timeOuts: Record<number, number> = { 250: 2 }
+    for (let port = 101; port <= 200; port++) timeOuts[port] = 1
+    const probes = fakeProbes({ 150: '2.0', 290: '1.0' }, 10, timeOuts)
+    const { scan, state } = scanner({ startPort: 1, endPort: 300 }, probes.probe)
+    const done = scan.start()
+    await vi.runAllTimersAsync()
+    await done
+    const retried = [...Array.from({ length: 100 }, (_, i) => 101 + i), 250]
+    expect(probes.probed).toEqual([...Array.from({ length: 300 }, (_, i) => 1 + i), ...retried])
+    expect(probes.maxInFlight()).toBe(100)
+    expect(state.found.map((f) => f.url)).toEqual(['http://127.0.0.1:150', 'http://127.0.0.1:290'])
+    expect(state).toMatchObject({ status: 'completed', progress: 100, info: { key: 'login.multipleServicesFound', values: { count: 2 } } })
+  })
+
+  it('a scan cancelled before the second round probes no port again', async () => {
+    const probes = fakeProbes({}, 300, { 5: 1 })
+    const { scan, state } = scanner({ startPort: 1, endPort: 10 }, probes.probe)
+    const done = scan.start()
+    await vi.advanceTimersByTimeAsync(100)
+    scan.cancel()
+    await vi.runAllTimersAsync()
+    await done
+    expect(probes.probed).toHaveLength(10)
+    expect(state.status).toBe('cancelled')
   })
 
   it('one service found gives its own summary', async () => {
@@ -254,6 +288,52 @@ describe('probing one loopback port', () => {
     const result = await probeLoopbackPort(8080, 300, new AbortController().signal, { fetch: fetch as unknown as typeof globalThis.fetch })
     expect(result).toEqual(expected)
     expect((fetch.mock.calls[0] as unknown[])[0]).toBe('http://127.0.0.1:8080/api/ver')
+  })
+})
+
+describe('a probe running out of time', () => {
+  /** A fetch that answers with headers after `headersMs` and gives its body after `bodyMs` more, honouring the abort. */
+  const slowFetch = (headersMs: number, bodyMs: number) =>
+    vi.fn(
+      (_url: string, init: RequestInit) =>
+        new Promise<Response>((resolve, reject) => {
+          const signal = init.signal!
+          const aborted = () => new DOMException('The operation was aborted.', 'AbortError')
+          signal.addEventListener('abort', () => reject(aborted()))
+          setTimeout(() => {
+            const body = new ReadableStream({
+              start(controller) {
+                const timer = setTimeout(() => {
+                  controller.enqueue(new TextEncoder().encode('{"ver":"1"}'))
+                  controller.close()
+                }, bodyMs)
+                signal.addEventListener('abort', () => {
+                  clearTimeout(timer)
+                  controller.error(aborted())
+                })
+              },
+            })
+            resolve(new Response(body, { status: 200 }))
+          }, headersMs)
+        }),
+    )
+
+  it.each([
+    ['no reply within the limit', slowFetch(500, 0), TIMED_OUT],
+    ['a reply whose body comes after the limit', slowFetch(0, 500), TIMED_OUT],
+    ['a reply within the limit', slowFetch(10, 10), { url: 'http://127.0.0.1:8080', version: '1' }],
+  ])('%s', async (_name, fetch, expected) => {
+    const result = probeLoopbackPort(8080, 100, new AbortController().signal, { fetch: fetch as unknown as typeof globalThis.fetch })
+    await vi.advanceTimersByTimeAsync(600)
+    expect(await result).toEqual(expected)
+  })
+
+  it('a probe aborted by the scan is not a time-out', async () => {
+    const scanSignal = new AbortController()
+    const result = probeLoopbackPort(8080, 100, scanSignal.signal, { fetch: slowFetch(500, 0) as unknown as typeof globalThis.fetch })
+    scanSignal.abort()
+    await vi.advanceTimersByTimeAsync(600)
+    expect(await result).toBeNull()
   })
 })
 

@@ -1,6 +1,9 @@
 // Discovery of Quillmere services on the local machine: the ports of `ScanConfig` are probed in batches
 // of 100 in parallel, between batches the scan can pause, and a new scan drops the results of the old one.
-import { ApiClient, type ApiClientDeps } from '../apiClient'
+// A probe's time limit runs from its fetch call, so on a busy machine it also covers the time the request
+// waits in the web view before it is even sent: a probe that ran out of time says nothing about its port,
+// and such ports are probed once more after the last batch.
+import { ApiClient, RequestFailure, type ApiClientDeps } from '../apiClient'
 import { loopbackBaseUrl } from '../session'
 import { portRange, type ScanConfig } from './scanConfig'
 
@@ -33,8 +36,14 @@ export interface ScanState {
 export const BATCH_SIZE = 100
 export const PAUSE_STEP_MS = 100
 
-/** Probes one port; resolves to the service found there, or null. Must not throw for an empty port. */
-export type PortProbe = (port: number, timeoutMs: number, signal: AbortSignal) => Promise<FoundService | null>
+/** What a probe ending by its time limit gives: nothing is known about the port. */
+export const TIMED_OUT = 'timed out'
+
+/**
+ * Probes one port; resolves to the service found there, null when there is none, or `TIMED_OUT`. Must not
+ * throw for an empty port.
+ */
+export type PortProbe = (port: number, timeoutMs: number, signal: AbortSignal) => Promise<FoundService | null | typeof TIMED_OUT>
 
 export interface PortScanDeps {
   probe: PortProbe
@@ -59,6 +68,10 @@ export function summaryInfo(count: number): InfoText {
   if (count === 0) return { key: 'login.noServicesFound' }
   if (count === 1) return { key: 'login.oneServiceFound' }
   return { key: 'login.multipleServicesFound', values: { count } }
+}
+
+function portOf(url: string): number {
+  return Number(new URL(url).port)
 }
 
 const defaultSleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms))
@@ -110,25 +123,46 @@ export class PortScan {
         await this.deps.beforeFirstBatch()
         if (!current()) return
       }
-      for (let batch = 0; batch * BATCH_SIZE < total; batch++) {
+      const timedOut: number[] = []
+      /** Probes `batchPorts` together; false when the scan was replaced meanwhile. */
+      const probeBatch = async (batchPorts: number[], retry: boolean): Promise<boolean> => {
+        const results = await Promise.all(batchPorts.map((port) => this.deps.probe(port, config.timeout, controller.signal)))
+        if (!current()) return false
+        results.forEach((result, i) => {
+          if (result === TIMED_OUT) {
+            if (!retry) timedOut.push(batchPorts[i])
+          } else if (result) {
+            s.found.push(result)
+            if (s.selected === null) s.selected = result.url
+          }
+        })
+        return true
+      }
+      /** Waits while paused; false when the scan was replaced meanwhile. */
+      const pauseHere = async (): Promise<boolean> => {
         while (s.paused) {
           await this.sleep(PAUSE_STEP_MS)
-          if (!current()) return
+          if (!current()) return false
         }
+        return true
+      }
+      for (let batch = 0; batch * BATCH_SIZE < total; batch++) {
+        if (!(await pauseHere())) return
         if (s.cancelled) break
         s.batchIndex = batch
         const batchPorts = ports.batch(batch, BATCH_SIZE)
-        const results = await Promise.all(batchPorts.map((port) => this.deps.probe(port, config.timeout, controller.signal)))
-        if (!current()) return
-        for (const result of results) {
-          count++
-          if (!result) continue
-          s.found.push(result)
-          if (s.selected === null) s.selected = result.url
-        }
+        if (!(await probeBatch(batchPorts, false))) return
+        count += batchPorts.length
         s.progress = Math.round((count / total) * 100)
         if (!s.cancelled) s.info = { key: 'login.scanningProgress', values: { current: count, total } }
       }
+      for (let from = 0; from < timedOut.length; from += BATCH_SIZE) {
+        if (!(await pauseHere())) return
+        if (s.cancelled) break
+        if (!(await probeBatch(timedOut.slice(from, from + BATCH_SIZE), true))) return
+      }
+      // Found in the second round, a service may lie before those of the first.
+      s.found.sort((a, b) => portOf(a.url) - portOf(b.url))
       if (!s.cancelled) {
         s.status = 'completed'
         s.info = summaryInfo(s.found.length)
@@ -175,19 +209,20 @@ export class PortScan {
 
 /**
  * GET "ver" on the loopback host over plain HTTP on `port`, aborted after `timeoutMs`. A service is there
- * when the reply is 2xx and its JSON carries a non-empty `ver`; any failure means none.
+ * when the reply is 2xx and its JSON carries a non-empty `ver`; running out of time gives `TIMED_OUT`, any
+ * other failure means none.
  */
 export async function probeLoopbackPort(
   port: number,
   timeoutMs: number,
   signal: AbortSignal,
   deps: ApiClientDeps = {},
-): Promise<FoundService | null> {
+): Promise<FoundService | null | typeof TIMED_OUT> {
   const url = loopbackBaseUrl(port)
   try {
     const version = await new ApiClient(url, deps).version({ timeoutMs, signal })
     return version ? { url, version } : null
-  } catch {
-    return null
+  } catch (error) {
+    return error instanceof RequestFailure && error.kind === 'timeout' ? TIMED_OUT : null
   }
 }
