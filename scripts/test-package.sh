@@ -106,7 +106,10 @@ installed="$(dpkg-query --admindir="$target/var/lib/dpkg" -W -f='${Package} ${St
 for file in usr/bin/quillmere usr/bin/quillmere-devservice usr/share/applications/org.quillmere.Quillmere.desktop \
   usr/share/metainfo/org.quillmere.Quillmere.metainfo.xml \
   usr/share/icons/hicolor/64x64/apps/org.quillmere.Quillmere.png usr/share/doc/quillmere/copyright \
-  usr/share/doc/quillmere/third-party-notices.txt.gz usr/share/doc/quillmere-devservice/third-party-notices.txt.gz; do
+  usr/share/doc/quillmere/third-party-notices.txt.gz usr/share/doc/quillmere-devservice/third-party-notices.txt.gz \
+  usr/share/gnome-shell/search-providers/org.quillmere.Quillmere.search-provider.ini \
+  usr/share/krunner/dbusplugins/org.quillmere.Quillmere.krunner.desktop \
+  usr/share/dbus-1/services/org.quillmere.Quillmere.SearchProvider.service; do
   [ -f "$target/$file" ] && ok "installed /$file" || fail "installed /$file"
 done
 

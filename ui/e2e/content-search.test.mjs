@@ -282,7 +282,8 @@ describe('the file condition', () => {
       // the embedded view searches file names as it is typed into (its advanced expression is off)
       await dialog.locator('.search-input input').pressSequentially('foo bar', { delay: 20 })
       await page.waitForFunction(() => [...document.querySelectorAll('.file-condition-dialog .result-table__row')].some((r) => r.textContent.includes('foo-bar-report.txt')))
-      assert.equal(nameSearches.at(-1).search_content, 'foo<and>bar')
+      // A row can come from the search of a shorter text ("foo b"); the whole text's search follows it.
+      await waitFor(() => nameSearches.at(-1)?.search_content === 'foo<and>bar', 'the search of the whole typed text')
       assert.equal(searches.length, n, 'typing in the dialog runs no content search')
 
       await dialog.locator('.file-condition-save').click()

@@ -240,9 +240,11 @@ describe('text in the encodings files are written in', () => {
       await page.locator('.file-preview__notice', { hasText: 'Showing the first 2 MiB' }).waitFor()
       await page.locator('.file-preview__encoding', { hasText: 'Encoding: UTF-16 LE' }).waitFor()
       const view = body(page).locator('.file-preview__text')
-      await view.evaluate((element) => (element.scrollTop = element.scrollHeight))
       const rows = () => view.evaluate((element) => [...element.querySelectorAll('.line-view__row')].map((row) => row.textContent))
+      // Scrolled to the end on every check: the rest of the 2 MiB may arrive after a first scroll.
       await page.waitForFunction(() => {
+        const text = document.querySelector('.file-preview__text')
+        text.scrollTop = text.scrollHeight
         const rows = document.querySelectorAll('.file-preview__text .line-view__row')
         return rows.length > 0 && rows[rows.length - 1].textContent !== 'a😀'
       })
