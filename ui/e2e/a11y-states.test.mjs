@@ -4,6 +4,7 @@
 // driver: each state opened on a fresh page and checked with axe, in English and in Chinese.
 import { after, before, describe, test } from 'node:test'
 import path from 'node:path'
+import { Buffer } from 'node:buffer'
 import { E2E_SCAN_CONFIG, expectNoSeriousA11yViolations, openLoggedIn, repoDir, setStorage, startEnvironment } from './support/index.mjs'
 
 /** Nothing listens here: a login view stored with it scans for a service and finds none. */
@@ -67,6 +68,30 @@ async function editModeWithGroup(page) {
 }
 
 const historyEntry = { id: '1_a', search_content: 'report', params: { mode: 'wildcard' }, result_count: 3, timestamp: Date.now() - 3600_000 }
+
+/** A file-name preset as stored, and as an imported file holding it again: its name conflicts. */
+const presetRecord = { id: '1_p', name: 'Daily', pageType: 'search', createdAt: Date.now(), updatedAt: Date.now(), params: { search_content: 'report' } }
+const presetFile = { name: 'presets.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ version: 1, presets: [presetRecord] })) }
+
+/** The settings view once the service reports one remote server, mounted, through injected replies. */
+async function settingsWithServer(page) {
+  await env.service.setFault({
+    endpoint: 'login_remote',
+    method: 'GET',
+    status: 200,
+    body: { remote_server_tokens: { far: { base_url: DEAD_URL, protocol: 3 } } },
+  })
+  await env.service.setFault({ endpoint: 'mount', method: 'GET', status: 200, body: { server_names: [{ name: 'far', success: true }] } })
+  await page.reload()
+  await visible(page, '.mount-servers-list__item')
+}
+
+/** Opens the settings dialog behind `button` over a service with one remote server and waits for `dialog`. */
+const serverDialog = (button, dialog) => async (page) => {
+  await settingsWithServer(page)
+  await page.locator(button).click()
+  await visible(page, dialog)
+}
 
 /** Each view as it opens, checked whole: its heading, its fields, the navigation bar. */
 const VIEWS = [
@@ -250,6 +275,47 @@ const STATES = [
     async open(page) {
       await page.locator('.management-card__restart').click()
       await visible(page, '.el-message-box')
+    },
+  },
+  { name: 'the mount dialog', route: '/settings', scope: '.mount-dialog', open: serverDialog('.mount-servers-mount', '.mount-dialog .mount-row-name') },
+  { name: 'the unmount dialog', route: '/settings', scope: '.unmount-dialog', open: serverDialog('.mount-servers-unmount', '.unmount-dialog .server-tree__node') },
+  {
+    name: 'the delete-server dialog',
+    route: '/settings',
+    scope: '.delete-server-dialog',
+    open: serverDialog('.remote-servers-delete', '.delete-server-dialog .server-tree__mounted'),
+  },
+  {
+    name: 'the content rules progress, finished',
+    scope: '.rules-progress-dialog',
+    route: '/settings',
+    async open(page) {
+      await visible(page, '.content-rules-card[aria-busy="false"]')
+      await page.locator('.content-rules-update').click()
+      await visible(page, '.rules-progress-dialog .rules-progress-close')
+    },
+  },
+  {
+    name: 'the preset conflict dialog',
+    scope: '.preset-conflict-dialog',
+    route: '/search',
+    storage: { search_presets: JSON.stringify([presetRecord]) },
+    async open(page) {
+      await openPresetPanel(page)
+      await page.locator('.search-preset-manage').click()
+      await visible(page, '.preset-manage-dialog .preset-manage-table')
+      await page.locator('.preset-import-file').setInputFiles(presetFile)
+      await visible(page, '.preset-conflict-dialog .preset-conflict-rename')
+    },
+  },
+  {
+    name: "the date picker of the file-name search's advanced options",
+    scope: '.el-date-picker',
+    route: '/search',
+    async open(page) {
+      await page.locator('.el-collapse-item', { has: page.locator('.modified-from') }).locator('.el-collapse-item__header').click()
+      await page.locator('.modified-from input').click()
+      await visible(page, '.el-date-picker')
     },
   },
   {
