@@ -1,9 +1,9 @@
 # Quillmere: desktop client (shell/ + ui/) and the stand-in service (devservice/).
-BUILD ?= build
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
-# The sanitized tree (CMakePresets.json, preset "sanitize") and the length of `make fuzz-config`.
+# The trees of CMakePresets.json: preset "default" builds in build/, preset "sanitize" in build-sanitize/.
+BUILD := build
 SANITIZE_BUILD := build-sanitize
+# The length of `make fuzz-config`.
 FUZZ_SECONDS ?= 600
 
 .PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui test test-cpp test-sanitize test-ui test-e2e \
@@ -28,8 +28,8 @@ $(UI_STAMP): $(UI_SOURCES) | deps
 	cd ui && npm run build
 
 build: ui
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS)
 
 test: build
 	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e test-package test-incremental

@@ -1,7 +1,7 @@
 // The dialogs and file helpers of the settings page, over the component kit and the page's own facilities.
 import { ElMessageBox } from 'element-plus'
 import 'element-plus/es/components/message-box/style/css'
-import type { RefusalReason } from './keyCapture'
+import type { RefusalReason } from './keyRecorder/keyCapture'
 import type { Translate } from './texts'
 
 /** A warning confirmation; true when the user chose the confirming button. */

@@ -5,8 +5,8 @@ import { shallowRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
 import { configFromForm, fallbackForm, formFromConfig, formProblem, startingForm, type ConfigForm, type FormProblem } from './configForm'
-import type { Translate } from './texts'
-import { explainedFailure, type RestartFlow } from './useManagement'
+import type { Translate } from '../texts'
+import { explainedFailure, type RestartFlow } from '../management/useManagement'
 
 export interface UseSystemConfigOptions extends RestartFlow {
   api: Pick<ApiClient, 'getConfig' | 'updateConfig'>

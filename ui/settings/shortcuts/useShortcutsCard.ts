@@ -4,8 +4,8 @@ import { computed, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ShortcutGroupList, ShortcutListEntry, ShortcutRegistry } from '@/files/shortcuts/registry'
 import type { ShortcutGroup } from '@/files/shortcuts/table'
-import type { Combination } from './keyCapture'
-import type { Translate } from './texts'
+import type { Combination } from '../keyRecorder/keyCapture'
+import type { Translate } from '../texts'
 
 export const SHORTCUTS_FILE_NAME = 'keyboard-shortcuts.json'
 

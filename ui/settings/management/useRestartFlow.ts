@@ -8,9 +8,9 @@ import { invoke } from '@/frame/shellBridge'
 import type { ApiClient } from '@/service/apiClient'
 import { preferenceStore } from '@/service/preferenceStore'
 import { ServiceSession } from '@/service/session'
-import { confirmWarning } from './notices'
+import { confirmWarning } from '../notices'
 import { runRelaunch } from './relaunch'
-import type { Translate } from './texts'
+import type { Translate } from '../texts'
 import type { RestartFlow } from './useManagement'
 
 export function useRestartFlow(api: ApiClient, t: Translate): RestartFlow & { logout: () => void } {
