@@ -2,7 +2,7 @@
 import { ElMessageBox } from 'element-plus'
 import 'element-plus/es/components/message-box/style/css'
 import type { RefusalReason } from './keyRecorder/keyCapture'
-import type { Translate } from './texts'
+import type { MessageKey, Translate } from '@/frame/i18n'
 
 /** A warning confirmation; true when the user chose the confirming button. */
 export async function confirmWarning(title: string, text: string, confirmText: string, cancelText: string): Promise<boolean> {
@@ -26,10 +26,10 @@ export function saveTextFile(name: string, text: string, mediaType: string): voi
   setTimeout(() => URL.revokeObjectURL(url), 0)
 }
 
-const REFUSALS: Record<RefusalReason, string> = {
-  shellKey: 'own.refusedShellKey',
-  noModifier: 'own.refusedNoModifier',
-  unknownKey: 'own.refusedUnknownKey',
+const REFUSALS: Record<RefusalReason, MessageKey> = {
+  shellKey: 'settingsPage.refusedShellKey',
+  noModifier: 'settingsPage.refusedNoModifier',
+  unknownKey: 'settingsPage.refusedUnknownKey',
 }
 
 /** What the user is told when a recorder refuses a combination. */

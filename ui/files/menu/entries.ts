@@ -18,10 +18,12 @@ export type MenuEntryId =
   | 'copy'
   | 'cut'
 
+/** The label's key ending: the entry id, except "enterParentFolder" for the folder entry of a file. */
+export type MenuLabel = MenuEntryId | 'enterParentFolder'
+
 export interface MenuEntry {
   id: MenuEntryId
-  /** The label's key ending: the entry id, except "enterParentFolder" for the folder entry of a file. */
-  label: string
+  label: MenuLabel
   /** Shown greyed; a mouse click still runs it (the action then warns), Enter in keyboard mode does not. */
   disabled: boolean
 }

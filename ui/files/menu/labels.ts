@@ -1,29 +1,14 @@
-// Labels of the row menu's entries.
+// Labels of the row menu's entries: the file-name and content views show those of their own catalogue
+// groups; the launchers, and the labels those groups do not hold, take them from the group `menu`.
+import { isMessageKey, type MessageKey } from '@/frame/i18n'
 import type { FileList, MenuEntry } from './entries'
 
-/** English labels, for lists whose views carry their own text tables and pass no label function. */
-export const ENGLISH_MENU_LABELS: Record<string, string> = {
-  open: 'Open',
-  openAsAdmin: 'Open as Admin',
-  showInFolder: 'Show in Folder',
-  enterFolder: 'Search in current folder',
-  enterParentFolder: 'Enter Parent Folder',
-  preview: 'Preview',
-  download: 'Download',
-  copyMetaData: 'Copy Meta Data',
-  copyPath: 'Copy Path',
-  setPath: 'Set Path',
-  remove: 'Remove',
-  copy: 'Copy',
-  cut: 'Cut',
+/** The catalogue key of an entry's label in a list. */
+export function menuLabelKey(list: FileList, entry: MenuEntry): MessageKey {
+  const own = `${list}.${entry.label}`
+  return (list === 'search' || list === 'contentSearch') && isMessageKey(own) ? own : `menu.${entry.label}`
 }
 
-/** The catalogue group of a list's labels, or none for the launchers, which carry their own tables. */
-export function catalogueGroupOf(list: FileList): 'search' | 'contentSearch' | null {
-  return list === 'search' || list === 'contentSearch' ? list : null
-}
-
-export function defaultMenuLabel(list: FileList, entry: MenuEntry, t: (key: string) => string): string {
-  const group = catalogueGroupOf(list)
-  return group ? t(`${group}.${entry.label}`) : (ENGLISH_MENU_LABELS[entry.label] ?? entry.label)
+export function defaultMenuLabel(list: FileList, entry: MenuEntry, t: (key: MessageKey) => string): string {
+  return t(menuLabelKey(list, entry))
 }

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, shallowRef } from 'vue'
+import { createCatalogue } from '@/frame/i18n'
 import { ApiClient, RequestFailure } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import type { TextHead, TextReadOptions } from './boundedText'
@@ -9,6 +10,9 @@ import type { PreviewHighlighter } from './renderers/highlighter'
 import { encodeSlice, StyleTable, type ColouredLines } from './colouredLines'
 import type { TextRows } from './textRows'
 import { FIRST_SHOWN_CHARS, INDEXED_CHARS_PER_TASK, previewAddress, useFilePreview, type PreviewFileInfo } from './useFilePreview'
+
+// The page's language is Chinese; the notice of a cut text reads in English in both languages.
+createCatalogue(new PreferenceStore(createMemoryStorage({ locale: 'zh' })))
 
 const BASE = 'http://127.0.0.1:8080'
 

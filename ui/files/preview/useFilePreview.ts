@@ -7,6 +7,7 @@
 // line behind them; the line view draws only the rows on screen, so neither the text's size nor the
 // colouring puts long work on the page's thread.
 import { onScopeDispose, shallowRef, toValue, watch, type MaybeRefOrGetter } from 'vue'
+import { translate } from '@/frame/i18n'
 import { failureText, type ApiClient } from '@/service/apiClient'
 import { nextTask } from '@/service/nextTask'
 import type { PreviewTarget } from '../actions/useFileActions'
@@ -14,7 +15,6 @@ import { formatSize } from '@/service/displayFormats'
 import { readTextHead, TEXT_LIMIT, type TextHead } from './boundedText'
 import { classifyName, TEXT_KINDS, type PreviewKind } from './kinds'
 import { LoadSequence } from './loads'
-import { truncatedNotice } from './texts'
 import { NotTextError, type TextEncoding } from './textDecoding'
 import type { PreviewHighlighter } from './renderers/highlighter'
 import { ColouredLines } from './colouredLines'
@@ -168,7 +168,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
   }
 
   function setNotice(totalBytes: number | null) {
-    notice.value = truncatedNotice(TEXT_LIMIT, totalBytes === null ? 'a larger file' : formatSize(totalBytes))
+    const size = totalBytes === null ? translate('preview.largerFile') : formatSize(totalBytes)
+    notice.value = translate('preview.truncatedNotice', { limit: TEXT_LIMIT / 1048576, size })
   }
 
   /**

@@ -1,7 +1,8 @@
 // The user's shortcut overrides: loading, saving, effective bindings, conflicts, export and import.
 import { shallowRef, type ShallowRef } from 'vue'
+import type { MessageKey } from '@/frame/i18n'
 import { preferenceStore, type PreferenceStore } from '@/service/preferenceStore'
-import { DEFAULT_SHORTCUTS, SHORTCUT_GROUPS, shortcutId, type ShortcutBinding, type ShortcutGroup } from './table'
+import { DEFAULT_SHORTCUTS, SHORTCUT_GROUPS, shortcutId, type DefaultShortcutBinding, type ShortcutGroup } from './table'
 import { detectMac } from './keys'
 
 export const SHORTCUTS_STORE_KEY = 'keyboard_shortcuts'
@@ -26,7 +27,7 @@ export interface ShortcutListEntry {
   actionName: string
   key: string
   modifiers: string[]
-  description: string
+  description: MessageKey
   isModified: boolean
 }
 
@@ -38,7 +39,7 @@ export interface ShortcutGroupList {
 export interface ShortcutConflict {
   viewName: string
   actionName: string
-  description: string
+  description: MessageKey
 }
 
 export type ImportResult = { success: true } | { success: false; error: string }
@@ -109,12 +110,12 @@ export class ShortcutRegistry {
   }
 
   /** The default with the override's fields laid over it; undefined for an action the table lacks. */
-  getShortcut(group: string, action: string): ShortcutBinding | undefined {
+  getShortcut(group: string, action: string): DefaultShortcutBinding | undefined {
     const defaults = DEFAULT_SHORTCUTS[group as ShortcutGroup]
     const base = defaults && Object.prototype.hasOwnProperty.call(defaults, action) ? defaults[action] : undefined
     if (!base) return undefined
     const override = this.overrides[shortcutId(group, action)]
-    const binding: ShortcutBinding = { key: base.key, modifiers: [...base.modifiers], description: base.description }
+    const binding: DefaultShortcutBinding = { key: base.key, modifiers: [...base.modifiers], description: base.description }
     if (isPlainObject(override)) {
       // Imported entries are kept as given; only well-typed fields take effect.
       if (typeof override.key === 'string' && override.key !== '') binding.key = override.key
@@ -165,7 +166,7 @@ export class ShortcutRegistry {
           actionName: action,
           key: binding.key,
           modifiers: binding.modifiers,
-          description: binding.description ?? '',
+          description: binding.description,
           isModified: this.isModified(group, action),
         }
       }),
@@ -185,7 +186,7 @@ export class ShortcutRegistry {
         if (name === skipAction) continue
         const other = this.getShortcut(view, name)!
         if (other.key.toLowerCase() === wantedKey && sameModifiers(other.modifiers, wantedMods)) {
-          conflicts.push({ viewName: view, actionName: name, description: other.description ?? '' })
+          conflicts.push({ viewName: view, actionName: name, description: other.description })
         }
       }
     }

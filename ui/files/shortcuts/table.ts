@@ -1,5 +1,6 @@
 // The default key bindings of every view group. Views look actions up by name; the user's overrides
 // (see registry.ts) are laid over these.
+import type { MessageKey } from '@/frame/i18n'
 
 export const SHORTCUT_GROUPS = ['global', 'search', 'contentSearch', 'quickLauncher', 'launcherPanel'] as const
 export type ShortcutGroup = (typeof SHORTCUT_GROUPS)[number]
@@ -37,7 +38,12 @@ export type ShortcutAction =
 export interface ShortcutBinding {
   key: string
   modifiers: string[]
-  description?: string
+  description?: MessageKey
+}
+
+/** A binding of the default table, which always names its description. */
+export interface DefaultShortcutBinding extends ShortcutBinding {
+  description: MessageKey
 }
 
 interface DefaultRow {
@@ -77,7 +83,7 @@ const ROWS: DefaultRow[] = [
 ]
 
 /** The default bindings by group, each group's actions in table order. */
-export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, Readonly<Record<string, Readonly<ShortcutBinding>>>>> =
+export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, Readonly<Record<string, Readonly<DefaultShortcutBinding>>>>> =
   Object.fromEntries(
     SHORTCUT_GROUPS.map((group) => [
       group,
@@ -88,7 +94,7 @@ export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, Readonly<Record<s
         ]),
       ),
     ]),
-  ) as Record<ShortcutGroup, Record<string, ShortcutBinding>>
+  ) as Record<ShortcutGroup, Record<string, DefaultShortcutBinding>>
 
 /** The identity text of an action, as in search.copy. */
 export function shortcutId(group: string, action: string): string {

@@ -7,6 +7,14 @@ import { reportUnreadable } from '@/service/preferenceStore'
 
 export type { MessageSchema }
 
+/** The dot-separated paths to the texts of a table shaped like `T`. */
+type TextPaths<T> = {
+  [K in keyof T & string]: T[K] extends string ? K : `${K}.${TextPaths<T[K]>}`
+}[keyof T & string]
+
+/** A key of the catalogue, such as "search.modifiedFrom": a table of keys typed with it names only texts that exist. */
+export type MessageKey = TextPaths<MessageSchema>
+
 export type Locale = 'en' | 'zh'
 
 export const LOCALES: readonly Locale[] = ['en', 'zh']
@@ -14,7 +22,10 @@ export const LOCALES: readonly Locale[] = ['en', 'zh']
 /** Preference key holding the active language. */
 export const LOCALE_KEY = 'locale'
 
-/** Language used when nothing valid is stored, and for keys missing from the active table. */
+/**
+ * Language used when nothing valid is stored, and vue-i18n's fallback for a key missing from the active table;
+ * both tables hold the same keys (the catalogue test checks it), so the fallback is never reached.
+ */
 export const DEFAULT_LOCALE: Locale = 'zh'
 
 /** The part of a storage (such as the web view's local storage) the catalogue needs. */
@@ -38,6 +49,9 @@ function asLocaleStore(store: LocaleStoreLike): LocaleStore {
 
 /** Placeholder values of a message, by name. */
 export type MessageValues = Record<string, string | number>
+
+/** A catalogue lookup handed to plain modules: `translate`, or a component's `t`. */
+export type Translate = (key: MessageKey, values?: MessageValues) => string
 
 export function isLocale(value: unknown): value is Locale {
   return value === 'en' || value === 'zh'
@@ -106,7 +120,17 @@ export function toggleLocale(): Locale {
   return next
 }
 
+/** Whether `key` names a text of the catalogue (both tables hold the same keys). */
+export function isMessageKey(key: string): key is MessageKey {
+  let node: unknown = en
+  for (const segment of key.split('.')) {
+    if (!node || typeof node !== 'object' || !Object.hasOwn(node, segment)) return false
+    node = (node as Record<string, unknown>)[segment]
+  }
+  return typeof node === 'string'
+}
+
 /** The active language's text for `key`, with each {placeholder} replaced by its value. */
-export function translate(key: string, values: MessageValues = {}): string {
+export function translate(key: MessageKey, values: MessageValues = {}): string {
   return requireActive().i18n.global.t(key, values)
 }

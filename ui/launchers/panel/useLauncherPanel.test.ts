@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest'
 import { shallowRef } from 'vue'
+import { createCatalogue, translate } from '@/frame/i18n'
 import { DEFAULT_SHORTCUTS } from '@/files/shortcuts/table'
 import { matchBinding } from '@/files/shortcuts/keys'
 import { ApiClient } from '@/service/apiClient'
@@ -7,9 +8,9 @@ import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import type { ResultKeyEvent } from '@/search/resultView/resultKeys'
 import type { LauncherItem } from './board'
 import { handlePanelKey, type PanelKeyDeps } from './panelKeys'
-import { lookupText } from '../textTable'
-import { LAUNCHER_PANEL_TEXTS } from './texts'
 import { useLauncherPanel } from './useLauncherPanel'
+
+createCatalogue(new PreferenceStore(createMemoryStorage({ locale: 'en' })))
 
 interface Stored {
   groups: { name: string; items: string[] }[]
@@ -35,7 +36,7 @@ function setup(initial: Stored['groups'], opts: { failWrites?: boolean; failRead
   const questions: string[] = []
   const panel = useLauncherPanel({
     api,
-    t: (key, values) => lookupText(LAUNCHER_PANEL_TEXTS, 'en', key, values),
+    t: translate,
     notify: (kind, text) => notices.push(`${kind}:${text}`),
     confirm: async (text) => (questions.push(text), opts.confirm ?? true),
   })

@@ -1,6 +1,7 @@
 // The launcher panel's state and behaviour: the board read from and written to the service, the search and
 // group filter, selection, edit mode with its dialogs, and reordering. LauncherPanelView.vue draws it.
 import { computed, reactive, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
+import type { MessageKey } from '@/frame/i18n'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
 import { revealBidiControls } from '@/service/bidiControls'
@@ -32,7 +33,7 @@ import { createBoardWriter } from './boardWriter'
 
 export interface UseLauncherPanelOptions {
   api: ApiClient
-  t: (key: string, values?: Record<string, string | number>) => string
+  t: (key: MessageKey, values?: Record<string, string | number>) => string
   notify: Notify
   /** A warning dialog titled "Confirm"; true when the user confirmed. */
   confirm: (text: string) => Promise<boolean>
@@ -111,7 +112,7 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
     send: (wire) => api.saveLauncherGroups(wire),
     onFailure: (error) => {
       deps.logError?.('launcher board write failed:', error)
-      notify('error', t('syncFailed'))
+      notify('error', t('launcher.panel.syncFailed'))
     },
   })
 
@@ -128,7 +129,7 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
       return true
     } catch (error) {
       deps.logError?.('launcher board read failed:', error)
-      notify('error', t('loadFailed'))
+      notify('error', t('launcher.panel.loadFailed'))
       return false
     }
   }
@@ -193,18 +194,18 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   async function confirmPathDialog(): Promise<void> {
     const path = cleanTypedPath(pathDialog.path)
     if (path === '') {
-      notify('warning', t('pleaseEnterPath'))
+      notify('warning', t('launcher.panel.pleaseEnterPath'))
       return
     }
     let written: Promise<boolean>
     if (pathDialog.mode === 'add') {
       const { board: next } = addItem(board.value, pathDialog.groupId, itemFromTypedPath(path))
-      notify('success', t('itemAdded'))
+      notify('success', t('launcher.panel.itemAdded'))
       pathDialog.open = false
       written = commit(next)
     } else {
       const next = setItemPath(board.value, pathDialog.itemId, path, pathDialog.groupId)
-      notify('success', t('pathUpdated'))
+      notify('success', t('launcher.panel.pathUpdated'))
       pathDialog.open = false
       written = commit(next)
     }
@@ -215,14 +216,14 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   function removeNow(itemId: string): void {
     if (!findItem(board.value, itemId)) return
     selected.value = -1
-    notify('success', t('itemRemoved'))
+    notify('success', t('launcher.panel.itemRemoved'))
     void commit(removeItem(board.value, itemId))
   }
 
   async function removeAsked(itemId: string): Promise<void> {
     const found = findItem(board.value, itemId)
     if (!found) return
-    if (await deps.confirm(t('confirmRemoveItem', { name: revealBidiControls(found.item.name) }))) removeNow(itemId)
+    if (await deps.confirm(t('launcher.panel.confirmRemoveItem', { name: revealBidiControls(found.item.name) }))) removeNow(itemId)
   }
 
   function openAddGroup(): void {
@@ -238,11 +239,11 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
     const name = groupDialog.name.trim()
     if (name === '') return
     if (groupDialog.mode === 'add') {
-      notify('success', t('groupAdded'))
+      notify('success', t('launcher.panel.groupAdded'))
       groupDialog.open = false
       void commit(addGroup(board.value, name, makeId))
     } else {
-      notify('success', t('groupUpdated'))
+      notify('success', t('launcher.panel.groupUpdated'))
       groupDialog.open = false
       void commit(renameGroup(board.value, groupDialog.groupId, name))
     }
@@ -251,16 +252,16 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   async function deleteFilteredGroup(): Promise<void> {
     const group = board.value.find((g) => g.id === filter.value)
     if (!group) return
-    if (!(await deps.confirm(`${t('confirmDeleteGroup')} "${revealBidiControls(group.name)}"`))) return
+    if (!(await deps.confirm(`${t('launcher.panel.confirmDeleteGroup')} "${revealBidiControls(group.name)}"`))) return
     setFilter('')
-    notify('success', t('groupDeleted'))
+    notify('success', t('launcher.panel.groupDeleted'))
     void commit(deleteGroup(board.value, group.id))
   }
 
   async function clearAll(): Promise<void> {
-    if (!(await deps.confirm(t('confirmClearAll')))) return
+    if (!(await deps.confirm(t('launcher.panel.confirmClearAll')))) return
     selected.value = -1
-    notify('success', t('clearAll'))
+    notify('success', t('launcher.panel.clearAll'))
     void commit(clearItems(board.value))
   }
 
@@ -273,8 +274,8 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
     selected.value = -1
     const ok = (await commit(next)) && (await load())
     if (filterAt >= 0) filter.value = board.value[filterAt]?.id ?? ''
-    if (ok) notify('success', t('positionUpdated'))
-    else notify('error', t('positionUpdateFailed'))
+    if (ok) notify('success', t('launcher.panel.positionUpdated'))
+    else notify('error', t('launcher.panel.positionUpdateFailed'))
     return ok
   }
 

@@ -6,8 +6,6 @@ import { ApiClient } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { handleResultKey, QUICK_LAUNCHER_KEY_ORDER, type ResultKeyDeps, type ResultKeyEvent } from '@/search/resultView/resultKeys'
 import type { ResultRow } from '@/search/resultView/rows'
-import { lookupText } from '../textTable'
-import { QUICK_LAUNCHER_TEXTS } from './texts'
 import { useQuickLauncher } from './useQuickLauncher'
 
 /** A stand-in service answering every launcher search with two rows of the window and a total of 42. */
@@ -224,25 +222,5 @@ describe('quick launcher', () => {
     expect(s.ql.options).toMatchObject({ search_content: 'keep', content_plugin: [''], kind: 2 })
     s.ql.applyPreset({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
     expect(s.ql.presetParams()).toEqual({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
-  })
-})
-
-describe('launcher text tables', () => {
-  it.each([
-    ['zh', 'reset', '重置'],
-    ['en', 'reset', 'Reset'],
-    ['fr', 'reset', 'Reset'],
-    ['zh', 'no.such.key', 'no.such.key'],
-  ])('in %s, %s reads %s', (locale, key, text) => {
-    expect(lookupText(QUICK_LAUNCHER_TEXTS, locale, key)).toBe(text)
-  })
-
-  it('falls back to English for a key missing in Chinese and fills placeholders', () => {
-    const tables = { en: { only: 'Only {name}' }, zh: {} }
-    expect(lookupText(tables, 'zh', 'only', { name: '"x"' })).toBe('Only "x"')
-  })
-
-  it('has a Chinese text for every English one', () => {
-    expect(Object.keys(QUICK_LAUNCHER_TEXTS.zh).sort()).toEqual(Object.keys(QUICK_LAUNCHER_TEXTS.en).sort())
   })
 })

@@ -1,6 +1,7 @@
 // The quick launcher's state and behaviour over the shared result-view machinery; QuickLauncherView.vue only
 // draws it.
 import { reactive } from 'vue'
+import type { MessageKey } from '@/frame/i18n'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
@@ -41,7 +42,7 @@ export interface LauncherPreset {
 export interface UseQuickLauncherOptions {
   store: PreferenceStore
   api: ApiClient
-  t: (key: string) => string
+  t: (key: MessageKey) => string
   notify: Notify
   history?: LauncherHistory
   logError?: (...args: unknown[]) => void
@@ -50,7 +51,14 @@ export interface UseQuickLauncherOptions {
 }
 
 /** The launcher's own texts of the export's six headers, in column order. */
-export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
+export const LAUNCHER_EXPORT_HEADER_KEYS: readonly MessageKey[] = [
+  'launcher.quick.name',
+  'launcher.quick.server',
+  'launcher.quick.extension',
+  'launcher.quick.fullPath',
+  'launcher.quick.size',
+  'launcher.quick.modified',
+]
 
 export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
   options: LauncherSearchOptions
@@ -87,7 +95,7 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
       return normalizePage(await api.quickLauncher(body, { signal }), window.start)
     },
     loadIcons: () => options.load_icons,
-    failedText: () => t('searchFailed'),
+    failedText: () => t('launcher.quick.searchFailed'),
     notify: deps.notify,
     onFirstWindow: (total) =>
       deps.history?.record(
@@ -103,7 +111,7 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     total: () => view.run.total.value,
     headers: () => LAUNCHER_EXPORT_HEADER_KEYS.map((key) => t(key)),
     filename: (startedAt) => exportFileName('quick_launcher_results', startedAt),
-    text: (key) => t(key),
+    text: (key) => t(`launcher.quick.${key}`),
     notify: deps.notify,
     offer: deps.offerDownload,
     logError: deps.logError,

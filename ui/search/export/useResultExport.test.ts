@@ -138,8 +138,8 @@ const VIEWS = [
     name: 'quick launcher',
     endpoint: '/api/quick_launcher',
     prefix: 'quick_launcher_results',
-    headers: ['name', 'server', 'extension', 'fullPath', 'size', 'modified'],
-    messages: ['success:exportSuccess', 'error:exportFailed'],
+    headers: ['launcher.quick.name', 'launcher.quick.server', 'launcher.quick.extension', 'launcher.quick.fullPath', 'launcher.quick.size', 'launcher.quick.modified'],
+    messages: ['success:launcher.quick.exportSuccess', 'error:launcher.quick.exportFailed'],
     create: (deps: ViewDeps): ViewUnderTest => {
       const view = useQuickLauncher(deps)
       return { view, type: (text) => view.setSearchText(text) }

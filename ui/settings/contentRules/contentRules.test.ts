@@ -184,7 +184,7 @@ describe('Content Rules card', () => {
     expect(card.progress.isRunning).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     if (ends) {
-      expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: <own.noRunStarted>' })
+      expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: <settingsPage.noRunStarted>' })
       const polls = api.contentRulesProgress.mock.calls.length
       await vi.advanceTimersByTimeAsync(10000)
       expect(api.contentRulesProgress.mock.calls.length).toBe(polls)

@@ -196,7 +196,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       progress.consecutiveErrors = 0
       ignoredPolls = accepted ? 0 : ignoredPolls + 1
       if (accepted && !reply.is_running) stopPolling()
-      else if (ignoredPolls >= MAX_IGNORED_POLLS) endWithError(`${t('progress.error')}: ${t('own.noRunStarted')}`)
+      else if (ignoredPolls >= MAX_IGNORED_POLLS) endWithError(`${t('progress.error')}: ${t('settingsPage.noRunStarted')}`)
     } catch (error) {
       if (followed !== update) return
       if (error instanceof RequestFailure && error.kind === 'status') {

@@ -2,7 +2,7 @@
 import { reactive, shallowRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import { failureText, type ApiClient } from '@/service/apiClient'
-import type { Translate } from '../texts'
+import type { Translate } from '@/frame/i18n'
 
 
 /** The restart question and the relaunch sequence, shared by every restart path of the page. */

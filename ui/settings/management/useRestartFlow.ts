@@ -10,7 +10,7 @@ import { preferenceStore } from '@/service/preferenceStore'
 import { ServiceSession } from '@/service/session'
 import { confirmWarning } from '../notices'
 import { runRelaunch } from './relaunch'
-import type { Translate } from '../texts'
+import type { Translate } from '@/frame/i18n'
 import type { RestartFlow } from './useManagement'
 
 export function useRestartFlow(api: ApiClient, t: Translate): RestartFlow & { logout: () => void } {

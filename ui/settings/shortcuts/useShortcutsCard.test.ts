@@ -1,16 +1,13 @@
 import { describe, expect, it } from 'vitest'
-import en from '@/frame/i18n/en'
+import { createCatalogue, translate } from '@/frame/i18n'
 import { ShortcutRegistry } from '@/files/shortcuts/registry'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
-import { lookupText } from '@/launchers/textTable'
 import { useShortcutsCard } from './useShortcutsCard'
 
-/** English catalogue lookup with {name} placeholders, enough for descriptions and messages. */
-function english(key: string, values?: Record<string, string | number>): string {
-  let node: unknown = en
-  for (const part of key.split('.')) node = (node as Record<string, unknown> | undefined)?.[part]
-  return typeof node === 'string' ? lookupText({ en: { [key]: node }, zh: {} }, 'en', key, values) : key
-}
+createCatalogue(new PreferenceStore(createMemoryStorage({ locale: 'en' })))
+
+/** The English catalogue, for descriptions and messages. */
+const english = translate
 
 function card(options: { confirm?: boolean; stored?: Record<string, string> } = {}) {
   const storage = createMemoryStorage(options.stored ?? {})

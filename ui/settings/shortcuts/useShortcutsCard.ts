@@ -5,7 +5,7 @@ import type { Notify } from '@/frame/notify'
 import type { ShortcutGroupList, ShortcutListEntry, ShortcutRegistry } from '@/files/shortcuts/registry'
 import type { ShortcutGroup } from '@/files/shortcuts/table'
 import type { Combination } from '../keyRecorder/keyCapture'
-import type { Translate } from '../texts'
+import type { Translate } from '@/frame/i18n'
 
 export const SHORTCUTS_FILE_NAME = 'keyboard-shortcuts.json'
 

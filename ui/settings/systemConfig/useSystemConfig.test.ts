@@ -165,7 +165,7 @@ describe('updating the configuration', () => {
 
   it.each<[string, Partial<ConfigForm>, string]>([
     ['no current password', { currentPassword: '' }, 'error: settings.currentPasswordRequired'],
-    ['a port out of range', { currentPassword: 'pw', portHttp: 70000 }, 'error: own.outOfRange {"field":"settings.portHttp","min":1,"max":65535}'],
+    ['a port out of range', { currentPassword: 'pw', portHttp: 70000 }, 'error: settingsPage.outOfRange {"field":"settings.portHttp","min":1,"max":65535}'],
   ])('%s sends nothing', async (_label, fields, notice) => {
     const { config, sent, notices, asked } = card(() => reply(SERVICE_CONFIG))
     await config.load()

@@ -5,7 +5,7 @@ import { shallowRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
 import { configFromForm, fallbackForm, formFromConfig, formProblem, startingForm, type ConfigForm, type FormProblem } from './configForm'
-import type { Translate } from '../texts'
+import type { Translate } from '@/frame/i18n'
 import { explainedFailure, type RestartFlow } from '../management/useManagement'
 
 export interface UseSystemConfigOptions extends RestartFlow {
@@ -34,7 +34,7 @@ export interface UseSystemConfigReturn {
 
 export function problemText(problem: FormProblem, t: Translate): string {
   if (problem.field === 'currentPassword') return t('settings.currentPasswordRequired')
-  return t('own.outOfRange', { field: t(`settings.${problem.field}`), min: problem.min, max: problem.max })
+  return t('settingsPage.outOfRange', { field: t(`settings.${problem.field}`), min: problem.min, max: problem.max })
 }
 
 export function useSystemConfig(options: UseSystemConfigOptions): UseSystemConfigReturn {
