@@ -5,15 +5,18 @@ import zh from './zh'
 import {
   createCatalogue,
   getLocale,
+  isMessageKey,
   LOCALE_KEY,
   setLocale,
   storedLocale,
   toggleLocale,
   translate,
   type LocaleStore,
+  type MessageKey,
 } from './index'
 
-// Key names of each group, in the order the views are documented.
+// Key names of each shared group, in the order the views are documented. The interface's own texts live in
+// further groups beside these, and these groups hold exactly the keys listed here.
 const GROUP_KEYS: Record<string, string> = {
   app: `
     title settings login search contentSearch launcherPanel language zh en logout
@@ -325,7 +328,11 @@ const GROUP_SIZES: Record<string, number> = {
   common: 4,
 }
 
+// Placeholders of the shared groups' texts.
 const ALLOWED_PLACEHOLDERS = ['action', 'count', 'current', 'imported', 'name', 'skipped', 'total', 'url']
+
+// Own texts that read the same in both languages.
+const ENGLISH_IN_BOTH = ['preview.truncatedNotice', 'preview.largerFile']
 
 // Values chosen so that a placeholder left unreplaced, or a value read as message syntax, shows.
 const SAMPLE_VALUES: Record<string, string> = {
@@ -337,6 +344,13 @@ const SAMPLE_VALUES: Record<string, string> = {
   name: 'a|b',
   imported: '2',
   skipped: '1',
+  field: 'Port {x}',
+  min: '1',
+  max: '65535',
+  combo: 'Ctrl+@',
+  n: '2',
+  limit: '2',
+  size: '1.00 GB',
 }
 
 class MemoryStore implements LocaleStore {
@@ -394,28 +408,38 @@ const expectedKeys = Object.entries(GROUP_KEYS).flatMap(([group, names]) =>
 )
 const enTexts = flatten(en)
 const zhTexts = flatten(zh)
+const sharedGroups = new Set(Object.keys(GROUP_KEYS))
+const isShared = (key: string) => sharedGroups.has(key.split('.')[0])
 
 function expectedEnglish(key: string): string {
   return LISTED_EN[key] ?? ruleText(key)
 }
 
 describe('catalogue tables', () => {
-  it('hold exactly the 405 documented keys, the same in both languages', () => {
+  it('hold the same keys in both languages', () => {
+    const onlyIn = (a: Map<string, string>, b: Map<string, string>) => [...a.keys()].filter((key) => !b.has(key))
+    expect({ onlyEnglish: onlyIn(enTexts, zhTexts), onlyChinese: onlyIn(zhTexts, enTexts) }).toEqual({
+      onlyEnglish: [],
+      onlyChinese: [],
+    })
+  })
+
+  it('hold exactly the 405 documented keys in the shared groups', () => {
     expect(new Set(expectedKeys).size).toBe(405)
-    expect([...enTexts.keys()].sort()).toEqual([...expectedKeys].sort())
-    expect([...zhTexts.keys()].sort()).toEqual([...expectedKeys].sort())
+    expect([...enTexts.keys()].filter(isShared).sort()).toEqual([...expectedKeys].sort())
   })
 
   it('have the documented group sizes', () => {
     const sizes: Record<string, number> = {}
-    for (const key of enTexts.keys()) {
+    for (const key of [...enTexts.keys()].filter(isShared)) {
       const group = key.split('.')[0]
       sizes[group] = (sizes[group] ?? 0) + 1
     }
     expect(sizes).toEqual(GROUP_SIZES)
-    expect([...enTexts.keys()].filter((key) => key.startsWith('shortcut.group.'))).toHaveLength(5)
-    expect([...enTexts.keys()].filter((key) => key.split('.').length !== 2)).toEqual(
-      [...enTexts.keys()].filter((key) => key.startsWith('shortcut.group.')),
+    const shared = [...enTexts.keys()].filter(isShared)
+    expect(shared.filter((key) => key.startsWith('shortcut.group.'))).toHaveLength(5)
+    expect(shared.filter((key) => key.split('.').length !== 2)).toEqual(
+      shared.filter((key) => key.startsWith('shortcut.group.')),
     )
   })
 
@@ -442,12 +466,13 @@ describe('catalogue tables', () => {
     expect(ruleText('shortcut.group.quickLauncher')).toBe('Quick Launcher')
   })
 
-  it('use the same placeholders per key in both languages, all from the allowed set', () => {
+  it('use the same placeholders per key in both languages, the shared groups only those of the allowed set', () => {
     const mismatched: string[] = []
     const unknown: string[] = []
     for (const [key, text] of enTexts) {
       const own = placeholdersOf(text)
       if (own.join() !== placeholdersOf(zhTexts.get(key) ?? '').join()) mismatched.push(key)
+      if (!isShared(key)) continue
       for (const name of [...own, ...placeholdersOf(zhTexts.get(key) ?? '')]) {
         if (!ALLOWED_PLACEHOLDERS.includes(name)) unknown.push(`${key}: {${name}}`)
       }
@@ -467,9 +492,23 @@ describe('catalogue tables', () => {
     expect(stray).toEqual([])
   })
 
-  it('hold a Chinese translation for every key', () => {
+  it('hold a Chinese translation for every key but the few that read in English in both languages', () => {
     const untranslated = [...zhTexts].filter(([, text]) => !/[\u4e00-\u9fff]/.test(text)).map(([key]) => key)
-    expect(untranslated).toEqual([])
+    expect(untranslated).toEqual(ENGLISH_IN_BOTH)
+    expect(ENGLISH_IN_BOTH.map((key) => zhTexts.get(key))).toEqual(ENGLISH_IN_BOTH.map((key) => enTexts.get(key)))
+  })
+
+  it.each([
+    ['app.title', true],
+    ['launcher.panel.confirmRemoveItem', true],
+    ['shortcut.group.global', true],
+    ['launcher.panel', false],
+    ['app.title.more', false],
+    ['app.nothing', false],
+    ['toString', false],
+    ['__proto__.title', false],
+  ])('knows whether %s names a text: %s', (key, expected) => {
+    expect(isMessageKey(key)).toBe(expected)
   })
 })
 
@@ -485,14 +524,14 @@ describe('rendering through vue-i18n', () => {
   })
 
   it.each([
-    ['en', enTexts, (key: string) => expectedEnglish(key)],
+    ['en', enTexts, (key: string) => (isShared(key) ? expectedEnglish(key) : enTexts.get(key)!)],
     ['zh', zhTexts, (key: string) => zhTexts.get(key)!],
   ] as const)('renders every %s text literally, with placeholder values filled in', (lang, texts, source) => {
     createCatalogue(new MemoryStore({ locale: lang }))
     const wrong: Record<string, { actual: string; expected: string }> = {}
     for (const key of texts.keys()) {
       const expected = rendered(source(key), SAMPLE_VALUES)
-      const actual = translate(key, SAMPLE_VALUES)
+      const actual = translate(key as MessageKey, SAMPLE_VALUES)
       if (actual !== expected) wrong[key] = { actual, expected }
     }
     expect(wrong).toEqual({})
@@ -509,8 +548,20 @@ describe('rendering through vue-i18n', () => {
     ['search.pathPlaceholder', {}, 'Enter path to search (e.g. D:\\)'],
     ['settings.driveListPlaceholder', {}, 'Enter drives (one per line, e.g. C:\nD:\nE:)'],
     ['shortcut.group.search', {}, 'Search View'],
-  ])('renders %s in English', (key, values, expected) => {
+  ] as const)('renders %s in English', (key, values, expected) => {
     createCatalogue(new MemoryStore({ locale: 'en' }))
+    expect(translate(key, values)).toBe(expected)
+  })
+
+  it.each([
+    ['zh', 'launcher.quick.reset', {}, '重置'],
+    ['en', 'launcher.quick.reset', {}, 'Reset'],
+    ['en', 'launcher.panel.confirmRemoveItem', { name: '"x"' }, 'Are you sure you want to delete ""x""?'],
+    ['zh', 'launcher.panel.confirmRemoveItem', { name: 'a' }, '确定要删除“a”吗？'],
+    ['en', 'settingsPage.outOfRange', { field: 'HTTP Port', min: 1, max: 65535 }, 'HTTP Port must be a whole number from 1 to 65535'],
+    ['zh', 'preview.truncatedNotice', { limit: 2, size: '1.00 GB' }, 'Showing the first 2 MiB of 1.00 GB'],
+  ] as const)('renders the own text %s %s', (lang, key, values, expected) => {
+    createCatalogue(new MemoryStore({ locale: lang }))
     expect(translate(key, values)).toBe(expected)
   })
 })
