@@ -8,16 +8,12 @@ export interface NavLink {
 }
 
 export function useNavLinks(): ComputedRef<NavLink[]> {
-  const { t, locale } = useI18n()
-  // The two launcher labels are fixed texts in each language, not catalogue entries.
-  return computed(() => {
-    const zh = locale.value === 'zh'
-    return [
-      { path: '/search', label: t('app.search') },
-      { path: '/content-search', label: t('app.contentSearch') },
-      { path: '/quick-launcher', label: zh ? '快速启动器' : 'Quick Launcher' },
-      { path: '/launcher-panel', label: zh ? '启动器面板' : 'Launcher Panel' },
-      { path: '/settings', label: t('app.settings') },
-    ]
-  })
+  const { t } = useI18n()
+  return computed(() => [
+    { path: '/search', label: t('app.search') },
+    { path: '/content-search', label: t('app.contentSearch') },
+    { path: '/quick-launcher', label: t('nav.quickLauncher') },
+    { path: '/launcher-panel', label: t('nav.launcherPanel') },
+    { path: '/settings', label: t('app.settings') },
+  ])
 }

@@ -197,7 +197,7 @@ describe('copy and cut on the service machine', () => {
     const s = setup()
     await s.actions.handleCut(row(''))
     expect(s.sent).toEqual([])
-    expect(s.notices).toEqual([['error', 'File path is missing.']])
+    expect(s.notices).toEqual([['error', '«fileActions.pathMissing»']])
   })
 })
 

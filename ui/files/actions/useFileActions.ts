@@ -19,7 +19,7 @@ export interface UseFileActionsOptions {
   /** The client of the view (it keeps the base address the view started with). */
   api: MaybeRefOrGetter<ApiClient>
   list: FileList
-  /** Action texts by key ending; defaults to the catalogue for the two search views, English otherwise. */
+  /** Action texts by key ending; defaults to the list's catalogue texts (`defaultActionMessages`). */
   messages?: (key: ActionMessageKey) => string
   /** Catalogue lookup, used for the copy and cut messages of every view. */
   t?: Translate
@@ -181,7 +181,7 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
 
   async function sendClipboardRequest(path: string, operation: ClipboardVerb): Promise<void> {
     if (!path) {
-      notify('error', 'File path is missing.')
+      notify('error', t('fileActions.pathMissing'))
       return
     }
     try {

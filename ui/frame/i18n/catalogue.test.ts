@@ -331,8 +331,16 @@ const GROUP_SIZES: Record<string, number> = {
 // Placeholders of the shared groups' texts.
 const ALLOWED_PLACEHOLDERS = ['action', 'count', 'current', 'imported', 'name', 'skipped', 'total', 'url']
 
-// Own texts that read the same in both languages.
-const ENGLISH_IN_BOTH = ['preview.truncatedNotice', 'preview.largerFile']
+// Own texts that read the same in both languages: fixed words, examples, and texts shown untranslated.
+const SAME_IN_BOTH = [
+  /^fileActions\.pathMissing$/,
+  /^extCategory\./,
+  /^fileCondition\./,
+  /^launcher\.panel\.pathExample[A-Z]/,
+  /^preview\.(truncatedNotice|largerFile|video\.)/,
+  /^settingsPage\.(serverUrlExample|callbackUrlExample|monitorO|protocolHttp|\w+Failed$)/,
+]
+const readsTheSame = (key: string) => SAME_IN_BOTH.some((pattern) => pattern.test(key))
 
 // Values chosen so that a placeholder left unreplaced, or a value read as message syntax, shows.
 const SAMPLE_VALUES: Record<string, string> = {
@@ -351,6 +359,7 @@ const SAMPLE_VALUES: Record<string, string> = {
   n: '2',
   limit: '2',
   size: '1.00 GB',
+  rate: '1.5',
 }
 
 class MemoryStore implements LocaleStore {
@@ -492,10 +501,12 @@ describe('catalogue tables', () => {
     expect(stray).toEqual([])
   })
 
-  it('hold a Chinese translation for every key but the few that read in English in both languages', () => {
-    const untranslated = [...zhTexts].filter(([, text]) => !/[\u4e00-\u9fff]/.test(text)).map(([key]) => key)
-    expect(untranslated).toEqual(ENGLISH_IN_BOTH)
-    expect(ENGLISH_IN_BOTH.map((key) => zhTexts.get(key))).toEqual(ENGLISH_IN_BOTH.map((key) => enTexts.get(key)))
+  it('hold a Chinese translation for every key but the own texts that read the same in both languages', () => {
+    const untranslated = [...zhTexts].filter(([key, text]) => !readsTheSame(key) && !/[\u4e00-\u9fff]/.test(text))
+    expect(untranslated.map(([key]) => key)).toEqual([])
+    const same = [...zhTexts.keys()].filter(readsTheSame)
+    expect(same.filter(isShared)).toEqual([])
+    expect(same.filter((key) => zhTexts.get(key) !== enTexts.get(key))).toEqual([])
   })
 
   it.each([

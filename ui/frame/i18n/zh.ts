@@ -440,6 +440,8 @@ const zh: MessageSchema = {
     metaDataCopyFailed: '复制元数据失败',
     pathCopied: '路径已复制到剪贴板',
     pleaseSetFullPath: '请先设置完整文件路径',
+    // Reads the same in both languages.
+    pathMissing: 'File path is missing.',
   },
   menu: {
     open: '打开',
@@ -455,6 +457,30 @@ const zh: MessageSchema = {
     remove: '移除',
     copy: '复制',
     cut: '剪切',
+  },
+  nav: {
+    quickLauncher: '快速启动器',
+    launcherPanel: '启动器面板',
+  },
+  relativeTime: {
+    justNow: '刚刚',
+    minutesAgo: '{count}分钟前',
+    hoursAgo: '{count}小时前',
+    daysAgo: '{count}天前',
+  },
+  // Fixed words in both languages.
+  extCategory: {
+    audio: 'Audio',
+    compressed: 'Compressed',
+    document: 'Document',
+    executable: 'Executable',
+    image: 'Image',
+    video: 'Video',
+  },
+  // Fixed words in both languages.
+  fileCondition: {
+    cancel: 'Cancel',
+    save: 'Save',
   },
   launcher: {
     quick: {
@@ -514,6 +540,10 @@ const zh: MessageSchema = {
       filePath: '文件路径',
       filePathPlaceholder: '请输入完整文件路径',
       pathExamples: '路径示例：',
+      // The three examples read the same in both languages.
+      pathExampleWindows: 'Windows: C:\\Program Files\\app.exe',
+      pathExampleMac: 'macOS: /Applications/App.app',
+      pathExampleLinux: 'Linux: /usr/bin/app',
       targetGroup: '目标分组',
       cancel: '取消',
       confirm: '确认',
@@ -544,9 +574,22 @@ const zh: MessageSchema = {
     encodingOf: '编码：',
     previewError: '预览失败',
     downloadFile: '下载文件',
-    // Shown in English in both languages, as it always has been.
+    // From here to the end of the group, the texts read the same in both languages.
     truncatedNotice: 'Showing the first {limit} MiB of {size}',
     largerFile: 'a larger file',
+    video: {
+      unsupported: '您的浏览器不支持视频播放。',
+      play: 'Play',
+      pause: 'Pause',
+      mute: 'Mute',
+      unmute: 'Unmute',
+      volume: 'Volume',
+      position: 'Position',
+      speed: 'Speed',
+      rate: '{rate}x',
+      fullScreen: 'Full screen',
+      exitFullScreen: 'Exit full screen',
+    },
   },
   settingsPage: {
     outOfRange: '{field} 必须是 {min} 到 {max} 之间的整数',
@@ -564,6 +607,21 @@ const zh: MessageSchema = {
     removalAccount: '删除账户',
     removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',
     noRunStarted: '服务尚未开始更新',
+    // From here to the end of the group, the texts read the same in both languages.
+    serverUrlExample: 'http://192.168.1.20:9527',
+    callbackUrlExample: 'http://192.168.1.10:9527',
+    monitorOn: 'True',
+    monitorOff: 'False',
+    protocolHttp: 'HTTP (1)',
+    protocolHttps2: 'HTTPS (2)',
+    protocolHttps3: 'HTTPS (3)',
+    fetchSearchableFilesFailed: 'Failed to fetch searchable files status',
+    fetchRemoteServersFailed: 'Failed to fetch remote servers',
+    deleteRemoteServersFailed: 'Failed to delete remote servers',
+    fetchMountServersFailed: 'Failed to fetch mount servers',
+    mountFailed: 'Failed to mount servers',
+    unmountFailed: 'Failed to unmount servers',
+    fetchContentRulesFailed: 'Failed to fetch content rules',
   },
 }
 

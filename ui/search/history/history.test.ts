@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { createCatalogue, translate } from '@/frame/i18n'
 import { createMemoryStorage, PreferenceStore, type StringStorage } from '@/service/preferenceStore'
 import { createHistoryStore, HISTORY_KEYS, type HistoryEntry } from './historyStore'
 import { copyJson, formatPresetTime, generateId, relativeTime } from './records'
@@ -210,8 +211,10 @@ describe('relative time', () => {
     [7 * DAY, '02-28', '02-28'],
     [now - new Date(2025, 11, 3, 9, 0).getTime(), '12-03', '12-03'],
   ])('%d ms ago: "%s" / "%s"', (ago, en, zh) => {
-    expect(relativeTime(now - ago, now, 'en')).toBe(en)
-    expect(relativeTime(now - ago, now, 'zh')).toBe(zh)
+    for (const [locale, expected] of [['en', en], ['zh', zh]]) {
+      createCatalogue(new PreferenceStore(createMemoryStorage({ locale })))
+      expect(relativeTime(now - ago, now, translate), locale).toBe(expected)
+    }
   })
 })
 

@@ -1,5 +1,6 @@
 // Helpers shared by the history and preset stores: generated identifiers, the relative-time texts of their
 // panels, and copying records that come from outside (local storage, an imported file).
+import type { Translate } from '@/frame/i18n'
 
 /** The creation time in milliseconds, "_", and up to nine characters from 0–9 and a–z. */
 export function generateId(now: number, random: () => number = Math.random): string {
@@ -11,17 +12,16 @@ const isChinese = (locale: string) => locale === 'zh'
 
 const pad2 = (n: number) => String(n).padStart(2, '0')
 
-/** "Just now", "5m ago", "3h ago", "2d ago", else the month and day in local time ("03-07"); fixed texts. */
-export function relativeTime(time: number, now: number, locale: string): string {
+/** "Just now", "5m ago", "3h ago", "2d ago", else the month and day in local time ("03-07"). */
+export function relativeTime(time: number, now: number, t: Translate): string {
   const d = now - time
   const m = Math.floor(d / 60_000)
   const h = Math.floor(d / 3_600_000)
   const n = Math.floor(d / 86_400_000)
-  const zh = isChinese(locale)
-  if (m < 1) return zh ? '刚刚' : 'Just now'
-  if (m < 60) return zh ? `${m}分钟前` : `${m}m ago`
-  if (h < 24) return zh ? `${h}小时前` : `${h}h ago`
-  if (n < 7) return zh ? `${n}天前` : `${n}d ago`
+  if (m < 1) return t('relativeTime.justNow')
+  if (m < 60) return t('relativeTime.minutesAgo', { count: m })
+  if (h < 24) return t('relativeTime.hoursAgo', { count: h })
+  if (n < 7) return t('relativeTime.daysAgo', { count: n })
   const date = new Date(time)
   return `${pad2(date.getMonth() + 1)}-${pad2(date.getDate())}`
 }

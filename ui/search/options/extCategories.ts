@@ -1,4 +1,5 @@
 // Extension categories of the Extensions control: lower-case extensions without the dot.
+import type { MessageKey } from '@/frame/i18n'
 
 function twoDigitRange(prefix: string, from: number, to: number): string[] {
   const out: string[] = []
@@ -40,14 +41,14 @@ export const EXT_CATEGORY_LISTS = {
 export type ListedExtCategory = keyof typeof EXT_CATEGORY_LISTS
 export type ExtCategory = '' | ListedExtCategory | 'custom'
 
-/** The categories in the order the control offers them, with their fixed labels ("Custom" is a catalogue text). */
-export const EXT_CATEGORY_CHOICES: readonly { value: ListedExtCategory; label: string }[] = [
-  { value: 'audio', label: 'Audio' },
-  { value: 'compressed', label: 'Compressed' },
-  { value: 'document', label: 'Document' },
-  { value: 'executable', label: 'Executable' },
-  { value: 'image', label: 'Image' },
-  { value: 'video', label: 'Video' },
+/** The categories in the order the control offers them, with their labels' keys (then "Custom", `search.custom`). */
+export const EXT_CATEGORY_CHOICES: readonly { value: ListedExtCategory; label: MessageKey }[] = [
+  { value: 'audio', label: 'extCategory.audio' },
+  { value: 'compressed', label: 'extCategory.compressed' },
+  { value: 'document', label: 'extCategory.document' },
+  { value: 'executable', label: 'extCategory.executable' },
+  { value: 'image', label: 'extCategory.image' },
+  { value: 'video', label: 'extCategory.video' },
 ]
 
 export const EXT_CATEGORIES: readonly ExtCategory[] = ['', 'audio', 'compressed', 'document', 'executable', 'image', 'video', 'custom']

@@ -306,7 +306,7 @@ describe('Content Rules card', () => {
     expect(card.busy.value).toBe(true)
     await card.fetchRules()
     expect(card.busy.value).toBe(false)
-    expect(notify).toHaveBeenCalledWith('error', 'Failed to fetch content rules')
+    expect(notify).toHaveBeenCalledWith('error', '<settingsPage.fetchContentRulesFailed>')
   })
 
   it('the rule dialog: a stored rule opens in advanced expression, a new one does not; Save puts the rule in place', async () => {

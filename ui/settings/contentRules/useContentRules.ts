@@ -82,7 +82,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       rules.splice(0, rules.length, ...fetched.rules)
       handlers.splice(0, handlers.length, ...fetched.ext_handler_map)
     } catch (error) {
-      if (!(error instanceof RequestFailure && error.kind === 'cancelled')) notify('error', 'Failed to fetch content rules')
+      if (!(error instanceof RequestFailure && error.kind === 'cancelled')) notify('error', t('settingsPage.fetchContentRulesFailed'))
     } finally {
       busy.value = false
     }

@@ -76,7 +76,7 @@ describe('Restart and Searchable Files', () => {
 
   it.each([
     ['a count', async () => 1234, ['info: settings.searchableFiles: 1234']],
-    ['a refusal', () => Promise.reject(new RequestFailure('status', 'HTTP 500', { status: 500 })), ['error: Failed to fetch searchable files status']],
+    ['a refusal', () => Promise.reject(new RequestFailure('status', 'HTTP 500', { status: 500 })), ['error: settingsPage.fetchSearchableFilesFailed']],
     ['no service', () => Promise.reject(new RequestFailure('network', 'Failed to fetch')), ['error: Failed to fetch']],
   ])('%s', async (_label, contentStatus, shown) => {
     const { m, log } = management({ contentStatus })

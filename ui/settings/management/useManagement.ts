@@ -68,7 +68,7 @@ export function useManagement(options: UseManagementOptions): UseManagementRetur
       const count = await api.contentStatus()
       notify('info', `${t('settings.searchableFiles')}: ${count}`)
     } catch (error) {
-      const text = failureText(error, 'Failed to fetch searchable files status')
+      const text = failureText(error, t('settingsPage.fetchSearchableFilesFailed'))
       if (text !== null) notify('error', text)
     }
   }

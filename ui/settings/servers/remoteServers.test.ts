@@ -200,7 +200,7 @@ describe('Remote Servers card', () => {
     await card.fetchServers()
     expect(card.servers.value.map((s) => s.name)).toEqual(['cached'])
     expect(card.busy.value).toBe(false)
-    expect(notify).toHaveBeenCalledWith('error', 'Failed to fetch remote servers')
+    expect(notify).toHaveBeenCalledWith('error', '<settingsPage.fetchRemoteServersFailed>')
   })
 
   it('an entry without password sends nothing', async () => {
@@ -296,7 +296,7 @@ describe('Remote Servers card', () => {
     card.openDelete()
     api.removeRemoteServers.mockRejectedValueOnce(new RequestFailure('status', 'HTTP 500', { status: 500 }))
     expect(await card.confirmDelete(card.servers.value)).toBe(false)
-    expect(notify).toHaveBeenCalledWith('error', 'Failed to delete remote servers')
+    expect(notify).toHaveBeenCalledWith('error', '<settingsPage.deleteRemoteServersFailed>')
     expect(card.deleteOpen.value).toBe(true)
     expect(card.servers.value).toHaveLength(1)
   })
@@ -324,8 +324,8 @@ describe('Mount Servers card', () => {
   })
 
   it.each([
-    ['mount', 'Failed to mount servers'],
-    ['unmount', 'Failed to unmount servers'],
+    ['mount', '<settingsPage.mountFailed>'],
+    ['unmount', '<settingsPage.unmountFailed>'],
   ] as const)('a failed %s keeps its dialog open and the list unchanged', async (which, message) => {
     const { card, api, notify } = mountCard()
     api.mounts.mockResolvedValueOnce([{ name: 'a', success: true }])

@@ -1,5 +1,6 @@
 // Remote servers and mounts as plain data: the list and its cache, the add entries that can be sent, the removal
 // request, the delete and unmount trees, and the one call-back a mount request carries.
+import type { MessageKey } from '@/frame/i18n'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import { SessionKeys } from '@/service/session'
 import {
@@ -11,10 +12,10 @@ import {
 } from '@/service/types'
 
 /** The choices of a protocol field, by number. */
-export const PROTOCOL_CHOICES: readonly { value: number; label: string }[] = [
-  { value: 1, label: 'HTTP (1)' },
-  { value: 2, label: 'HTTPS (2)' },
-  { value: 3, label: 'HTTPS (3)' },
+export const PROTOCOL_CHOICES: readonly { value: number; label: MessageKey }[] = [
+  { value: 1, label: 'settingsPage.protocolHttp' },
+  { value: 2, label: 'settingsPage.protocolHttps2' },
+  { value: 3, label: 'settingsPage.protocolHttps3' },
 ]
 
 const protocolOr = (value: unknown): number =>

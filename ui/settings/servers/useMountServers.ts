@@ -2,6 +2,7 @@
 // fetched again after every mount and unmount.
 import { reactive, shallowRef, type ShallowRef } from 'vue'
 import { failureText, type ApiClient } from '@/service/apiClient'
+import type { MessageKey } from '@/frame/i18n'
 import type { Notify } from '@/frame/notify'
 import type { MountEntry } from '@/service/types'
 import { emptyMountRow, mountRequest, type MountRow } from './remoteServers'
@@ -48,19 +49,19 @@ export function useMountServers(deps: UseMountServersOptions): UseMountServersRe
     try {
       mounts.value = await api.mounts()
     } catch (error) {
-      report(error, 'Failed to fetch mount servers')
+      report(error, t('settingsPage.fetchMountServersFailed'))
     } finally {
       busy.value = false
     }
   }
 
   /** Sends one change; on success closes its dialog, shows the message and fetches the list again. */
-  async function change(send: () => Promise<void>, dialog: ShallowRef<boolean>, success: string, failure: string): Promise<boolean> {
+  async function change(send: () => Promise<void>, dialog: ShallowRef<boolean>, success: MessageKey, failure: MessageKey): Promise<boolean> {
     sending.value = true
     try {
       await send()
     } catch (error) {
-      report(error, failure)
+      report(error, t(failure))
       return false
     } finally {
       sending.value = false
@@ -90,7 +91,7 @@ export function useMountServers(deps: UseMountServersOptions): UseMountServersRe
       notify('error', t('search.fillRequiredFields'))
       return Promise.resolve(false)
     }
-    return change(() => api.mount(request), mountOpen, 'search.serversMountedSuccess', 'Failed to mount servers')
+    return change(() => api.mount(request), mountOpen, 'search.serversMountedSuccess', 'settingsPage.mountFailed')
   }
 
   function openUnmount(): void {
@@ -103,7 +104,7 @@ export function useMountServers(deps: UseMountServersOptions): UseMountServersRe
       return Promise.resolve(false)
     }
     const names = ticked.map((m) => m.name)
-    return change(() => api.unmount(names), unmountOpen, 'search.serversUnmountedSuccess', 'Failed to unmount servers')
+    return change(() => api.unmount(names), unmountOpen, 'search.serversUnmountedSuccess', 'settingsPage.unmountFailed')
   }
 
   return {

@@ -80,7 +80,7 @@ export function useRemoteServers(deps: UseRemoteServersOptions): UseRemoteServer
     try {
       servers.value = showServerReply(store, await api.remoteServers())
     } catch (error) {
-      const text = failureText(error, 'Failed to fetch remote servers')
+      const text = failureText(error, t('settingsPage.fetchRemoteServersFailed'))
       if (text) notify('error', text)
     } finally {
       busy.value = false
@@ -165,7 +165,7 @@ export function useRemoteServers(deps: UseRemoteServersOptions): UseRemoteServer
       notify('success', t('search.remoteServersDeletedSuccess'))
       return true
     } catch (error) {
-      const text = failureText(error, 'Failed to delete remote servers')
+      const text = failureText(error, t('settingsPage.deleteRemoteServersFailed'))
       if (text) notify('error', text)
       return false
     } finally {
