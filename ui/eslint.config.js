@@ -1,12 +1,14 @@
 // Lint for the interface layer: ESLint's and typescript-eslint's recommended rules, Vue's
-// recommended rules for single-file components, and Node globals for the browser suites.
+// recommended rules for single-file components, and Node globals for the browser suites. Texts: every text a
+// template shows comes from the catalogue, and every catalogue key the code names exists in both tables.
 import js from '@eslint/js'
 import tseslint from 'typescript-eslint'
 import pluginVue from 'eslint-plugin-vue'
 import globals from 'globals'
+import catalogueKeys from './lint/catalogueKeys.js'
 
 export default tseslint.config(
-  { ignores: ['node_modules/**', 'dist/**', '../build/**'] },
+  { ignores: ['node_modules/**', 'dist/**', '../build/**', 'lint/fixtures/**'] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   ...pluginVue.configs['flat/recommended'],
@@ -31,7 +33,50 @@ export default tseslint.config(
     },
   },
   {
-    files: ['e2e/**/*.mjs', '*.config.{js,ts}'],
+    // A text in a template, or in an attribute that shows one, is a catalogue lookup; only symbols and
+    // punctuation (×, ↑, ▶️, ":") may stand as they are.
+    files: ['**/*.vue'],
+    rules: {
+      'vue/no-bare-strings-in-template': [
+        'error',
+        {
+          allowlist: ['/^[^\\p{L}\\p{N}]+$/u'],
+          attributes: {
+            '/.+/': [
+              'title',
+              'aria-label',
+              'aria-placeholder',
+              'aria-roledescription',
+              'aria-valuetext',
+              'aria-description',
+              'placeholder',
+              'label',
+              'alt',
+              'content',
+              'sub-title',
+              'active-text',
+              'inactive-text',
+              'empty-text',
+              'start-placeholder',
+              'end-placeholder',
+              'range-separator',
+              'confirm-button-text',
+              'cancel-button-text',
+            ],
+          },
+          directives: ['v-text'],
+        },
+      ],
+    },
+  },
+  {
+    // Catalogue keys named in code must exist in both language tables.
+    files: ['**/*.{ts,vue}'],
+    plugins: { catalogue: { rules: { keys: catalogueKeys } } },
+    rules: { 'catalogue/keys': ['error', { tables: { en: 'frame/i18n/en.ts', zh: 'frame/i18n/zh.ts' } }] },
+  },
+  {
+    files: ['e2e/**/*.mjs', 'lint/**/*.js', '*.config.{js,ts}'],
     languageOptions: { globals: { ...globals.node, ...globals.browser } },
   },
 )
