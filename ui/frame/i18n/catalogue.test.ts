@@ -337,7 +337,7 @@ const SAME_IN_BOTH = [
   /^extCategory\./,
   /^fileCondition\./,
   /^launcher\.panel\.pathExample[A-Z]/,
-  /^preview\.(truncatedNotice|largerFile|video\.)/,
+  /^preview\.(truncatedNotice|largerFile|pageLabel|video\.)/,
   /^settingsPage\.(serverUrlExample|callbackUrlExample|monitorO|protocolHttp|\w+Failed$)/,
 ]
 const readsTheSame = (key: string) => SAME_IN_BOTH.some((pattern) => pattern.test(key))

@@ -573,6 +573,7 @@ const en = {
     downloadFile: 'Download File',
     truncatedNotice: 'Showing the first {limit} MiB of {size}',
     largerFile: 'a larger file',
+    pageLabel: 'Page {n}',
     video: {
       unsupported: '您的浏览器不支持视频播放。',
       play: 'Play',

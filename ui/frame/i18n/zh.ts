@@ -577,6 +577,7 @@ const zh: MessageSchema = {
     // From here to the end of the group, the texts read the same in both languages.
     truncatedNotice: 'Showing the first {limit} MiB of {size}',
     largerFile: 'a larger file',
+    pageLabel: 'Page {n}',
     video: {
       unsupported: '您的浏览器不支持视频播放。',
       play: 'Play',

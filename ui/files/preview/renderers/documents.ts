@@ -2,6 +2,7 @@
 // use as its own chunk. A renderer draws the file at an address into a container and resolves when it
 // is drawn; it rejects when the file cannot be shown. The spreadsheet renderer gives sheets of cell
 // texts, which the preview shows in its own windowed table.
+import { translate } from '@/frame/i18n'
 import type { ApiClient } from '@/service/apiClient'
 import { readTextHead, TEXT_LIMIT } from '../boundedText'
 import { parseCsv } from './csv'
@@ -143,7 +144,7 @@ export async function renderPdf(container: HTMLElement, context: RenderContext, 
     canvas.style.width = `${Math.floor(viewport.width / ratio)}px`
     canvas.style.height = `${Math.floor(viewport.height / ratio)}px`
     canvas.setAttribute('role', 'img')
-    canvas.setAttribute('aria-label', `Page ${n}`)
+    canvas.setAttribute('aria-label', translate('preview.pageLabel', { n }))
     container.appendChild(canvas)
     const ctx = canvas.getContext('2d')
     if (!ctx) throw new Error('no canvas')
