@@ -13,26 +13,38 @@ const KEY_SHAPE = /^[a-z][A-Za-z0-9]*(\.[a-z][A-Za-z0-9]*)+$/
 
 const tableCache = new Map()
 
-/** The dot-paths of the texts of one table file (a TypeScript module whose default export is the table). */
-export function readTableKeys(file) {
-  const stamp = fs.statSync(file).mtimeMs
-  const cached = tableCache.get(file)
-  if (cached && cached.stamp === stamp) return cached.keys
+/**
+ * A table module's exports. Its relative imports (the table it takes texts from) are loaded the same way; every
+ * file read is added to `read`.
+ */
+function loadTableModule(file, read) {
+  read.push(file)
   const source = fs.readFileSync(file, 'utf8')
   const { outputText } = ts.transpileModule(source, {
-    compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022 },
+    compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022, esModuleInterop: true },
   })
   const module = { exports: {} }
-  vm.runInNewContext(outputText, { module, exports: module.exports, require: () => ({}) }, { filename: file })
+  const require = (specifier) =>
+    specifier.startsWith('.') ? loadTableModule(path.resolve(path.dirname(file), `${specifier}.ts`), read) : {}
+  vm.runInNewContext(outputText, { module, exports: module.exports, require }, { filename: file })
+  return module.exports
+}
+
+/** The dot-paths of the texts of one table file (a TypeScript module whose default export is the table). */
+export function readTableKeys(file) {
+  const stampOf = (files) => files.map((read) => fs.statSync(read).mtimeMs).join()
+  const cached = tableCache.get(file)
+  if (cached && cached.stamp === stampOf(cached.read)) return cached.keys
   const keys = new Set()
+  const read = []
   const walk = (node, prefix) => {
     for (const [name, value] of Object.entries(node)) {
       if (typeof value === 'string') keys.add(prefix + name)
       else if (value && typeof value === 'object') walk(value, `${prefix}${name}.`)
     }
   }
-  walk(module.exports.default ?? {}, '')
-  tableCache.set(file, { stamp, keys })
+  walk(loadTableModule(file, read).default ?? {}, '')
+  tableCache.set(file, { stamp: stampOf(read), read, keys })
   return keys
 }
 

@@ -1,5 +1,5 @@
 // Chinese texts of the interface; every key of the English table, with the same placeholders.
-import type { MessageSchema } from './en'
+import en, { type MessageSchema } from './en'
 
 const zh: MessageSchema = {
   app: {
@@ -469,19 +469,9 @@ const zh: MessageSchema = {
     daysAgo: '{count}天前',
   },
   // Fixed words in both languages.
-  extCategory: {
-    audio: 'Audio',
-    compressed: 'Compressed',
-    document: 'Document',
-    executable: 'Executable',
-    image: 'Image',
-    video: 'Video',
-  },
+  extCategory: en.extCategory,
   // Fixed words in both languages.
-  fileCondition: {
-    cancel: 'Cancel',
-    save: 'Save',
-  },
+  fileCondition: en.fileCondition,
   launcher: {
     quick: {
       searchContent: '搜索内容',
@@ -578,19 +568,7 @@ const zh: MessageSchema = {
     truncatedNotice: 'Showing the first {limit} MiB of {size}',
     largerFile: 'a larger file',
     pageLabel: 'Page {n}',
-    video: {
-      unsupported: '您的浏览器不支持视频播放。',
-      play: 'Play',
-      pause: 'Pause',
-      mute: 'Mute',
-      unmute: 'Unmute',
-      volume: 'Volume',
-      position: 'Position',
-      speed: 'Speed',
-      rate: '{rate}x',
-      fullScreen: 'Full screen',
-      exitFullScreen: 'Exit full screen',
-    },
+    video: en.preview.video,
   },
   settingsPage: {
     outOfRange: '{field} 必须是 {min} 到 {max} 之间的整数',
