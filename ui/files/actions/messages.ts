@@ -1,11 +1,9 @@
 // Texts of the file actions. The file-name and content views show those of their own catalogue groups; the
 // launchers, and the messages those groups do not hold, take them from the group `fileActions`.
-import { isMessageKey, translate, type MessageKey, type MessageSchema } from '@/frame/i18n'
+import { isMessageKey, translate, type MessageKey, type MessageSchema, type Translate } from '@/frame/i18n'
 import type { FileList } from '../menu/entries'
 
 export type ActionMessageKey = keyof MessageSchema['fileActions']
-
-export type Translate = (key: MessageKey) => string
 
 /** The catalogue key of an action message in a list. */
 export function actionMessageKey(list: FileList, key: ActionMessageKey): MessageKey {

@@ -1,6 +1,6 @@
 // The actions every list of files offers on one entry: requests, routing and the messages they show.
 import { toValue, type MaybeRefOrGetter } from 'vue'
-import { translate } from '@/frame/i18n'
+import { translate, type Translate } from '@/frame/i18n'
 import { showNotice, type Notify } from '@/frame/notify'
 import { failureText, isCancellation, RequestFailure, type ApiClient } from '@/service/apiClient'
 import { revealBidiControls } from '@/service/bidiControls'
@@ -9,7 +9,7 @@ import type { FileList, MenuEntryId } from '../menu/entries'
 import { containingFolder, folderFilterFor } from '../paths'
 import { isLauncherItem, targetIsFolder, targetPath, targetServer, type ActionTarget, type LauncherItemTarget } from '../targets'
 import { metaDataText } from './metaData'
-import { defaultActionMessages, type ActionMessageKey, type Translate } from './messages'
+import { defaultActionMessages, type ActionMessageKey } from './messages'
 
 
 /** What a preview request hands over: a result row, or a launcher item turned into one. */

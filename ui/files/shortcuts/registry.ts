@@ -2,7 +2,13 @@
 import { shallowRef, type ShallowRef } from 'vue'
 import type { MessageKey } from '@/frame/i18n'
 import { preferenceStore, type PreferenceStore } from '@/service/preferenceStore'
-import { DEFAULT_SHORTCUTS, SHORTCUT_GROUPS, shortcutId, type DefaultShortcutBinding, type ShortcutGroup } from './table'
+import {
+  DEFAULT_SHORTCUTS,
+  SHORTCUT_GROUPS,
+  shortcutId,
+  type DefaultShortcutBinding,
+  type ShortcutGroup,
+} from './table'
 import { detectMac } from './keys'
 
 export const SHORTCUTS_STORE_KEY = 'keyboard_shortcuts'
@@ -115,7 +121,8 @@ export class ShortcutRegistry {
     const base = defaults && Object.prototype.hasOwnProperty.call(defaults, action) ? defaults[action] : undefined
     if (!base) return undefined
     const override = this.overrides[shortcutId(group, action)]
-    const binding: DefaultShortcutBinding = { key: base.key, modifiers: [...base.modifiers], description: base.description }
+    const { key, modifiers, description } = base
+    const binding: DefaultShortcutBinding = { key, modifiers: [...modifiers], description }
     if (isPlainObject(override)) {
       // Imported entries are kept as given; only well-typed fields take effect.
       if (typeof override.key === 'string' && override.key !== '') binding.key = override.key

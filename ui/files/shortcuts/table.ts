@@ -82,8 +82,11 @@ const ROWS: DefaultRow[] = [
   { action: 'nextGroup', key: '2', modifiers: ['alt'], groups: ['launcherPanel'] },
 ]
 
+/** One group's default bindings by action. */
+type DefaultBindings = Readonly<Record<string, Readonly<DefaultShortcutBinding>>>
+
 /** The default bindings by group, each group's actions in table order. */
-export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, Readonly<Record<string, Readonly<DefaultShortcutBinding>>>>> =
+export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, DefaultBindings>> =
   Object.fromEntries(
     SHORTCUT_GROUPS.map((group) => [
       group,

@@ -569,7 +569,7 @@ describe('rendering through vue-i18n', () => {
     ['en', 'launcher.quick.reset', {}, 'Reset'],
     ['en', 'launcher.panel.confirmRemoveItem', { name: '"x"' }, 'Are you sure you want to delete ""x""?'],
     ['zh', 'launcher.panel.confirmRemoveItem', { name: 'a' }, '确定要删除“a”吗？'],
-    ['en', 'settingsPage.outOfRange', { field: 'HTTP Port', min: 1, max: 65535 }, 'HTTP Port must be a whole number from 1 to 65535'],
+    ['en', 'settingsPage.outOfRange', { field: 'Port', min: 1, max: 65535 }, 'Port must be a whole number from 1 to 65535'],
     ['zh', 'preview.truncatedNotice', { limit: 2, size: '1.00 GB' }, 'Showing the first 2 MiB of 1.00 GB'],
   ] as const)('renders the own text %s %s', (lang, key, values, expected) => {
     createCatalogue(new MemoryStore({ locale: lang }))
