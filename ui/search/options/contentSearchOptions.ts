@@ -1,4 +1,5 @@
 // The option record of the content search view.
+import type { MessageKey } from '@/frame/i18n'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest } from '@/service/types'
 import { readChoice, readFlag, readFlagDefaultOn, readJson, readWholeNumber, reportUnreadable, writeFlag } from './storedValues'
@@ -12,14 +13,14 @@ export const LINEAR_CONTENT_MODES: readonly ContentMode[] = ['regex', 'wildcard'
 export const ALL_CONTENT_MODES: readonly ContentMode[] = ['regex', 'regular', 'prefix', 'fuzzy', 'wildcard']
 export const CONTENT_SORT_KEYS: readonly ContentSortKey[] = ['none', 'file', 'score']
 
-export const CONTENT_MODE_LABELS: Record<ContentMode, string> = {
+export const CONTENT_MODE_LABELS: Record<ContentMode, MessageKey> = {
   regex: 'contentSearch.regex',
   regular: 'contentSearch.regular',
   prefix: 'contentSearch.prefix',
   fuzzy: 'contentSearch.fuzzy',
   wildcard: 'contentSearch.wildcard',
 }
-export const CONTENT_SORT_LABELS: Record<ContentSortKey, string> = {
+export const CONTENT_SORT_LABELS: Record<ContentSortKey, MessageKey> = {
   none: 'contentSearch.noneSort',
   file: 'contentSearch.fileSort',
   score: 'contentSearch.scoreSort',

@@ -1,4 +1,5 @@
 // The option record of the file-name search view: domains, defaults, stored keys and saving rules.
+import type { MessageKey } from '@/frame/i18n'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import { EXT_CATEGORIES, type ExtCategory } from './extCategories'
 import {
@@ -44,22 +45,22 @@ export const WILDCARD_OPTIONS: readonly WildcardOption[] = [
 ]
 
 /** Catalogue keys of the choice labels. */
-export const MODE_LABELS: Record<MatchMode, string> = { regex: 'search.regex', wildcard: 'search.wildcard' }
-export const SEARCH_BY_LABELS: Record<SearchBy, string> = { name: 'search.nameOption', full_path: 'search.fullPathOption' }
-export const SORT_LABELS: Record<SortKey, string> = {
+export const MODE_LABELS: Record<MatchMode, MessageKey> = { regex: 'search.regex', wildcard: 'search.wildcard' }
+export const SEARCH_BY_LABELS: Record<SearchBy, MessageKey> = { name: 'search.nameOption', full_path: 'search.fullPathOption' }
+export const SORT_LABELS: Record<SortKey, MessageKey> = {
   name: 'search.nameSort',
   full_path: 'search.fullPathSort',
   size: 'search.sizeSort',
   modified: 'search.modifiedSort',
   ext: 'search.extSort',
 }
-export const PLUGIN_LABELS: Record<ContentPlugin, string> = {
+export const PLUGIN_LABELS: Record<ContentPlugin, MessageKey> = {
   '': 'search.base',
   pinyin: 'search.pinyin',
   pinyin_first_letter: 'search.pinyinFirstLetter',
 }
-export const KIND_LABELS: Record<Kind, string> = { 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }
-export const WILDCARD_LABELS: Record<WildcardOption, string> = {
+export const KIND_LABELS: Record<Kind, MessageKey> = { 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }
+export const WILDCARD_LABELS: Record<WildcardOption, MessageKey> = {
   match_prefix: 'search.matchPrefix',
   match_suffix: 'search.matchSuffix',
   match_whole_word: 'search.matchWholeWord',
