@@ -7,6 +7,48 @@ import pluginVue from 'eslint-plugin-vue'
 import globals from 'globals'
 import catalogueKeys from './lint/catalogueKeys.js'
 
+// The direction of imports. Each layer builds on the ones before it and on the frame, never on a later one.
+// The frame is the foundation every layer uses; it builds on the service access only, apart from the two
+// modules that put the page together: the router, which lists the views, and the boot order.
+const LAYERS = ['assets', 'service', 'files', 'search', 'launchers', 'settings']
+const COMPOSITION = ['frame/router.ts', 'frame/boot.ts']
+const TESTS = ['**/*.test.ts', 'e2e/**']
+
+function forbidLayers(layers, why) {
+  const sources = new RegExp(`^(@|.*\\.\\.)/(${layers.join('|')})(/|$)`).source
+  return {
+    'no-restricted-imports': [
+      'error',
+      {
+        patterns: layers.map((layer) => ({
+          group: [`@/${layer}`, `@/${layer}/**`, `**/../${layer}`, `**/../${layer}/**`],
+          message: why,
+        })),
+      },
+    ],
+    'no-restricted-syntax': ['error', { selector: `ImportExpression[source.value=/${sources}/]`, message: why }],
+  }
+}
+
+const layerRules = [
+  ...LAYERS.map((layer, index) => ({
+    files: [`${layer}/**/*.{ts,vue}`],
+    ignores: TESTS,
+    rules: forbidLayers(
+      LAYERS.slice(index + 1),
+      `${layer}/ may import from ${[...LAYERS.slice(0, index + 1), 'frame'].join(', ')} only (layer order: ${LAYERS.join(', ')}).`,
+    ),
+  })),
+  {
+    files: ['frame/**/*.{ts,vue}'],
+    ignores: [...TESTS, ...COMPOSITION],
+    rules: forbidLayers(
+      LAYERS.slice(2),
+      'frame/ is the foundation and builds on assets and service only; the router and the boot order name the rest.',
+    ),
+  },
+]
+
 export default tseslint.config(
   { ignores: ['node_modules/**', 'dist/**', '../build/**', 'lint/fixtures/**'] },
   js.configs.recommended,
@@ -32,6 +74,7 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  ...layerRules,
   {
     // A text in a template, or in an attribute that shows one, is a catalogue lookup; only symbols and
     // punctuation (×, ↑, ▶️, ":") may stand as they are.

@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync, existsSync } from 'node:fs'
 import path from 'node:path'
-import { openLoggedInPage, uiDir, waitFor } from './support/index.mjs'
+import { expectNoSeriousA11yViolations, openLoggedInPage, waitFor } from './support/index.mjs'
 import { startEnvironment } from './support/index.mjs'
 
 const FILES = {
@@ -29,19 +29,6 @@ function recordedActions() {
   return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
 }
 
-
-/**
- * Fails on serious or critical axe-core violations of the page as it is. The frame's navigation bar and the
- * shared result table's header have contrast findings of their own, left to their owners.
- */
-async function assertAccessible(page) {
-  await page.addScriptTag({ path: path.join(uiDir, 'node_modules/axe-core/axe.min.js') })
-  const violations = await page.evaluate(
-    async () => (await window.axe.run({ exclude: [['.nav-bar'], ['.result-table__th']] })).violations,
-  )
-  const bad = violations.filter((v) => v.impact === 'serious' || v.impact === 'critical')
-  assert.deepEqual(bad.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`), [])
-}
 
 const openPage = (route, storage = {}) => openLoggedInPage(env, route, storage)
 
@@ -149,7 +136,7 @@ describe('quick launcher', () => {
     try {
       await page.locator('.quick-launcher-view .search-input input').fill('apps')
       await page.locator('.result-table__row').first().waitFor()
-      await assertAccessible(page)
+      await expectNoSeriousA11yViolations(page)
     } finally {
       await page.close()
     }
@@ -216,7 +203,7 @@ describe('launcher panel', () => {
       await tile(page, 'report-2024.txt').locator('.launcher-tile__needs-path').waitFor()
       await page.locator('.launcher-edit-mode').click()
       await page.locator('.launcher-edit-mode', { hasText: 'Exit Edit' }).waitFor()
-      await assertAccessible(page)
+      await expectNoSeriousA11yViolations(page)
 
       // add, with quotes around the path
       await page.locator('.launcher-add-item').click()
@@ -314,10 +301,10 @@ describe('launcher panel', () => {
       await page.locator('.launcher-tile__name', { hasText: '<img src=y onerror=window.__xss=2>.txt' }).waitFor()
       assert.equal(await page.locator('.launcher-group__name').innerText(), '<img src=x onerror="window.__xss=1">')
       assert.equal(await page.evaluate(() => window.__xss), undefined)
-      await assertAccessible(page)
+      await expectNoSeriousA11yViolations(page)
       await page.locator('.launcher-search input').fill('nothing matches')
       await page.locator('.launcher-empty', { hasText: 'No launcher items yet' }).waitFor()
-      await assertAccessible(page)
+      await expectNoSeriousA11yViolations(page)
     } finally {
       await page.close()
     }

@@ -72,5 +72,3 @@ export function useFrameState(options: FrameStateOptions) {
 
   return { dark, currentPath, loggedIn, version, restoreTheme, toggleTheme, refresh, requestVersion, logout }
 }
-
-export type FrameState = ReturnType<typeof useFrameState>

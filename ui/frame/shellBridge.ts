@@ -6,8 +6,6 @@
 // and a signal `event(name, payloadJson)`. In a plain browser neither global exists and every call rejects
 // with `ShellUnavailableError`, so the same interface also runs under Vite.
 
-export type ShellEventName = 'navigate' | 'navigate-with-params' | 'trigger-text-select' | 'desktop-query' | 'desktop-open'
-
 export class ShellUnavailableError extends Error {
   constructor() {
     super('not available')
