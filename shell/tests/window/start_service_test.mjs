@@ -76,9 +76,11 @@ async function emptyProfileOpensFilled() {
       await page.click('.login-view__language')
       const english = await page.waitForFunction(
         () =>
-          [...document.querySelectorAll('.el-dropdown-menu__item')].find(
-            (item) => item.textContent.trim() === '英文' && item.getClientRects().length > 0,
-          ),
+          // Shown, and at its full size: the menu zooms in, and an item half-way through can't be clicked.
+          [...document.querySelectorAll('.el-dropdown-menu__item')].find((item) => {
+            const box = item.getBoundingClientRect()
+            return item.textContent.trim() === '英文' && box.height > 0 && Math.abs(box.height - item.offsetHeight) < 0.5
+          }),
         { timeout: 30000 },
       )
       await english.asElement().click()
