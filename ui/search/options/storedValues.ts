@@ -105,7 +105,7 @@ export function readDistinctList<T extends string>(
 
 /** A stored form under its key, the key keeping its literal type for the views' key records. */
 export function storedAs<K extends string, T, O = unknown>(key: K, form: Omit<StoredForm<T, O>, 'key'>): StoredForm<T, O> & { key: K } {
-  return { key, ...form }
+  return { ...form, key }
 }
 
 /** One of a fixed set of texts, stored as the text. */
