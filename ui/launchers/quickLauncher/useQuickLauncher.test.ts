@@ -9,6 +9,7 @@ import type { ResultRow } from '@/search/resultView/rows'
 import { lookupText } from '../textTable'
 import { QUICK_LAUNCHER_TEXTS } from './texts'
 import { useQuickLauncher } from './useQuickLauncher'
+import { launcherPresetFields, launcherPresetParams } from '@/search/presets/presetParams'
 
 /** A stand-in service answering every launcher search with two rows of the window and a total of 42. */
 function setup(stored: Record<string, string> = {}) {
@@ -220,10 +221,10 @@ describe('quick launcher', () => {
     const s = setup()
     stop = s.stop
     s.ql.setSearchText('keep')
-    s.ql.applyPreset({ kind: 2 })
+    s.ql.setFields(launcherPresetFields({ kind: 2 }))
     expect(s.ql.options).toMatchObject({ search_content: 'keep', content_plugin: [''], kind: 2 })
-    s.ql.applyPreset({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
-    expect(s.ql.presetParams()).toEqual({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
+    s.ql.setFields(launcherPresetFields({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 }))
+    expect(launcherPresetParams(s.ql.options)).toEqual({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
   })
 })
 

@@ -277,7 +277,10 @@ describe('stored forms written before stay readable', () => {
         expect(now.store[pageType][name]!.stored, `${pageType} ${name}`).toEqual(fixture.store[pageType][name]!.stored)
         // Compared as text, so that the order of the members counts too.
         expect(JSON.stringify(now.store[pageType][name]!.request)).toBe(JSON.stringify(fixture.store[pageType][name]!.request))
-        expect(now.presets[pageType][name]!.stored, `${pageType} ${name}`).toBe(fixture.presets[pageType][name]!.stored)
+        // The same members and values; their order within `params` follows the table of fields.
+        expect(JSON.parse(now.presets[pageType][name]!.stored), `${pageType} ${name}`).toEqual(
+          JSON.parse(fixture.presets[pageType][name]!.stored),
+        )
         expect(historyPart(now.history[pageType][name]!.stored), `${pageType} ${name}`).toEqual(
           historyPart(fixture.history[pageType][name]!.stored),
         )
