@@ -21,6 +21,7 @@ import {
   labelsOf,
   loadRecord,
   oneOf,
+  member,
   prefKeysOf,
   saveField,
   text,
@@ -116,18 +117,13 @@ const openingSize = (value: unknown) => (value === '' || value === null ? null :
 type Condition = Record<string, unknown>
 type FileField<T> = OptionField<FileSearchOptions, T, SearchRequest>
 
-/** A condition member read against the field's domain: the given default when missing or out of it. */
-const fromCondition =
-  <K extends keyof FileSearchOptions>(field: K, domain: (value: unknown) => FileSearchOptions[K] | undefined, fallback: FileSearchOptions[K]) =>
-  (c: Condition): Partial<FileSearchOptions> => ({ [field]: domain(c[field]) ?? fallback })
-
-/** A condition member set only when the condition holds a readable one; otherwise the view keeps its value. */
-const fromConditionWhenHeld =
-  <K extends keyof FileSearchOptions>(field: K, read: (value: unknown) => FileSearchOptions[K] | null | undefined) =>
-  (c: Condition): Partial<FileSearchOptions> => {
-    const value = read(c[field])
-    return value === null || value === undefined ? {} : { [field]: value }
-  }
+/** A condition's non-empty `ext`: the category with exactly that list, or else "custom" with the list as its text. */
+function extensionsOfCondition(c: Condition): { category: ExtCategory; custom: string } | undefined {
+  const exts = Array.isArray(c.ext) ? c.ext.filter((e): e is string => typeof e === 'string' && e !== '') : []
+  if (exts.length === 0) return undefined
+  const category = categoryOfExtensions(exts)
+  return { category, custom: category === 'custom' ? exts.join(',') : '' }
+}
 
 const sentAs = <K extends keyof FileSearchOptions & keyof SearchRequest>(field: K) => ({
   members: (o: FileSearchOptions) => ({ [field]: Array.isArray(o[field]) ? [...(o[field] as unknown[])] : o[field] }),
@@ -152,7 +148,7 @@ const dateField = (key: 'modifiedFromPref' | 'modifiedToPref', field: 'modified_
     },
     preset: isoDate,
     opening: openingDate,
-    condition: fromConditionWhenHeld(field, dateOfFileTime),
+    condition: { read: member(field, dateOfFileTime) },
   }) satisfies FileField<Date | null>
 
 const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'size_right') =>
@@ -167,7 +163,7 @@ const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'siz
     },
     preset: kept(megabytesValue, null),
     opening: openingSize,
-    condition: fromConditionWhenHeld(field, megabytesOfBytes),
+    condition: { read: member(field, megabytesOfBytes) },
   }) satisfies FileField<number | null>
 
 const choices = <T extends string | number>(labels: Record<T, string>, order: readonly T[]): Choice<T>[] =>
@@ -175,7 +171,7 @@ const choices = <T extends string | number>(labels: Record<T, string>, order: re
 
 /**
  * The file-name search record, one row per field, in the order of the request's members. The request sends
- * the rows with a `wire` rule and no condition first, then `start` and `end`, then those whose condition holds.
+ * the rows whose `wire` has no `when` first, then `start` and `end`, then those whose `when` holds.
  */
 export const FILE_SEARCH_FIELDS = {
   search_content: {
@@ -184,7 +180,7 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.searchContent',
     wire: { members: (o, settings) => ({ search_content: expression(o.search_content, settings) }) },
     preset: keptWhenHeld,
-    condition: fromCondition('search_content', text, ''),
+    condition: { read: member('search_content', text), fallback: '' },
   },
   mode: {
     domain: oneOf(MATCH_MODES),
@@ -195,7 +191,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('mode'),
     history: true,
     preset: kept(oneOf(MATCH_MODES), 'wildcard'),
-    condition: fromCondition('mode', oneOf(MATCH_MODES), 'wildcard'),
+    condition: { read: member('mode', oneOf(MATCH_MODES)), fallback: 'wildcard' },
   },
   case_sensitive: {
     domain: flag,
@@ -205,7 +201,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('case_sensitive'),
     history: true,
     preset: kept(flag, false),
-    condition: fromCondition('case_sensitive', flag, false),
+    condition: { read: member('case_sensitive', flag), fallback: false },
   },
   search_by: {
     domain: oneOf(SEARCH_BY_VALUES),
@@ -216,7 +212,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('search_by'),
     history: true,
     preset: kept(oneOf(SEARCH_BY_VALUES), 'name'),
-    condition: fromCondition('search_by', oneOf(SEARCH_BY_VALUES), 'name'),
+    condition: { read: member('search_by', oneOf(SEARCH_BY_VALUES)), fallback: 'name' },
   },
   sort_by: {
     domain: oneOf(SORT_KEYS),
@@ -230,7 +226,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('sort_by'),
     history: true,
     preset: kept(oneOf(SORT_KEYS), 'modified'),
-    condition: fromCondition('sort_by', oneOf(SORT_KEYS), 'modified'),
+    condition: { read: member('sort_by', oneOf(SORT_KEYS)), fallback: 'modified' },
   },
   sort_asc: {
     domain: flag,
@@ -241,7 +237,7 @@ export const FILE_SEARCH_FIELDS = {
     history: true,
     preset: kept(flag, false),
     // A condition sorts ascending unless it says otherwise.
-    condition: fromCondition('sort_asc', flag, true),
+    condition: { read: member('sort_asc', flag), fallback: true },
   },
   content_plugin: {
     domain: distinctListOf(CONTENT_PLUGINS),
@@ -252,7 +248,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('content_plugin'),
     history: true,
     preset: kept(distinctListOf(CONTENT_PLUGINS), ['']),
-    condition: fromCondition('content_plugin', distinctListOf(CONTENT_PLUGINS), ['']),
+    condition: { read: member('content_plugin', distinctListOf(CONTENT_PLUGINS)), fallback: [''] },
   },
   kind: {
     domain: oneOf(KINDS),
@@ -263,7 +259,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: sentAs('kind'),
     history: true,
     preset: kept(oneOf(KINDS), 0),
-    condition: fromCondition('kind', oneOf(KINDS), 0),
+    condition: { read: member('kind', oneOf(KINDS)), fallback: 0 },
   },
   path: {
     domain: text,
@@ -272,7 +268,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: { when: (o) => o.path !== '', members: (o, settings) => ({ path: expression(o.path, settings) }) },
     history: true,
     preset: kept(text, ''),
-    condition: fromCondition('path', text, ''),
+    condition: { read: member('path', text), fallback: '' },
   },
   path_mode: {
     domain: oneOf(PATH_MODES),
@@ -283,7 +279,7 @@ export const FILE_SEARCH_FIELDS = {
     wire: { when: (o) => o.path !== '', members: (o) => ({ path_mode: o.path_mode }) },
     history: true,
     preset: kept(oneOf(PATH_MODES), 'wildcard'),
-    condition: fromCondition('path_mode', oneOf(PATH_MODES), 'wildcard'),
+    condition: { read: member('path_mode', oneOf(PATH_MODES)), fallback: 'wildcard' },
   },
   wildcard_options: {
     domain: distinctListOf(WILDCARD_OPTIONS),
@@ -313,10 +309,12 @@ export const FILE_SEARCH_FIELDS = {
     history: true,
     preset: kept(distinctListOf(WILDCARD_OPTIONS), []),
     // Read back from `wildcard_param` when the condition has one.
-    condition: (c) =>
-      c.wildcard_param && typeof c.wildcard_param === 'object'
-        ? { wildcard_options: WILDCARD_OPTIONS.filter((option) => (c.wildcard_param as Condition)[option] === true) }
-        : {},
+    condition: {
+      read: (c) =>
+        c.wildcard_param && typeof c.wildcard_param === 'object'
+          ? WILDCARD_OPTIONS.filter((option) => (c.wildcard_param as Condition)[option] === true)
+          : undefined,
+    },
   },
   extCategory: {
     domain: oneOf(EXT_CATEGORIES),
@@ -327,13 +325,8 @@ export const FILE_SEARCH_FIELDS = {
     // Sent as the `ext` list of the category (or of the custom text), only for files.
     wire: { when: (o) => o.kind === 2, members: (o) => ({ ext: extensionsOf(o) }) },
     preset: kept(oneOf(EXT_CATEGORIES), ''),
-    // A non-empty `ext` is the category with exactly that list, or else the custom text.
-    condition: (c) => {
-      const exts = Array.isArray(c.ext) ? c.ext.filter((e): e is string => typeof e === 'string' && e !== '') : []
-      if (exts.length === 0) return {}
-      const category = categoryOfExtensions(exts)
-      return { extCategory: category, customExts: category === 'custom' ? exts.join(',') : '' }
-    },
+    // A non-empty `ext` is the category with exactly that list, or else "custom".
+    condition: { read: (c) => extensionsOfCondition(c)?.category },
   },
   customExts: {
     domain: text,
@@ -345,6 +338,7 @@ export const FILE_SEARCH_FIELDS = {
     }),
     label: 'search.custom',
     preset: kept(text, ''),
+    condition: { read: (c) => extensionsOfCondition(c)?.custom },
   },
   modified_left: dateField('modifiedFromPref', 'modified_left'),
   modified_right: dateField('modifiedToPref', 'modified_right'),

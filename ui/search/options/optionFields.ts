@@ -47,8 +47,17 @@ export interface OptionField<O, T, R = unknown> {
   preset?: PresetForm<T>
   /** The field as an opening parameter of the address (a file time, a byte count); the domain by default. */
   opening?: (value: unknown) => T | undefined
-  /** The fields a stored file condition (a request body) sets through this one. */
-  condition?: (condition: Record<string, unknown>) => Partial<O>
+  /** How a stored file condition (a request body) sets the field. */
+  condition?: ConditionRule<T>
+}
+
+/**
+ * A field read from a file condition: `read` gives the value the condition holds (undefined when it holds none
+ * the field takes); then the field takes `fallback`, or, without one, the view keeps its own value.
+ */
+export interface ConditionRule<T> {
+  read: (condition: Record<string, unknown>) => T | undefined
+  fallback?: T
 }
 
 /** A table with one row for every field of the record, each row of the field's own type. */
@@ -157,12 +166,34 @@ export function openingFieldsOf<O>(table: OptionTable<O>, object: Record<string,
   return fields as Partial<O>
 }
 
-/** The fields a stored file condition (a request body) sets. */
+/** The fields a stored file condition sets; fields it holds no value for take the rule's fallback, or are left. */
 export function conditionFieldsOf<O>(table: OptionTable<O>, condition: Record<string, unknown>): Partial<O> {
-  const fields: Partial<O> = {}
-  for (const [, row] of rows(table)) if (row.condition) Object.assign(fields, row.condition(condition))
-  return fields
+  const fields: Record<string, unknown> = {}
+  for (const [field, row] of rows(table)) {
+    if (!row.condition) continue
+    const value = row.condition.read(condition) ?? row.condition.fallback
+    if (value !== undefined) fields[field] = copy(value)
+  }
+  return fields as Partial<O>
 }
+
+/**
+ * Every field a condition reaches, as a stand-alone search that holds nothing else: a field the condition holds
+ * no value for takes the rule's fallback, or else the field's default (never the view's own value).
+ */
+export function conditionRecordOf<O>(table: OptionTable<O>, condition: Record<string, unknown>): Partial<O> {
+  const fields: Record<string, unknown> = {}
+  for (const [field, row] of rows(table)) {
+    if (row.condition) fields[field] = copy(row.condition.read(condition) ?? row.condition.fallback ?? row.fallback)
+  }
+  return fields as Partial<O>
+}
+
+/** A condition member read against the field's domain. */
+export const member =
+  <T>(name: string, domain: (value: unknown) => T | null | undefined) =>
+  (condition: Record<string, unknown>): T | undefined =>
+    domain(condition[name]) ?? undefined
 
 // Domains: readers of values from outside.
 
