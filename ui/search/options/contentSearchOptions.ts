@@ -72,6 +72,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: false,
     stored: storedAs('contentLinearPref', flagForm),
     label: 'contentSearch.linearSearch',
+    switchTexts: ['contentSearch.yes', 'contentSearch.no'],
     wire: sentAs('linear'),
     history: true,
     preset: kept(flag, false),
@@ -80,6 +81,7 @@ export const CONTENT_SEARCH_FIELDS = {
     domain: text,
     fallback: '',
     label: 'contentSearch.searchContent',
+    placeholder: 'contentSearch.searchContentPlaceholder',
     wire: { members: (o, settings) => ({ search_content: expression(o.search_content, settings) }) },
     preset: keptWhenHeld,
   },
@@ -88,6 +90,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: 'regular',
     stored: storedAs('contentModePref', choiceForm(ALL_CONTENT_MODES)),
     label: 'contentSearch.mode',
+    placeholder: 'contentSearch.modePlaceholder',
     // With linear search off the first four are offered, with it on "regex" and "wildcard".
     choices: [
       { value: 'regex', label: 'contentSearch.regex' },
@@ -122,6 +125,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: 'score',
     stored: storedAs('contentSortByPref', choiceForm(CONTENT_SORT_KEYS)),
     label: 'contentSearch.sortBy',
+    placeholder: 'contentSearch.sortByPlaceholder',
     choices: [
       { value: 'none', label: 'contentSearch.noneSort' },
       { value: 'file', label: 'contentSearch.fileSort' },
@@ -136,6 +140,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: false,
     stored: storedAs('contentSortAscPref', flagForm),
     label: 'contentSearch.sortAscending',
+    switchTexts: ['contentSearch.ascending', 'contentSearch.descending'],
     wire: sentAs('sort_asc'),
     history: true,
     preset: kept(flag, false),
@@ -145,6 +150,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: false,
     stored: storedAs('contentSnippetPref', flagForm),
     label: 'contentSearch.snippet',
+    switchTexts: ['contentSearch.yes', 'contentSearch.no'],
     wire: sentAs('snippet'),
     history: true,
     preset: kept(flag, false),
@@ -178,6 +184,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: true,
     stored: storedAs('contentLoadIcons', flagOnForm),
     label: 'search.loadIcons',
+    switchTexts: ['search.yes', 'search.no'],
   },
 } satisfies OptionTable<ContentSearchOptions, ContentSearchRequest>
 

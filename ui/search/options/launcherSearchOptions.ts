@@ -50,6 +50,7 @@ export const LAUNCHER_SEARCH_FIELDS = {
     fallback: true,
     stored: storedAs('quickLauncherLoadIcons', flagOnForm),
     label: 'search.loadIcons',
+    switchTexts: ['search.yes', 'search.no'],
   },
 } satisfies OptionTable<LauncherSearchOptions, QuickLauncherRequest>
 

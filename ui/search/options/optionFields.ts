@@ -40,7 +40,11 @@ export interface OptionField<O, T, R = unknown> {
   stored?: StoredForm<T, O>
   /** Catalogue key of the control's label, and of each choice's. */
   label?: string
+  /** Catalogue key of the control's placeholder. */
+  placeholder?: string
   choices?: readonly Choice<Element<T>>[]
+  /** Catalogue keys of a switch's on and off texts. */
+  switchTexts?: readonly [on: string, off: string]
   wire?: WireRule<O, R>
   /** Whether a history entry carries the field (read back against the domain; out of it, the default). */
   history?: boolean
