@@ -8,7 +8,6 @@ import {
   flag,
   kept,
   keptWhenHeld,
-  labelsOf,
   loadRecord,
   oneOf,
   prefKeysOf,
@@ -190,9 +189,6 @@ export const CONTENT_SEARCH_FIELDS = {
 
 export const ContentPrefKeys = prefKeysOf(CONTENT_SEARCH_FIELDS)
 
-/** Catalogue keys of the choice labels. */
-export const CONTENT_MODE_LABELS = labelsOf(CONTENT_SEARCH_FIELDS.mode.choices)
-export const CONTENT_SORT_LABELS = labelsOf(CONTENT_SEARCH_FIELDS.sort_by.choices)
 
 export const ContentViewKeys = {
   advancedExpression: 'contentAdvancedExpression',

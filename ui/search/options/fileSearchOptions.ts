@@ -93,13 +93,13 @@ const megabytesValue = (value: unknown): number | null | undefined =>
   value === null ? null : (readableMegabytes(value as number) ?? undefined)
 
 /** A wire timestamp (a number or decimal text) as a date within the date fields' range, or null outside it. */
-export function dateOfFileTime(value: unknown): Date | null | undefined {
+function dateOfFileTime(value: unknown): Date | null | undefined {
   const isFileTime = (typeof value === 'number' && Number.isFinite(value)) || (typeof value === 'string' && /^\s*[+-]?\d+\s*$/.test(value))
   return isFileTime ? readableDate(fileTimeToDate(value as number | string)) : undefined
 }
 
 /** A byte count as megabytes within the size fields' range, or null outside it. */
-export function megabytesOfBytes(value: unknown): number | null | undefined {
+function megabytesOfBytes(value: unknown): number | null | undefined {
   return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? readableMegabytes(value / BYTES_PER_MEGABYTE) : undefined
 }
 
@@ -367,13 +367,9 @@ export const FILE_SEARCH_FIELDS = {
 
 export const FileSearchPrefKeys = prefKeysOf(FILE_SEARCH_FIELDS)
 
-/** Catalogue keys of the choice labels. */
-export const MODE_LABELS = labelsOf(FILE_SEARCH_FIELDS.mode.choices)
-export const SEARCH_BY_LABELS = labelsOf(FILE_SEARCH_FIELDS.search_by.choices)
-export const SORT_LABELS = labelsOf(FILE_SEARCH_FIELDS.sort_by.choices)
+/** Catalogue keys of the plugin and kind labels, for the quick launcher's controls. */
 export const PLUGIN_LABELS = labelsOf(FILE_SEARCH_FIELDS.content_plugin.choices)
 export const KIND_LABELS = labelsOf(FILE_SEARCH_FIELDS.kind.choices)
-export const WILDCARD_LABELS = labelsOf(FILE_SEARCH_FIELDS.wildcard_options.choices)
 
 /** View settings of the file-name view kept beside the record. */
 export const FileSearchViewKeys = {
@@ -386,10 +382,6 @@ export const FileSearchViewKeys = {
 
 export function defaultFileSearchOptions(): FileSearchOptions {
   return defaultsOf(FILE_SEARCH_FIELDS)
-}
-
-export function readKind(store: PreferenceStore, key: string): Kind {
-  return FILE_SEARCH_FIELDS.kind.stored.read(store, key, 0, {})
 }
 
 /** The record as the preference store gives it, with an empty search text and an empty path. */
