@@ -80,7 +80,8 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     loadIcons: () => options.load_icons,
     failedText: () => t('searchFailed'),
     notify: deps.notify,
-    onFirstWindow: (total) => deps.history?.record(entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams, total),
+    onFirstWindow: (total) =>
+      deps.history?.record(entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams, total),
     initialSort: null,
     logError: deps.logError,
   })

@@ -24,7 +24,9 @@ export function decodeBase64Object(name: string): Record<string, unknown> | null
   if (base64 === '' || !/^[A-Za-z0-9+/]*={0,2}$/.test(base64)) return null
   try {
     const value: unknown = JSON.parse(base64ToText(base64))
-    return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : null
+    return value !== null && typeof value === 'object' && !Array.isArray(value)
+      ? (value as Record<string, unknown>)
+      : null
   } catch {
     return null
   }

@@ -53,7 +53,10 @@ export function entryParams<T extends { search_content: string }>(view: HistoryV
  * The fields an entry sets in a view's record: its search text, and each history parameter the entry holds
  * (lists copied). Fields the entry does not hold keep their values.
  */
-export function historyFields<T extends { search_content: string }>(view: HistoryView<T>, entry: HistoryEntry): Partial<T> {
+export function historyFields<T extends { search_content: string }>(
+  view: HistoryView<T>,
+  entry: HistoryEntry,
+): Partial<T> {
   return { ...view.read(entry.params), search_content: entry.search_content } as Partial<T>
 }
 
@@ -68,7 +71,11 @@ export interface UseSearchHistoryReturn extends HistoryStore {
 }
 
 export function useSearchHistory(options: UseSearchHistoryOptions): UseSearchHistoryReturn {
-  const history = createHistoryStore({ store: options.store, key: HISTORY_KEYS[options.pageType], logError: options.logError })
+  const history = createHistoryStore({
+    store: options.store,
+    key: HISTORY_KEYS[options.pageType],
+    logError: options.logError,
+  })
   history.loadHistory()
   if (getCurrentScope()) onScopeDispose(history.cancelScheduledAdd)
   return {

@@ -62,7 +62,8 @@ const conditionForm = {
   },
 }
 
-const conditionValue = (value: unknown): SearchRequest | null | undefined => (value === null ? null : (readableCondition(value) ?? undefined))
+const conditionValue = (value: unknown): SearchRequest | null | undefined =>
+  value === null ? null : (readableCondition(value) ?? undefined)
 
 /** The content search record, one row per field, in the order of the request's members. */
 export const CONTENT_SEARCH_FIELDS = {
@@ -189,7 +190,6 @@ export const CONTENT_SEARCH_FIELDS = {
 
 export const ContentPrefKeys = prefKeysOf(CONTENT_SEARCH_FIELDS)
 
-
 export const ContentViewKeys = {
   advancedExpression: 'contentAdvancedExpression',
   pageSelection: 'contentPageSelection',
@@ -209,7 +209,10 @@ const isFlag: FieldCheck = (v) => typeof v === 'boolean'
 const isNumber: FieldCheck = (v) => typeof v === 'number' && Number.isFinite(v)
 const isTextList: FieldCheck = (v) => Array.isArray(v) && v.every((item) => typeof item === 'string')
 const isFlagRecord: FieldCheck = (v) =>
-  typeof v === 'object' && v !== null && !Array.isArray(v) && Object.values(v).every((item) => typeof item === 'boolean')
+  typeof v === 'object' &&
+  v !== null &&
+  !Array.isArray(v) &&
+  Object.values(v).every((item) => typeof item === 'boolean')
 
 /** The members a stored file condition may carry, each with the type a request gives it. */
 const CONDITION_FIELDS: Record<keyof SearchRequest, FieldCheck> = {
@@ -245,7 +248,11 @@ export function readableCondition(value: unknown): SearchRequest | null {
   for (const [key, check] of Object.entries(CONDITION_FIELDS)) {
     if (!Object.prototype.hasOwnProperty.call(source, key) || !check(source[key])) continue
     const member = source[key]
-    condition[key] = Array.isArray(member) ? [...member] : typeof member === 'object' ? copyFlags(member as Record<string, boolean>) : member
+    condition[key] = Array.isArray(member)
+      ? [...member]
+      : typeof member === 'object'
+        ? copyFlags(member as Record<string, boolean>)
+        : member
   }
   return Object.keys(condition).length > 0 ? (condition as unknown as SearchRequest) : null
 }

@@ -63,7 +63,8 @@ export function parseCustomExts(text: string): string[] {
 /** The category whose list is exactly these extensions (in any order), or "custom". */
 export function categoryOfExtensions(exts: readonly string[]): ExtCategory {
   const wanted = new Set(exts.map((e) => e.toLowerCase()))
-  for (const [category, list] of Object.entries(EXT_CATEGORY_LISTS) as [ListedExtCategory, readonly string[]][]) {
+  const lists = Object.entries(EXT_CATEGORY_LISTS) as [ListedExtCategory, readonly string[]][]
+  for (const [category, list] of lists) {
     if (list.length === exts.length && list.every((ext) => wanted.has(ext.toLowerCase()))) return category
   }
   return 'custom'

@@ -30,7 +30,16 @@ import {
   type OptionTable,
   type PresetForm,
 } from './optionFields'
-import { choiceForm, dateForm, flagForm, flagOnForm, listForm, megabytesForm, storedAs, wholeNumberForm } from './storedValues'
+import {
+  choiceForm,
+  dateForm,
+  flagForm,
+  flagOnForm,
+  listForm,
+  megabytesForm,
+  storedAs,
+  wholeNumberForm,
+} from './storedValues'
 import { clampDate, clampMegabytes, readableDate, readableMegabytes } from './valueRanges'
 
 export type MatchMode = 'regex' | 'wildcard'
@@ -39,12 +48,7 @@ export type SortKey = 'name' | 'full_path' | 'size' | 'modified' | 'ext'
 export type ContentPlugin = '' | 'pinyin' | 'pinyin_first_letter'
 export type Kind = 0 | 1 | 2
 export type WildcardOption =
-  | 'match_prefix'
-  | 'match_suffix'
-  | 'match_whole_word'
-  | 'match_diacritics'
-  | 'ignore_punctuation'
-  | 'ignore_whitespace'
+  'match_prefix' | 'match_suffix' | 'match_whole_word' | 'match_diacritics' | 'ignore_punctuation' | 'ignore_whitespace'
 
 export const MATCH_MODES: readonly MatchMode[] = ['regex', 'wildcard']
 export const PATH_MODES: readonly MatchMode[] = ['wildcard', 'regex']
@@ -94,13 +98,17 @@ const megabytesValue = (value: unknown): number | null | undefined =>
 
 /** A wire timestamp (a number or decimal text) as a date within the date fields' range, or null outside it. */
 function dateOfFileTime(value: unknown): Date | null | undefined {
-  const isFileTime = (typeof value === 'number' && Number.isFinite(value)) || (typeof value === 'string' && /^\s*[+-]?\d+\s*$/.test(value))
+  const isFileTime =
+    (typeof value === 'number' && Number.isFinite(value)) ||
+    (typeof value === 'string' && /^\s*[+-]?\d+\s*$/.test(value))
   return isFileTime ? readableDate(fileTimeToDate(value as number | string)) : undefined
 }
 
 /** A byte count as megabytes within the size fields' range, or null outside it. */
 function megabytesOfBytes(value: unknown): number | null | undefined {
-  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? readableMegabytes(value / BYTES_PER_MEGABYTE) : undefined
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0
+    ? readableMegabytes(value / BYTES_PER_MEGABYTE)
+    : undefined
 }
 
 /** Presets keep dates as ISO-8601 text. */
@@ -110,7 +118,8 @@ const isoDate: PresetForm<Date | null> = {
 }
 
 /** The address carries times as file times and sizes as byte counts; zero or empty means none. */
-const isZeroOrEmpty = (value: unknown) => value === 0 || value === null || (typeof value === 'string' && /^\s*0*\s*$/.test(value))
+const isZeroOrEmpty = (value: unknown) =>
+  value === 0 || value === null || (typeof value === 'string' && /^\s*0*\s*$/.test(value))
 const openingDate = (value: unknown) => (isZeroOrEmpty(value) ? null : dateOfFileTime(value))
 const openingSize = (value: unknown) => (value === '' || value === null ? null : megabytesOfBytes(value))
 
@@ -225,7 +234,13 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.sortBy',
     placeholder: 'search.sortByPlaceholder',
     choices: choices(
-      { name: 'search.nameSort', full_path: 'search.fullPathSort', size: 'search.sizeSort', modified: 'search.modifiedSort', ext: 'search.extSort' },
+      {
+        name: 'search.nameSort',
+        full_path: 'search.fullPathSort',
+        size: 'search.sizeSort',
+        modified: 'search.modifiedSort',
+        ext: 'search.extSort',
+      },
       SORT_KEYS,
     ),
     wire: sentAs('sort_by'),
@@ -250,7 +265,10 @@ export const FILE_SEARCH_FIELDS = {
     fallback: [''],
     stored: storedAs('contentPlugins', listForm(CONTENT_PLUGINS)),
     label: 'search.contentPlugin',
-    choices: choices({ '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' }, CONTENT_PLUGINS),
+    choices: choices(
+      { '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' },
+      CONTENT_PLUGINS,
+    ),
     wire: sentAs('content_plugin'),
     history: true,
     preset: kept(distinctListOf(CONTENT_PLUGINS), ['']),
@@ -344,7 +362,8 @@ export const FILE_SEARCH_FIELDS = {
     fallback: '',
     // Kept only while the category is "custom" (see `chooseExtCategory`).
     stored: storedAs<'customExts', string, FileSearchOptions>('customExts', {
-      read: (store, key, fallback, loaded) => (loaded.extCategory === 'custom' ? (store.get(key) ?? fallback) : fallback),
+      read: (store, key, fallback, loaded) =>
+        loaded.extCategory === 'custom' ? (store.get(key) ?? fallback) : fallback,
       write: (store, key, value) => store.set(key, value),
     }),
     label: 'search.custom',
@@ -392,7 +411,11 @@ export function loadFileSearchOptions(store: PreferenceStore): FileSearchOptions
 export type StoredFileSearchField = keyof typeof FileSearchPrefKeys
 
 /** Writes the stored form of one field as its control changed it (removing the key of a cleared value). */
-export function saveFileSearchOption(store: PreferenceStore, options: FileSearchOptions, field: StoredFileSearchField): void {
+export function saveFileSearchOption(
+  store: PreferenceStore,
+  options: FileSearchOptions,
+  field: StoredFileSearchField,
+): void {
   saveField(FILE_SEARCH_FIELDS, store, options, field)
 }
 
@@ -417,7 +440,10 @@ export function togglePlugin(plugins: readonly ContentPlugin[], plugin: ContentP
 }
 
 /** Keeps the plugins in the order in which they were switched on, as a check-box group reports them. */
-export function mergePluginSelection(previous: readonly ContentPlugin[], chosen: readonly ContentPlugin[]): ContentPlugin[] {
+export function mergePluginSelection(
+  previous: readonly ContentPlugin[],
+  chosen: readonly ContentPlugin[],
+): ContentPlugin[] {
   const kept = previous.filter((p) => chosen.includes(p))
   for (const p of chosen) if (!kept.includes(p)) kept.push(p)
   return kept

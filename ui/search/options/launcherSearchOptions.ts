@@ -3,7 +3,16 @@ import type { PreferenceStore } from '@/service/preferenceStore'
 import type { QuickLauncherRequest } from '@/service/types'
 import { rewriteExpression } from './expression'
 import { FILE_SEARCH_FIELDS, type ContentPlugin, type Kind } from './fileSearchOptions'
-import { defaultsOf, flag, keptWhenHeld, loadRecord, prefKeysOf, saveField, text, type OptionTable } from './optionFields'
+import {
+  defaultsOf,
+  flag,
+  keptWhenHeld,
+  loadRecord,
+  prefKeysOf,
+  saveField,
+  text,
+  type OptionTable,
+} from './optionFields'
 import { flagOnForm, storedAs } from './storedValues'
 
 export interface LauncherSearchOptions {
@@ -23,7 +32,12 @@ const FIXED_MATCH = {
 } as const
 
 // Plugins and kind read, label and keep like the file-name record's; the launcher stores them under its own keys.
-const { stored: pluginForm, wire: _pluginWire, condition: _pluginCondition, ...plugins } = FILE_SEARCH_FIELDS.content_plugin
+const {
+  stored: pluginForm,
+  wire: _pluginWire,
+  condition: _pluginCondition,
+  ...plugins
+} = FILE_SEARCH_FIELDS.content_plugin
 const { stored: kindForm, wire: _kindWire, condition: _kindCondition, ...kinds } = FILE_SEARCH_FIELDS.kind
 
 /** The quick launcher's record, one row per field, in the order of the request's members. */

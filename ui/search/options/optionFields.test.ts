@@ -100,33 +100,110 @@ const SIZE: Forms = {
   outside: -1,
   wrong: 'big',
 }
-const conditionOf = (field: string, forms: Forms) => [
-  { [field]: forms.opening ?? forms.json },
-  { [field]: forms.openingOutside ?? forms.outside },
-  { [field]: forms.openingWrong ?? forms.wrong },
-] as [Record<string, unknown>, Record<string, unknown>, Record<string, unknown>]
+const conditionOf = (field: string, forms: Forms) =>
+  [
+    { [field]: forms.opening ?? forms.json },
+    { [field]: forms.openingOutside ?? forms.outside },
+    { [field]: forms.openingWrong ?? forms.wrong },
+  ] as [Record<string, unknown>, Record<string, unknown>, Record<string, unknown>]
 
 const FILE_CASES: Cases<FileSearchOptions> = {
-  search_content: { value: 'report', forms: TEXT, store: ['D', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'L', 'L', 'L'], history: NOT_READ, condition: ['V', 'D', 'D', 'D'] },
-  mode: { value: 'regex', forms: CHOICE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
-  case_sensitive: { value: true, forms: FLAG, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
-  search_by: { value: 'full_path', forms: CHOICE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
-  sort_by: { value: 'size', forms: CHOICE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
+  search_content: {
+    value: 'report',
+    forms: TEXT,
+    store: ['D', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'L', 'L', 'L'],
+    history: NOT_READ,
+    condition: ['V', 'D', 'D', 'D'],
+  },
+  mode: {
+    value: 'regex',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
+  case_sensitive: {
+    value: true,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
+  search_by: {
+    value: 'full_path',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
+  sort_by: {
+    value: 'size',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
   // A condition without a direction sorts ascending.
-  sort_asc: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'C', 'C', 'C'] },
+  sort_asc: {
+    value: false,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'C', 'C', 'C'],
+  },
   // Members outside the domain are dropped from a list; the rest keep their order.
   content_plugin: {
     value: ['pinyin', ''],
-    forms: { stored: { outside: '["pinyin","x",""]', wrong: '"pinyin"' }, outside: ['pinyin', 'x', ''], wrong: 'pinyin' },
-    store: ['V', 'V', 'D', 'D'], opening: ['V', 'V', 'L', 'L'], preset: ['V', 'V', 'D', 'D'], history: ['V', 'V', 'D', 'L'], condition: ['V', 'V', 'D', 'D'],
+    forms: {
+      stored: { outside: '["pinyin","x",""]', wrong: '"pinyin"' },
+      outside: ['pinyin', 'x', ''],
+      wrong: 'pinyin',
+    },
+    store: ['V', 'V', 'D', 'D'],
+    opening: ['V', 'V', 'L', 'L'],
+    preset: ['V', 'V', 'D', 'D'],
+    history: ['V', 'V', 'D', 'L'],
+    condition: ['V', 'V', 'D', 'D'],
   },
   kind: {
     value: 2,
     forms: { stored: { outside: '7', wrong: 'two' }, outside: 7, wrong: '2' },
-    store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'],
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
   },
-  path: { value: '/data/', forms: TEXT, store: ['D', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'L', 'D', 'D'], history: ['V', 'L', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
-  path_mode: { value: 'regex', forms: CHOICE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'], condition: ['V', 'D', 'D', 'D'] },
+  path: {
+    value: '/data/',
+    forms: TEXT,
+    store: ['D', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'L', 'D', 'D'],
+    history: ['V', 'L', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
+  path_mode: {
+    value: 'regex',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+    condition: ['V', 'D', 'D', 'D'],
+  },
   // The condition carries the options as `wildcard_param`, six flags.
   wildcard_options: {
     value: ['match_suffix', 'match_prefix'],
@@ -134,69 +211,192 @@ const FILE_CASES: Cases<FileSearchOptions> = {
       stored: { outside: '["match_suffix","x","match_prefix"]', wrong: '{}' },
       outside: ['match_suffix', 'x', 'match_prefix'],
       wrong: 'match_prefix',
-      condition: [{ wildcard_param: { match_prefix: true, match_suffix: true, ignore_whitespace: false } }, { wildcard_param: { x: true } }, { wildcard_param: 'all' }],
+      condition: [
+        { wildcard_param: { match_prefix: true, match_suffix: true, ignore_whitespace: false } },
+        { wildcard_param: { x: true } },
+        { wildcard_param: 'all' },
+      ],
     },
-    store: ['V', 'V', 'D', 'D'], opening: ['V', 'V', 'L', 'L'], preset: ['V', 'V', 'D', 'D'], history: ['V', 'V', 'D', 'L'],
+    store: ['V', 'V', 'D', 'D'],
+    opening: ['V', 'V', 'L', 'L'],
+    preset: ['V', 'V', 'D', 'D'],
+    history: ['V', 'V', 'D', 'L'],
     condition: [{ exactly: ['match_prefix', 'match_suffix'] }, { exactly: [] }, 'L', 'L'],
   },
   // The condition carries the category as its `ext` list: a list of no category is a custom one.
   extCategory: {
     value: 'document',
-    forms: { ...CHOICE, condition: [{ ext: [...EXT_CATEGORY_LISTS.document].reverse() }, { ext: ['zzz'] }, { ext: 'txt' }] },
-    store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ, condition: ['V', { exactly: 'custom' }, 'L', 'L'],
+    forms: {
+      ...CHOICE,
+      condition: [{ ext: [...EXT_CATEGORY_LISTS.document].reverse() }, { ext: ['zzz'] }, { ext: 'txt' }],
+    },
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', { exactly: 'custom' }, 'L', 'L'],
   },
   // Read from the store only while the category is "custom".
   customExts: {
     value: 'jpg,png',
-    forms: { ...TEXT, stored: { outside: SKIP, wrong: SKIP, with: { extCategory: 'custom' } }, condition: [{ ext: ['jpg', 'png'] }, { ext: EXT_CATEGORY_LISTS.image }, { ext: 'jpg' }] },
-    store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'L', 'D', 'D'], history: NOT_READ, condition: ['V', { exactly: '' }, 'L', 'L'],
+    forms: {
+      ...TEXT,
+      stored: { outside: SKIP, wrong: SKIP, with: { extCategory: 'custom' } },
+      condition: [{ ext: ['jpg', 'png'] }, { ext: EXT_CATEGORY_LISTS.image }, { ext: 'jpg' }],
+    },
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'L', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', { exactly: '' }, 'L', 'L'],
   },
   // Presets keep dates as ISO text; the address and the condition as file times.
-  modified_left: { value: MAY, forms: DATE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'D', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ, condition: ['V', 'L', 'L', 'L'] },
-  modified_right: { value: MAY, forms: DATE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'D', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ, condition: ['V', 'L', 'L', 'L'] },
+  modified_left: {
+    value: MAY,
+    forms: DATE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'D', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', 'L', 'L', 'L'],
+  },
+  modified_right: {
+    value: MAY,
+    forms: DATE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'D', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', 'L', 'L', 'L'],
+  },
   // Presets keep megabytes; the address and the condition carry bytes.
-  size_left: { value: 1.5, forms: SIZE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ, condition: ['V', 'L', 'L', 'L'] },
-  size_right: { value: 1.5, forms: SIZE, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ, condition: ['V', 'L', 'L', 'L'] },
+  size_left: {
+    value: 1.5,
+    forms: SIZE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', 'L', 'L', 'L'],
+  },
+  size_right: {
+    value: 1.5,
+    forms: SIZE,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
+    condition: ['V', 'L', 'L', 'L'],
+  },
   // A view preference: neither history, presets nor the condition hold it.
-  load_icons: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], opening: ['V', 'L', 'L', 'L'], preset: NOT_READ, history: NOT_READ, condition: NOT_READ },
+  load_icons: {
+    value: false,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    opening: ['V', 'L', 'L', 'L'],
+    preset: NOT_READ,
+    history: NOT_READ,
+    condition: NOT_READ,
+  },
 }
 
-const condition = { search_content: 'a', mode: 'wildcard', case_sensitive: false, search_by: 'name', sort_by: 'size', sort_asc: true, content_plugin: [''], kind: 0, start: 0, end: 1 }
+const condition = {
+  search_content: 'a',
+  mode: 'wildcard',
+  case_sensitive: false,
+  search_by: 'name',
+  sort_by: 'size',
+  sort_asc: true,
+  content_plugin: [''],
+  kind: 0,
+  start: 0,
+  end: 1,
+}
 
 const CONTENT_CASES: Cases<ContentSearchOptions> = {
-  linear: { value: true, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'] },
-  search_content: { value: 'needle', forms: TEXT, store: ['D', 'D', 'D', 'D'], preset: ['V', 'L', 'L', 'L'], history: NOT_READ },
+  linear: {
+    value: true,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+  },
+  search_content: {
+    value: 'needle',
+    forms: TEXT,
+    store: ['D', 'D', 'D', 'D'],
+    preset: ['V', 'L', 'L', 'L'],
+    history: NOT_READ,
+  },
   // "wildcard" is kept whatever linear search says: it is offered with linear search on.
-  mode: { value: 'wildcard', forms: CHOICE, store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'] },
+  mode: {
+    value: 'wildcard',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+  },
   fuzzy_distance: {
     value: 7,
     forms: { stored: { outside: '11', wrong: 'abc' }, outside: 11, wrong: '7' },
-    store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'],
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
   },
   score_top_k: {
     value: 25,
     forms: { stored: { outside: '0', wrong: 'abc' }, outside: 0.5, wrong: '25' },
-    store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
   },
-  sort_by: { value: 'file', forms: CHOICE, store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'] },
-  sort_asc: { value: true, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'] },
-  snippet: { value: true, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'] },
+  sort_by: {
+    value: 'file',
+    forms: CHOICE,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+  },
+  sort_asc: {
+    value: true,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+  },
+  snippet: {
+    value: true,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
+  },
   snippet_radius: {
     value: 30,
     forms: { stored: { outside: '0', wrong: 'abc' }, outside: -3, wrong: true },
-    store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: ['V', 'D', 'D', 'L'],
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: ['V', 'D', 'D', 'L'],
   },
   // Only the members a request has, each of its type, are read; a condition without any is none.
   file_search_condition: {
     value: condition as never,
     forms: { stored: { outside: '{"foo":1}', wrong: '[1]' }, outside: { foo: 1 }, wrong: [1] },
-    store: ['V', 'D', 'D', 'D'], preset: ['V', 'D', 'D', 'D'], history: NOT_READ,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['V', 'D', 'D', 'D'],
+    history: NOT_READ,
   },
   load_icons: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: NOT_READ, history: NOT_READ },
 }
 
 const LAUNCHER_CASES: Cases<LauncherSearchOptions> = {
-  search_content: { value: 'term', forms: TEXT, store: ['D', 'D', 'D', 'D'], preset: ['V', 'L', 'L', 'L'], history: NOT_READ },
+  search_content: {
+    value: 'term',
+    forms: TEXT,
+    store: ['D', 'D', 'D', 'D'],
+    preset: ['V', 'L', 'L', 'L'],
+    history: NOT_READ,
+  },
   content_plugin: FILE_CASES.content_plugin,
   kind: FILE_CASES.kind,
   load_icons: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: NOT_READ, history: NOT_READ },
@@ -227,7 +427,8 @@ const RECORDS = [
     save: saveFileSearchOption,
     preset: fileSearchPresetFields,
     history: 'search',
-    opening: (object) => readOpeningParams(`?${encodeURIComponent(Buffer.from(JSON.stringify(object)).toString('base64'))}`),
+    opening: (object) =>
+      readOpeningParams(`?${encodeURIComponent(Buffer.from(JSON.stringify(object)).toString('base64'))}`),
     condition: (c) => fileOptionsFromCondition(c),
   } satisfies RecordUnderTest<FileSearchOptions>,
   {
@@ -283,72 +484,110 @@ const fieldName = (f: (typeof allFields)[number]) => `${f.record.name} ${f.field
 describe('every reader of every field', () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {})
 
-  it.each(allFields.map((f) => [fieldName(f), f] as const))('%s: the preference store', (_name, { record, field, c, fallback, key }) => {
-    const store = (text?: string) => {
-      const values: Record<string, string> = { ...c.forms.stored?.with }
-      if (text !== undefined && key) values[key] = text
-      return new PreferenceStore(createMemoryStorage(values))
-    }
-    const valid = store()
-    // The valid text is the one the field's own writer writes.
-    if (key) record.save(valid, { ...record.defaults(), [field]: structuredClone(c.value) }, field as never)
-    const inputs = [valid, c.forms.stored?.outside ?? SKIP, c.forms.stored?.wrong ?? SKIP, store()]
-    const results = inputs.map((input) => {
-      if (typeof input === 'symbol') return SKIP
-      return entryOf(record.load(typeof input === 'string' ? store(input) : input), field)
-    })
-    c.store.forEach((outcome, i) => {
-      if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-    })
-  })
+  it.each(allFields.map((f) => [fieldName(f), f] as const))(
+    '%s: the preference store',
+    (_name, { record, field, c, fallback, key }) => {
+      const store = (text?: string) => {
+        const values: Record<string, string> = { ...c.forms.stored?.with }
+        if (text !== undefined && key) values[key] = text
+        return new PreferenceStore(createMemoryStorage(values))
+      }
+      const valid = store()
+      // The valid text is the one the field's own writer writes.
+      if (key) record.save(valid, { ...record.defaults(), [field]: structuredClone(c.value) }, field as never)
+      const inputs = [valid, c.forms.stored?.outside ?? SKIP, c.forms.stored?.wrong ?? SKIP, store()]
+      const results = inputs.map((input) => {
+        if (typeof input === 'symbol') return SKIP
+        return entryOf(record.load(typeof input === 'string' ? store(input) : input), field)
+      })
+      c.store.forEach((outcome, i) => {
+        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
+      })
+    },
+  )
 
   it.each(allFields.map((f) => [fieldName(f), f] as const))('%s: a preset', (_name, { record, field, c, fallback }) => {
-    const inputs = [c.forms.preset ?? c.forms.json ?? c.value, c.forms.presetOutside ?? c.forms.outside, c.forms.presetWrong ?? c.forms.wrong]
-    const results = [...inputs.map((v) => (v === SKIP ? SKIP : entryOf(record.preset({ [field]: structuredClone(v) }), field))), entryOf(record.preset({}), field)]
+    const inputs = [
+      c.forms.preset ?? c.forms.json ?? c.value,
+      c.forms.presetOutside ?? c.forms.outside,
+      c.forms.presetWrong ?? c.forms.wrong,
+    ]
+    const results = [
+      ...inputs.map((v) => (v === SKIP ? SKIP : entryOf(record.preset({ [field]: structuredClone(v) }), field))),
+      entryOf(record.preset({}), field),
+    ]
     c.preset.forEach((outcome, i) => {
       if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
     })
   })
 
-  it.each(allFields.map((f) => [fieldName(f), f] as const))('%s: a history entry', (_name, { record, field, c, fallback }) => {
-    const entry = (params: Record<string, unknown>) => ({ id: '1_a', search_content: 'x', params, result_count: 1, timestamp: 0 })
-    const read = (params: Record<string, unknown>) => {
-      const fields = historyFields(HISTORY_VIEWS[record.history] as never, entry(params)) as Record<string, unknown>
-      // The entry's own text is always taken: the parameters never set it.
-      if (field === 'search_content' && fields.search_content === 'x') return ABSENT
-      return entryOf(fields, field)
-    }
-    const inputs = [c.forms.json ?? c.value, c.forms.outside, c.forms.wrong]
-    const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: structuredClone(v) }))), read({})]
-    c.history.forEach((outcome, i) => {
-      if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-    })
-  })
+  it.each(allFields.map((f) => [fieldName(f), f] as const))(
+    '%s: a history entry',
+    (_name, { record, field, c, fallback }) => {
+      const entry = (params: Record<string, unknown>) => ({
+        id: '1_a',
+        search_content: 'x',
+        params,
+        result_count: 1,
+        timestamp: 0,
+      })
+      const read = (params: Record<string, unknown>) => {
+        const fields = historyFields(HISTORY_VIEWS[record.history] as never, entry(params)) as Record<string, unknown>
+        // The entry's own text is always taken: the parameters never set it.
+        if (field === 'search_content' && fields.search_content === 'x') return ABSENT
+        return entryOf(fields, field)
+      }
+      const inputs = [c.forms.json ?? c.value, c.forms.outside, c.forms.wrong]
+      const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: structuredClone(v) }))), read({})]
+      c.history.forEach((outcome, i) => {
+        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
+      })
+    },
+  )
 
   const fileFields = rowsOf(RECORDS[0]!)
 
-  it.each(fileFields.map((f) => [f.field, f] as const))('file-name %s: an opening parameter', (_name, { record, field, c, fallback }) => {
-    const inputs = [c.forms.opening ?? c.forms.json ?? c.value, c.forms.openingOutside ?? c.forms.outside, c.forms.openingWrong ?? c.forms.wrong]
-    const read = (object: Record<string, unknown>) => entryOf(record.opening!(JSON.parse(JSON.stringify(object))), field)
-    const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: v }))), read({})]
-    c.opening!.forEach((outcome, i) => {
-      if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-    })
-  })
+  it.each(fileFields.map((f) => [f.field, f] as const))(
+    'file-name %s: an opening parameter',
+    (_name, { record, field, c, fallback }) => {
+      const inputs = [
+        c.forms.opening ?? c.forms.json ?? c.value,
+        c.forms.openingOutside ?? c.forms.outside,
+        c.forms.openingWrong ?? c.forms.wrong,
+      ]
+      const read = (object: Record<string, unknown>) =>
+        entryOf(record.opening!(JSON.parse(JSON.stringify(object))), field)
+      const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: v }))), read({})]
+      c.opening!.forEach((outcome, i) => {
+        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
+      })
+    },
+  )
 
-  it.each(fileFields.map((f) => [f.field, f] as const))('file-name %s: a file condition', (_name, { record, field, c, fallback }) => {
-    const members = c.forms.condition ?? conditionOf(field, { ...c.forms, json: c.value })
-    const results = [...members.map((m) => (Object.values(m).includes(SKIP) ? SKIP : entryOf(record.condition!(m), field))), entryOf(record.condition!({}), field)]
-    c.condition!.forEach((outcome, i) => {
-      if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback, true))
-    })
-  })
+  it.each(fileFields.map((f) => [f.field, f] as const))(
+    'file-name %s: a file condition',
+    (_name, { record, field, c, fallback }) => {
+      const members = c.forms.condition ?? conditionOf(field, { ...c.forms, json: c.value })
+      const results = [
+        ...members.map((m) => (Object.values(m).includes(SKIP) ? SKIP : entryOf(record.condition!(m), field))),
+        entryOf(record.condition!({}), field),
+      ]
+      c.condition!.forEach((outcome, i) => {
+        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback, true))
+      })
+    },
+  )
 })
 
 describe('the tables', () => {
   const labelled = allFields.flatMap(({ record, field }) => {
     const row = record.table[field]!
-    return [row.label, row.placeholder, ...(row.switchTexts ?? []), ...(row.choices ?? []).map((choice) => choice.label)]
+    return [
+      row.label,
+      row.placeholder,
+      ...(row.switchTexts ?? []),
+      ...(row.choices ?? []).map((choice) => choice.label),
+    ]
       .filter((key): key is string => key !== undefined && key.includes('.'))
       .map((key) => [`${record.name} ${field}`, key] as const)
   })
@@ -364,6 +603,7 @@ describe('the tables', () => {
   })
 
   it.each(RECORDS.map((r) => [r.name, r] as const))('%s: every default is in its own domain', (_name, record) => {
-    for (const [field, row] of Object.entries(record.table)) expect(row.domain(row.fallback), field).toEqual(row.fallback)
+    for (const [field, row] of Object.entries(record.table))
+      expect(row.domain(row.fallback), field).toEqual(row.fallback)
   })
 })

@@ -100,7 +100,9 @@ export function prefKeysOf<Table extends object>(table: Table): PrefKeysOf<Table
 export function loadRecord<O>(table: OptionTable<O>, store: PreferenceStore): O {
   const record = {} as Record<string, unknown>
   for (const [field, row] of rows(table)) {
-    record[field] = row.stored ? row.stored.read(store, row.stored.key, copy(row.fallback), record as Partial<O>) : copy(row.fallback)
+    record[field] = row.stored
+      ? row.stored.read(store, row.stored.key, copy(row.fallback), record as Partial<O>)
+      : copy(row.fallback)
   }
   return record as O
 }
@@ -111,7 +113,13 @@ export function saveField<O>(table: OptionTable<O>, store: PreferenceStore, opti
 }
 
 /** The request members of the record: those sent always, then the range, then those sent under a condition. */
-export function requestOf<O, R>(table: OptionTable<O, R>, options: O, start: number, end: number, settings: ExpressionSettings): R {
+export function requestOf<O, R>(
+  table: OptionTable<O, R>,
+  options: O,
+  start: number,
+  end: number,
+  settings: ExpressionSettings,
+): R {
   const wired = (Object.values(table) as OptionField<O, unknown, R>[]).flatMap((row) => (row.wire ? [row.wire] : []))
   const request = {} as R
   for (const wire of wired) if (!wire.when) Object.assign(request as object, wire.members(options, settings))

@@ -163,19 +163,22 @@ const RECORDS = { search: FILE_RECORDS, contentSearch: CONTENT_RECORDS, quickLau
 const STORE = {
   search: {
     keys: Object.keys(FileSearchPrefKeys) as (keyof typeof FileSearchPrefKeys)[],
-    save: (store: PreferenceStore, o: unknown, f: string) => saveFileSearchOption(store, o as FileSearchOptions, f as never),
+    save: (store: PreferenceStore, o: unknown, f: string) =>
+      saveFileSearchOption(store, o as FileSearchOptions, f as never),
     load: loadFileSearchOptions,
     request: (o: unknown) => buildSearchRequest(o as FileSearchOptions, 0, 9),
   },
   contentSearch: {
     keys: Object.keys(ContentPrefKeys) as (keyof typeof ContentPrefKeys)[],
-    save: (store: PreferenceStore, o: unknown, f: string) => saveContentSearchOption(store, o as ContentSearchOptions, f as never),
+    save: (store: PreferenceStore, o: unknown, f: string) =>
+      saveContentSearchOption(store, o as ContentSearchOptions, f as never),
     load: loadContentSearchOptions,
     request: (o: unknown) => buildContentSearchRequest(o as ContentSearchOptions, 0, 9),
   },
   quickLauncher: {
     keys: Object.keys(LauncherPrefKeys) as (keyof typeof LauncherPrefKeys)[],
-    save: (store: PreferenceStore, o: unknown, f: string) => saveLauncherSearchOption(store, o as LauncherSearchOptions, f as never),
+    save: (store: PreferenceStore, o: unknown, f: string) =>
+      saveLauncherSearchOption(store, o as LauncherSearchOptions, f as never),
     load: loadLauncherSearchOptions,
     request: (o: unknown) => buildLauncherRequest(o as LauncherSearchOptions, 0, 9),
   },
@@ -183,8 +186,14 @@ const STORE = {
 
 const PRESETS = {
   search: { write: (o: unknown) => fileSearchPresetParams(o as FileSearchOptions), read: fileSearchPresetFields },
-  contentSearch: { write: (o: unknown) => contentSearchPresetParams(o as ContentSearchOptions), read: contentSearchPresetFields },
-  quickLauncher: { write: (o: unknown) => launcherPresetParams(o as LauncherSearchOptions), read: launcherPresetFields },
+  contentSearch: {
+    write: (o: unknown) => contentSearchPresetParams(o as ContentSearchOptions),
+    read: contentSearchPresetFields,
+  },
+  quickLauncher: {
+    write: (o: unknown) => launcherPresetParams(o as LauncherSearchOptions),
+    read: launcherPresetFields,
+  },
 }
 
 const VIEWS = { search: useFileSearch, contentSearch: useContentSearch, quickLauncher: useQuickLauncher } as const
@@ -222,14 +231,28 @@ async function writeHistory(pageType: PageType, record: object): Promise<string>
   const fetch = async (url: string | URL | Request) =>
     String(url).endsWith('/api/icons_vec')
       ? new Response(JSON.stringify({ icons: [] }))
-      : new Response(JSON.stringify({ data: [{ name: 'r', full_path: '/r', server_name: 'local', size: 1, modified: 0 }], total: 3 }))
+      : new Response(
+          JSON.stringify({
+            data: [{ name: 'r', full_path: '/r', server_name: 'local', size: 1, modified: 0 }],
+            total: 3,
+          }),
+        )
   const api = new ApiClient('http://svc', { fetch: fetch as typeof globalThis.fetch, store })
   const scope = effectScope()
   scope.run(() => {
     const history = useSearchHistory({ store, pageType, logError: () => {} })
-    const deps = { store, api, t: (key: string) => key, notify: () => {}, history: history.recorder, logError: () => {} }
+    const deps = {
+      store,
+      api,
+      t: (key: string) => key,
+      notify: () => {},
+      history: history.recorder,
+      logError: () => {},
+    }
     const view = VIEWS[pageType](deps as never)
-    Object.assign(view.options, structuredClone(record), { search_content: (record as { search_content: string }).search_content || 'term' })
+    Object.assign(view.options, structuredClone(record), {
+      search_content: (record as { search_content: string }).search_content || 'term',
+    })
     view.startSearch()
   })
   await vi.advanceTimersByTimeAsync(1500)
@@ -243,7 +266,12 @@ function readHistory(pageType: PageType, stored: string): Json {
 }
 
 /** History entries carry their recording time and a random id: the parts a reader looks at are compared. */
-const historyPart = (stored: string) => (JSON.parse(stored) as Json[]).map(({ search_content, params, result_count }) => ({ search_content, params, result_count }))
+const historyPart = (stored: string) =>
+  (JSON.parse(stored) as Json[]).map(({ search_content, params, result_count }) => ({
+    search_content,
+    params,
+    result_count,
+  }))
 
 async function capture(): Promise<Fixture> {
   const fixture = { store: {}, presets: {}, history: {} } as Fixture
@@ -276,7 +304,9 @@ describe('stored forms written before stay readable', () => {
       for (const name of Object.keys(RECORDS[pageType])) {
         expect(now.store[pageType][name]!.stored, `${pageType} ${name}`).toEqual(fixture.store[pageType][name]!.stored)
         // Compared as text, so that the order of the members counts too.
-        expect(JSON.stringify(now.store[pageType][name]!.request)).toBe(JSON.stringify(fixture.store[pageType][name]!.request))
+        expect(JSON.stringify(now.store[pageType][name]!.request)).toBe(
+          JSON.stringify(fixture.store[pageType][name]!.request),
+        )
         // The same members and values; their order within `params` follows the table of fields.
         expect(JSON.parse(now.presets[pageType][name]!.stored), `${pageType} ${name}`).toEqual(
           JSON.parse(fixture.presets[pageType][name]!.stored),
@@ -289,7 +319,9 @@ describe('stored forms written before stay readable', () => {
   })
 
   const fixture = JSON.parse(readFileSync(FIXTURE, 'utf8')) as Fixture
-  const cases = PAGE_TYPES.flatMap((pageType) => Object.keys(RECORDS[pageType]).map((name) => [pageType, name] as const))
+  const cases = PAGE_TYPES.flatMap((pageType) =>
+    Object.keys(RECORDS[pageType]).map((name) => [pageType, name] as const),
+  )
 
   it.each(cases)('%s %s: the stored keys read into the same record', (pageType, name) => {
     const { stored, read } = fixture.store[pageType][name]!

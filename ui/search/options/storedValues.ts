@@ -26,7 +26,12 @@ export function writeFlag(store: PreferenceStore, key: string, value: boolean): 
 }
 
 /** A value of a fixed set of texts; anything else gives the default. */
-export function readChoice<T extends string>(store: PreferenceStore, key: string, domain: readonly T[], fallback: T): T {
+export function readChoice<T extends string>(
+  store: PreferenceStore,
+  key: string,
+  domain: readonly T[],
+  fallback: T,
+): T {
   const value = store.get(key)
   if (value === null) return fallback
   if ((domain as readonly string[]).includes(value)) return value as T
@@ -104,7 +109,10 @@ export function readDistinctList<T extends string>(
 }
 
 /** A stored form under its key, the key keeping its literal type for the views' key records. */
-export function storedAs<K extends string, T, O = unknown>(key: K, form: Omit<StoredForm<T, O>, 'key'>): StoredForm<T, O> & { key: K } {
+export function storedAs<K extends string, T, O = unknown>(
+  key: K,
+  form: Omit<StoredForm<T, O>, 'key'>,
+): StoredForm<T, O> & { key: K } {
   return { ...form, key }
 }
 
