@@ -6,7 +6,6 @@ import { expression } from './expression'
 import {
   defaultsOf,
   flag,
-  kept,
   keptWhenHeld,
   loadRecord,
   oneOf,
@@ -44,10 +43,6 @@ export interface ContentSearchOptions {
 const isFuzzyDistance = (value: number): value is number => value >= 1 && value <= 10
 const isAtLeastOne = (value: number): value is number => value >= 1 && value <= Number.MAX_SAFE_INTEGER
 
-const sentAs = <K extends keyof ContentSearchOptions & keyof ContentSearchRequest>(field: K) => ({
-  members: (o: ContentSearchOptions) => ({ [field]: o[field] }),
-})
-
 /** The stored condition: a JSON object read member by member; the key is removed when there is none. */
 const conditionForm = {
   read: (store: PreferenceStore, key: string) => {
@@ -73,9 +68,9 @@ export const CONTENT_SEARCH_FIELDS = {
     stored: storedAs('contentLinearPref', flagForm),
     label: 'contentSearch.linearSearch',
     switchTexts: ['contentSearch.yes', 'contentSearch.no'],
-    wire: sentAs('linear'),
+    wire: true,
     history: true,
-    preset: kept(flag, false),
+    preset: true,
   },
   search_content: {
     domain: text,
@@ -99,26 +94,26 @@ export const CONTENT_SEARCH_FIELDS = {
       { value: 'fuzzy', label: 'contentSearch.fuzzy' },
       { value: 'wildcard', label: 'contentSearch.wildcard' },
     ],
-    wire: sentAs('mode'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(ALL_CONTENT_MODES), 'regular'),
+    preset: true,
   },
   fuzzy_distance: {
     domain: wholeNumberIn(1, 10),
     fallback: 2,
     stored: storedAs('contentFuzzyDistancePref', wholeNumberForm(isFuzzyDistance)),
     label: 'contentSearch.fuzzyDistance',
-    wire: sentAs('fuzzy_distance'),
+    wire: true,
     history: true,
-    preset: kept(wholeNumberIn(1, 10), 2),
+    preset: true,
   },
   score_top_k: {
     domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
     fallback: 100,
     stored: storedAs('contentScoreTopKPref', wholeNumberForm(isAtLeastOne)),
     label: 'contentSearch.scoreTopK',
-    wire: sentAs('score_top_k'),
-    preset: kept(wholeNumberIn(1, Number.MAX_SAFE_INTEGER), 100),
+    wire: true,
+    preset: true,
   },
   sort_by: {
     domain: oneOf(CONTENT_SORT_KEYS),
@@ -131,9 +126,9 @@ export const CONTENT_SEARCH_FIELDS = {
       { value: 'file', label: 'contentSearch.fileSort' },
       { value: 'score', label: 'contentSearch.scoreSort' },
     ],
-    wire: sentAs('sort_by'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(CONTENT_SORT_KEYS), 'score'),
+    preset: true,
   },
   sort_asc: {
     domain: flag,
@@ -141,9 +136,9 @@ export const CONTENT_SEARCH_FIELDS = {
     stored: storedAs('contentSortAscPref', flagForm),
     label: 'contentSearch.sortAscending',
     switchTexts: ['contentSearch.ascending', 'contentSearch.descending'],
-    wire: sentAs('sort_asc'),
+    wire: true,
     history: true,
-    preset: kept(flag, false),
+    preset: true,
   },
   snippet: {
     domain: flag,
@@ -151,18 +146,18 @@ export const CONTENT_SEARCH_FIELDS = {
     stored: storedAs('contentSnippetPref', flagForm),
     label: 'contentSearch.snippet',
     switchTexts: ['contentSearch.yes', 'contentSearch.no'],
-    wire: sentAs('snippet'),
+    wire: true,
     history: true,
-    preset: kept(flag, false),
+    preset: true,
   },
   snippet_radius: {
     domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
     fallback: 100,
     stored: storedAs('contentSnippetRadiusPref', wholeNumberForm(isAtLeastOne)),
     label: 'contentSearch.snippetRadius',
-    wire: sentAs('snippet_radius'),
+    wire: true,
     history: true,
-    preset: kept(wholeNumberIn(1, Number.MAX_SAFE_INTEGER), 100),
+    preset: true,
   },
   // Sent unchanged, only while sorting by file.
   file_search_condition: {

@@ -16,7 +16,6 @@ import {
   defaultsOf,
   distinctListOf,
   flag,
-  kept,
   keptWhenHeld,
   labelsOf,
   loadRecord,
@@ -134,10 +133,6 @@ function extensionsOfCondition(c: Condition): { category: ExtCategory; custom: s
   return { category, custom: category === 'custom' ? exts.join(',') : '' }
 }
 
-const sentAs = <K extends keyof FileSearchOptions & keyof SearchRequest>(field: K) => ({
-  members: (o: FileSearchOptions) => ({ [field]: Array.isArray(o[field]) ? [...(o[field] as unknown[])] : o[field] }),
-})
-
 function extensionsOf(options: FileSearchOptions): string[] {
   if (options.extCategory === 'custom') return parseCustomExts(options.customExts)
   if (options.extCategory === '') return []
@@ -170,7 +165,7 @@ const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'siz
       when: (o) => clampMegabytes(o[field]) !== null,
       members: (o) => ({ [field]: clampMegabytes(o[field])! * BYTES_PER_MEGABYTE }),
     },
-    preset: kept(megabytesValue, null),
+    preset: true,
     opening: openingSize,
     condition: { read: member(field, megabytesOfBytes) },
   }) satisfies FileField<number | null>
@@ -190,7 +185,7 @@ export const FILE_SEARCH_FIELDS = {
     placeholder: 'search.searchContentPlaceholder',
     wire: { members: (o, settings) => ({ search_content: expression(o.search_content, settings) }) },
     preset: keptWhenHeld,
-    condition: { read: member('search_content', text), fallback: '' },
+    condition: true,
   },
   mode: {
     domain: oneOf(MATCH_MODES),
@@ -199,10 +194,10 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.mode',
     placeholder: 'search.modePlaceholder',
     choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
-    wire: sentAs('mode'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(MATCH_MODES), 'wildcard'),
-    condition: { read: member('mode', oneOf(MATCH_MODES)), fallback: 'wildcard' },
+    preset: true,
+    condition: true,
   },
   case_sensitive: {
     domain: flag,
@@ -210,10 +205,10 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('caseSensitivePref', flagForm),
     label: 'search.caseSensitive',
     switchTexts: ['search.yes', 'search.no'],
-    wire: sentAs('case_sensitive'),
+    wire: true,
     history: true,
-    preset: kept(flag, false),
-    condition: { read: member('case_sensitive', flag), fallback: false },
+    preset: true,
+    condition: true,
   },
   search_by: {
     domain: oneOf(SEARCH_BY_VALUES),
@@ -222,10 +217,10 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.searchBy',
     placeholder: 'search.searchByPlaceholder',
     choices: choices({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
-    wire: sentAs('search_by'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(SEARCH_BY_VALUES), 'name'),
-    condition: { read: member('search_by', oneOf(SEARCH_BY_VALUES)), fallback: 'name' },
+    preset: true,
+    condition: true,
   },
   sort_by: {
     domain: oneOf(SORT_KEYS),
@@ -243,10 +238,10 @@ export const FILE_SEARCH_FIELDS = {
       },
       SORT_KEYS,
     ),
-    wire: sentAs('sort_by'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(SORT_KEYS), 'modified'),
-    condition: { read: member('sort_by', oneOf(SORT_KEYS)), fallback: 'modified' },
+    preset: true,
+    condition: true,
   },
   sort_asc: {
     domain: flag,
@@ -254,11 +249,11 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('sortAscPref', flagForm),
     label: 'search.sortAscending',
     switchTexts: ['search.ascending', 'search.descending'],
-    wire: sentAs('sort_asc'),
+    wire: true,
     history: true,
-    preset: kept(flag, false),
+    preset: true,
     // A condition sorts ascending unless it says otherwise.
-    condition: { read: member('sort_asc', flag), fallback: true },
+    condition: { fallback: true },
   },
   content_plugin: {
     domain: distinctListOf(CONTENT_PLUGINS),
@@ -269,10 +264,10 @@ export const FILE_SEARCH_FIELDS = {
       { '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' },
       CONTENT_PLUGINS,
     ),
-    wire: sentAs('content_plugin'),
+    wire: true,
     history: true,
-    preset: kept(distinctListOf(CONTENT_PLUGINS), ['']),
-    condition: { read: member('content_plugin', distinctListOf(CONTENT_PLUGINS)), fallback: [''] },
+    preset: true,
+    condition: true,
   },
   kind: {
     domain: oneOf(KINDS),
@@ -281,10 +276,10 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.kind',
     placeholder: 'search.kindPlaceholder',
     choices: choices({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
-    wire: sentAs('kind'),
+    wire: true,
     history: true,
-    preset: kept(oneOf(KINDS), 0),
-    condition: { read: member('kind', oneOf(KINDS)), fallback: 0 },
+    preset: true,
+    condition: true,
   },
   path: {
     domain: text,
@@ -293,8 +288,8 @@ export const FILE_SEARCH_FIELDS = {
     placeholder: 'search.pathPlaceholder',
     wire: { when: (o) => o.path !== '', members: (o, settings) => ({ path: expression(o.path, settings) }) },
     history: true,
-    preset: kept(text, ''),
-    condition: { read: member('path', text), fallback: '' },
+    preset: true,
+    condition: true,
   },
   path_mode: {
     domain: oneOf(PATH_MODES),
@@ -305,8 +300,8 @@ export const FILE_SEARCH_FIELDS = {
     choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
     wire: { when: (o) => o.path !== '', members: (o) => ({ path_mode: o.path_mode }) },
     history: true,
-    preset: kept(oneOf(PATH_MODES), 'wildcard'),
-    condition: { read: member('path_mode', oneOf(PATH_MODES)), fallback: 'wildcard' },
+    preset: true,
+    condition: true,
   },
   wildcard_options: {
     domain: distinctListOf(WILDCARD_OPTIONS),
@@ -335,7 +330,7 @@ export const FILE_SEARCH_FIELDS = {
       },
     },
     history: true,
-    preset: kept(distinctListOf(WILDCARD_OPTIONS), []),
+    preset: true,
     // Read back from `wildcard_param` when the condition has one.
     condition: {
       read: (c) =>
@@ -353,7 +348,7 @@ export const FILE_SEARCH_FIELDS = {
     choices: [...EXT_CATEGORY_CHOICES, { value: 'custom', label: 'search.custom' }],
     // Sent as the `ext` list of the category (or of the custom text), only for files.
     wire: { when: (o) => o.kind === 2, members: (o) => ({ ext: extensionsOf(o) }) },
-    preset: kept(oneOf(EXT_CATEGORIES), ''),
+    preset: true,
     // A non-empty `ext` is the category with exactly that list, or else "custom".
     condition: { read: (c) => extensionsOfCondition(c)?.category },
   },
@@ -368,7 +363,7 @@ export const FILE_SEARCH_FIELDS = {
     }),
     label: 'search.custom',
     placeholder: 'search.customExtsPlaceholder',
-    preset: kept(text, ''),
+    preset: true,
     condition: { read: (c) => extensionsOfCondition(c)?.custom },
   },
   modified_left: dateField('modifiedFromPref', 'modified_left'),

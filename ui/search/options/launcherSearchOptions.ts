@@ -31,14 +31,10 @@ const FIXED_MATCH = {
   sort_asc: false,
 } as const
 
-// Plugins and kind read, label and keep like the file-name record's; the launcher stores them under its own keys.
-const {
-  stored: pluginForm,
-  wire: _pluginWire,
-  condition: _pluginCondition,
-  ...plugins
-} = FILE_SEARCH_FIELDS.content_plugin
-const { stored: kindForm, wire: _kindWire, condition: _kindCondition, ...kinds } = FILE_SEARCH_FIELDS.kind
+// Plugins and kind read, label, send and keep like the file-name record's; the launcher stores them under its own
+// keys, and has no file condition.
+const { stored: pluginForm, condition: _pluginCondition, ...plugins } = FILE_SEARCH_FIELDS.content_plugin
+const { stored: kindForm, condition: _kindCondition, ...kinds } = FILE_SEARCH_FIELDS.kind
 
 /** The quick launcher's record, one row per field, in the order of the request's members. */
 export const LAUNCHER_SEARCH_FIELDS = {
@@ -52,12 +48,10 @@ export const LAUNCHER_SEARCH_FIELDS = {
   content_plugin: {
     ...plugins,
     stored: storedAs('quickLauncherContentPlugins', pluginForm),
-    wire: { members: (o) => ({ content_plugin: [...o.content_plugin] }) },
   },
   kind: {
     ...kinds,
     stored: storedAs('quickLauncherKindPref', kindForm),
-    wire: { members: (o) => ({ kind: o.kind }) },
   },
   load_icons: {
     domain: flag,

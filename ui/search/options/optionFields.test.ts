@@ -481,102 +481,128 @@ const rowsOf = (record: RecordUnderTest<Record<string, unknown>>) =>
 const allFields = RECORDS.flatMap(rowsOf)
 const fieldName = (f: (typeof allFields)[number]) => `${f.record.name} ${f.field}`
 
+/** Reads the three given values (nothing to read for SKIP), then reads without one. */
+function readEach(inputs: unknown[], read: (value: unknown) => unknown, readNothing: () => unknown): unknown[] {
+  return [...inputs.map((value) => (value === SKIP ? SKIP : read(value))), readNothing()]
+}
+
+function expectOutcomes(row: Row, results: unknown[], value: unknown, fallback: unknown, conditionFallback?: unknown) {
+  row.forEach((outcome, i) => {
+    if (results[i] !== SKIP)
+      expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, value, fallback, conditionFallback))
+  })
+}
+
+const historyEntry = (params: Record<string, unknown>) => ({
+  id: '1_a',
+  search_content: 'x',
+  params,
+  result_count: 1,
+  timestamp: 0,
+})
+
 describe('every reader of every field', () => {
   vi.spyOn(console, 'warn').mockImplementation(() => {})
+  const each = allFields.map((f) => [fieldName(f), f] as const)
 
-  it.each(allFields.map((f) => [fieldName(f), f] as const))(
-    '%s: the preference store',
-    (_name, { record, field, c, fallback, key }) => {
-      const store = (text?: string) => {
-        const values: Record<string, string> = { ...c.forms.stored?.with }
-        if (text !== undefined && key) values[key] = text
-        return new PreferenceStore(createMemoryStorage(values))
-      }
-      const valid = store()
-      // The valid text is the one the field's own writer writes.
-      if (key) record.save(valid, { ...record.defaults(), [field]: structuredClone(c.value) }, field as never)
-      const inputs = [valid, c.forms.stored?.outside ?? SKIP, c.forms.stored?.wrong ?? SKIP, store()]
-      const results = inputs.map((input) => {
-        if (typeof input === 'symbol') return SKIP
-        return entryOf(record.load(typeof input === 'string' ? store(input) : input), field)
-      })
-      c.store.forEach((outcome, i) => {
-        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-      })
-    },
-  )
-
-  it.each(allFields.map((f) => [fieldName(f), f] as const))('%s: a preset', (_name, { record, field, c, fallback }) => {
-    const inputs = [
-      c.forms.preset ?? c.forms.json ?? c.value,
-      c.forms.presetOutside ?? c.forms.outside,
-      c.forms.presetWrong ?? c.forms.wrong,
-    ]
-    const results = [
-      ...inputs.map((v) => (v === SKIP ? SKIP : entryOf(record.preset({ [field]: structuredClone(v) }), field))),
-      entryOf(record.preset({}), field),
-    ]
-    c.preset.forEach((outcome, i) => {
-      if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-    })
+  it.each(each)('%s: the preference store', (_name, { record, field, c, fallback, key }) => {
+    const store = (text?: string) => {
+      const values: Record<string, string> = { ...c.forms.stored?.with }
+      if (text !== undefined && key) values[key] = text
+      return new PreferenceStore(createMemoryStorage(values))
+    }
+    // The valid text is the one the field's own writer writes.
+    const valid = store()
+    if (key) record.save(valid, { ...record.defaults(), [field]: structuredClone(c.value) }, field as never)
+    const inputs = [valid, c.forms.stored?.outside ?? SKIP, c.forms.stored?.wrong ?? SKIP]
+    const read = (input: unknown) =>
+      entryOf(record.load(typeof input === 'string' ? store(input) : (input as PreferenceStore)), field)
+    expectOutcomes(
+      c.store,
+      readEach(inputs, read, () => read(store())),
+      c.value,
+      fallback,
+    )
   })
 
-  it.each(allFields.map((f) => [fieldName(f), f] as const))(
-    '%s: a history entry',
-    (_name, { record, field, c, fallback }) => {
-      const entry = (params: Record<string, unknown>) => ({
-        id: '1_a',
-        search_content: 'x',
-        params,
-        result_count: 1,
-        timestamp: 0,
-      })
-      const read = (params: Record<string, unknown>) => {
-        const fields = historyFields(HISTORY_VIEWS[record.history] as never, entry(params)) as Record<string, unknown>
-        // The entry's own text is always taken: the parameters never set it.
-        if (field === 'search_content' && fields.search_content === 'x') return ABSENT
-        return entryOf(fields, field)
-      }
-      const inputs = [c.forms.json ?? c.value, c.forms.outside, c.forms.wrong]
-      const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: structuredClone(v) }))), read({})]
-      c.history.forEach((outcome, i) => {
-        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-      })
-    },
-  )
+  it.each(each)('%s: a preset', (_name, { record, field, c, fallback }) => {
+    const { forms } = c
+    const inputs = [
+      forms.preset ?? forms.json ?? c.value,
+      forms.presetOutside ?? forms.outside,
+      forms.presetWrong ?? forms.wrong,
+    ]
+    const read = (params: Record<string, unknown>) => entryOf(record.preset(params), field)
+    expectOutcomes(
+      c.preset,
+      readEach(
+        inputs,
+        (v) => read({ [field]: structuredClone(v) }),
+        () => read({}),
+      ),
+      c.value,
+      fallback,
+    )
+  })
 
-  const fileFields = rowsOf(RECORDS[0]!)
+  it.each(each)('%s: a history entry', (_name, { record, field, c, fallback }) => {
+    const read = (params: Record<string, unknown>) => {
+      const fields = historyFields(HISTORY_VIEWS[record.history] as never, historyEntry(params)) as Record<
+        string,
+        unknown
+      >
+      // The entry's own text is always taken: the parameters never set it.
+      if (field === 'search_content' && fields.search_content === 'x') return ABSENT
+      return entryOf(fields, field)
+    }
+    const inputs = [c.forms.json ?? c.value, c.forms.outside, c.forms.wrong]
+    expectOutcomes(
+      c.history,
+      readEach(
+        inputs,
+        (v) => read({ [field]: structuredClone(v) }),
+        () => read({}),
+      ),
+      c.value,
+      fallback,
+    )
+  })
 
-  it.each(fileFields.map((f) => [f.field, f] as const))(
-    'file-name %s: an opening parameter',
-    (_name, { record, field, c, fallback }) => {
-      const inputs = [
-        c.forms.opening ?? c.forms.json ?? c.value,
-        c.forms.openingOutside ?? c.forms.outside,
-        c.forms.openingWrong ?? c.forms.wrong,
-      ]
-      const read = (object: Record<string, unknown>) =>
-        entryOf(record.opening!(JSON.parse(JSON.stringify(object))), field)
-      const results = [...inputs.map((v) => (v === SKIP ? SKIP : read({ [field]: v }))), read({})]
-      c.opening!.forEach((outcome, i) => {
-        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback))
-      })
-    },
-  )
+  const fileFields = rowsOf(RECORDS[0]!).map((f) => [f.field, f] as const)
 
-  it.each(fileFields.map((f) => [f.field, f] as const))(
-    'file-name %s: a file condition',
-    (_name, { record, field, c, fallback }) => {
-      const members = c.forms.condition ?? conditionOf(field, { ...c.forms, json: c.value })
-      const results = [
-        ...members.map((m) => (Object.values(m).includes(SKIP) ? SKIP : entryOf(record.condition!(m), field))),
-        entryOf(record.condition!({}), field),
-      ]
-      c.condition!.forEach((outcome, i) => {
-        if (results[i] !== SKIP) expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, c.value, fallback, true))
-      })
-    },
-  )
+  it.each(fileFields)('file-name %s: an opening parameter', (_name, { record, field, c, fallback }) => {
+    const { forms } = c
+    const inputs = [
+      forms.opening ?? forms.json ?? c.value,
+      forms.openingOutside ?? forms.outside,
+      forms.openingWrong ?? forms.wrong,
+    ]
+    // Through the address: JSON text, base64, a query parameter's name.
+    const read = (object: Record<string, unknown>) => entryOf(record.opening!(object), field)
+    expectOutcomes(
+      c.opening!,
+      readEach(
+        inputs,
+        (v) => read({ [field]: v }),
+        () => read({}),
+      ),
+      c.value,
+      fallback,
+    )
+  })
+
+  it.each(fileFields)('file-name %s: a file condition', (_name, { record, field, c, fallback }) => {
+    const members = c.forms.condition ?? conditionOf(field, { ...c.forms, json: c.value })
+    const inputs = members.map((m) => (Object.values(m).includes(SKIP) ? SKIP : m))
+    const read = (m: unknown) => entryOf(record.condition!(m as Record<string, unknown>), field)
+    expectOutcomes(
+      c.condition!,
+      readEach(inputs, read, () => read({})),
+      c.value,
+      fallback,
+      true,
+    )
+  })
 })
 
 describe('the tables', () => {

@@ -45,27 +45,36 @@ export interface OptionField<O, T, R = unknown> {
   choices?: readonly Choice<Element<T>>[]
   /** Catalogue keys of a switch's on and off texts. */
   switchTexts?: readonly [on: string, off: string]
-  wire?: WireRule<O, R>
+  /** `true`: sent in every request under the field's own name, as it is. */
+  wire?: WireRule<O, R> | true
   /** Whether a history entry carries the field (read back against the domain; out of it, the default). */
   history?: boolean
-  preset?: PresetForm<T>
+  /** `true`: kept as the value, read back against the domain (out of it, or missing, the default). */
+  preset?: PresetForm<T> | true
   /** The field as an opening parameter of the address (a file time, a byte count); the domain by default. */
   opening?: (value: unknown) => T | undefined
-  /** How a stored file condition (a request body) sets the field. */
-  condition?: ConditionRule<T>
+  /** How a stored file condition (a request body) sets the field; `true`: from its own member, as the domain reads it. */
+  condition?: ConditionRule<T> | true
 }
 
 /**
  * A field read from a file condition: `read` gives the value the condition holds (undefined when it holds none
- * the field takes); then the field takes `fallback`, or, without one, the view keeps its own value.
+ * the field takes; by default the field's own member as the domain reads it); then the field takes `fallback`,
+ * or, without one, the view keeps its own value.
  */
 export interface ConditionRule<T> {
-  read: (condition: Record<string, unknown>) => T | undefined
+  read?: (condition: Record<string, unknown>) => T | undefined
   fallback?: T
 }
 
-/** A table with one row for every field of the record, each row of the field's own type. */
-export type OptionTable<O, R = unknown> = { [K in keyof O]-?: OptionField<O, O[K], R> }
+/**
+ * A table with one row for every field of the record, each row of the field's own type; only a field that is a
+ * member of the request may be sent as it is (`wire: true`).
+ */
+export type OptionTable<O, R = unknown> = {
+  [K in keyof O]-?: OptionField<O, O[K], R> &
+    (unknown extends R ? unknown : K extends keyof R ? unknown : { wire?: WireRule<O, R> })
+}
 
 /** The fields that are kept in the store, each with its key's literal type. */
 export type PrefKeysOf<Table> = {
@@ -80,7 +89,32 @@ const copy = <T>(value: T): T => (Array.isArray(value) ? ([...value] as T) : val
 
 const hasOwn = (object: object, key: string) => Object.prototype.hasOwnProperty.call(object, key)
 
-const rows = <O>(table: OptionTable<O>) => Object.entries(table) as [keyof O & string, OptionField<O, unknown>][]
+interface ResolvedRow<O, R> extends OptionField<O, unknown, R> {
+  wire?: WireRule<O, R>
+  preset?: PresetForm<unknown>
+  condition?: Required<Pick<ConditionRule<unknown>, 'read'>> & ConditionRule<unknown>
+}
+
+/** A row with its shorthands (`true`) written out. */
+function resolve<O, R>(field: string, row: OptionField<O, unknown, R>): ResolvedRow<O, R> {
+  const own = (condition: Record<string, unknown>) => row.domain(condition[field]) ?? undefined
+  const wire =
+    row.wire === true
+      ? { members: (o: O) => ({ [field]: copy(o[field as keyof O]) }) as unknown as Partial<R> }
+      : row.wire
+  const preset = row.preset === true ? kept(row.domain, row.fallback) : row.preset
+  const condition =
+    row.condition === true
+      ? { read: own, fallback: row.fallback }
+      : row.condition && { read: row.condition.read ?? own, fallback: row.condition.fallback }
+  return { ...row, wire, preset, condition }
+}
+
+const rows = <O, R = unknown>(table: OptionTable<O, R>) =>
+  Object.entries(table).map(([field, row]) => [field, resolve(field, row as OptionField<O, unknown, R>)]) as [
+    keyof O & string,
+    ResolvedRow<O, R>,
+  ][]
 
 export function defaultsOf<O>(table: OptionTable<O>): O {
   const record = {} as Record<string, unknown>
@@ -120,7 +154,7 @@ export function requestOf<O, R>(
   end: number,
   settings: ExpressionSettings,
 ): R {
-  const wired = (Object.values(table) as OptionField<O, unknown, R>[]).flatMap((row) => (row.wire ? [row.wire] : []))
+  const wired = rows(table).flatMap(([, row]) => (row.wire ? [row.wire] : []))
   const request = {} as R
   for (const wire of wired) if (!wire.when) Object.assign(request as object, wire.members(options, settings))
   Object.assign(request as object, { start, end })
@@ -171,7 +205,7 @@ export function openingFieldsOf<O>(table: OptionTable<O>, object: Record<string,
   const fields: Record<string, unknown> = {}
   for (const [key, value] of Object.entries(object)) {
     if (!hasOwn(table, key)) continue
-    const row = table[key as keyof O] as OptionField<O, unknown>
+    const row = table[key as keyof O] as OptionField<O, unknown, unknown>
     const read = (row.opening ?? row.domain)(value)
     if (read !== undefined) fields[key] = read
   }
@@ -231,7 +265,7 @@ export const wholeNumberIn =
 // Preset forms.
 
 /** Written as the value (lists copied), read against the domain; the default when missing or out of it. */
-export function kept<T>(domain: (value: unknown) => T | undefined, fallback: T): PresetForm<T> {
+function kept<T>(domain: (value: unknown) => T | undefined, fallback: T): PresetForm<T> {
   return { write: copy, read: (value) => domain(value) ?? copy(fallback) }
 }
 
