@@ -38,9 +38,10 @@ import type { OptionTable } from './optionFields'
 
 /**
  * What a reader gives for one case: V the valid value, D the field's default, C the condition's own default
- * (a condition sorts ascending), L the field left as the view has it, or an exact value.
+ * (a condition sorts ascending), L the field left as the view has it, an exact value, or - where the field has
+ * no such value (a flag has none outside its domain, a text none outside it or of another type in the store).
  */
-type Outcome = 'V' | 'D' | 'C' | 'L' | { exactly: unknown }
+type Outcome = 'V' | 'D' | 'C' | 'L' | '-' | { exactly: unknown }
 /** The outcomes for: a valid value, one outside the domain, one of the wrong type, and nothing. */
 type Row = [Outcome, Outcome, Outcome, Outcome]
 const NOT_READ: Row = ['L', 'L', 'L', 'L']
@@ -111,11 +112,11 @@ const FILE_CASES: Cases<FileSearchOptions> = {
   search_content: {
     value: 'report',
     forms: TEXT,
-    store: ['D', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: ['V', 'L', 'L', 'L'],
-    history: NOT_READ,
-    condition: ['V', 'D', 'D', 'D'],
+    store: ['D', '-', '-', 'D'],
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['V', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
+    condition: ['V', '-', 'D', 'D'],
   },
   mode: {
     value: 'regex',
@@ -130,10 +131,10 @@ const FILE_CASES: Cases<FileSearchOptions> = {
     value: true,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: ['V', 'D', 'D', 'D'],
-    history: ['V', 'D', 'D', 'L'],
-    condition: ['V', 'D', 'D', 'D'],
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
+    condition: ['V', '-', 'D', 'D'],
   },
   search_by: {
     value: 'full_path',
@@ -158,10 +159,10 @@ const FILE_CASES: Cases<FileSearchOptions> = {
     value: false,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: ['V', 'D', 'D', 'D'],
-    history: ['V', 'D', 'D', 'L'],
-    condition: ['V', 'C', 'C', 'C'],
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
+    condition: ['V', '-', 'C', 'C'],
   },
   // Members outside the domain are dropped from a list; the rest keep their order.
   content_plugin: {
@@ -189,11 +190,11 @@ const FILE_CASES: Cases<FileSearchOptions> = {
   path: {
     value: '/data/',
     forms: TEXT,
-    store: ['D', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: ['V', 'L', 'D', 'D'],
-    history: ['V', 'L', 'D', 'L'],
-    condition: ['V', 'D', 'D', 'D'],
+    store: ['D', '-', '-', 'D'],
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
+    condition: ['V', '-', 'D', 'D'],
   },
   path_mode: {
     value: 'regex',
@@ -244,10 +245,10 @@ const FILE_CASES: Cases<FileSearchOptions> = {
       stored: { outside: SKIP, wrong: SKIP, with: { extCategory: 'custom' } },
       condition: [{ ext: ['jpg', 'png'] }, { ext: EXT_CATEGORY_LISTS.image }, { ext: 'jpg' }],
     },
-    store: ['V', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: ['V', 'L', 'D', 'D'],
-    history: NOT_READ,
+    store: ['V', '-', '-', 'D'],
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['L', '-', 'L', 'L'],
     condition: ['V', { exactly: '' }, 'L', 'L'],
   },
   // Presets keep dates as ISO text; the address and the condition as file times.
@@ -257,7 +258,7 @@ const FILE_CASES: Cases<FileSearchOptions> = {
     store: ['V', 'D', 'D', 'D'],
     opening: ['V', 'D', 'L', 'L'],
     preset: ['V', 'D', 'D', 'D'],
-    history: NOT_READ,
+    history: ['L', '-', '-', 'L'],
     condition: ['V', 'L', 'L', 'L'],
   },
   modified_right: {
@@ -266,7 +267,7 @@ const FILE_CASES: Cases<FileSearchOptions> = {
     store: ['V', 'D', 'D', 'D'],
     opening: ['V', 'D', 'L', 'L'],
     preset: ['V', 'D', 'D', 'D'],
-    history: NOT_READ,
+    history: ['L', '-', '-', 'L'],
     condition: ['V', 'L', 'L', 'L'],
   },
   // Presets keep megabytes; the address and the condition carry bytes.
@@ -293,10 +294,10 @@ const FILE_CASES: Cases<FileSearchOptions> = {
     value: false,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    opening: ['V', 'L', 'L', 'L'],
-    preset: NOT_READ,
-    history: NOT_READ,
-    condition: NOT_READ,
+    opening: ['V', '-', 'L', 'L'],
+    preset: ['L', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
+    condition: ['L', '-', 'L', 'L'],
   },
 }
 
@@ -318,15 +319,15 @@ const CONTENT_CASES: Cases<ContentSearchOptions> = {
     value: true,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    preset: ['V', 'D', 'D', 'D'],
-    history: ['V', 'D', 'D', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
   },
   search_content: {
     value: 'needle',
     forms: TEXT,
-    store: ['D', 'D', 'D', 'D'],
-    preset: ['V', 'L', 'L', 'L'],
-    history: NOT_READ,
+    store: ['D', '-', '-', 'D'],
+    preset: ['V', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
   },
   // "wildcard" is kept whatever linear search says: it is offered with linear search on.
   mode: {
@@ -361,15 +362,15 @@ const CONTENT_CASES: Cases<ContentSearchOptions> = {
     value: true,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    preset: ['V', 'D', 'D', 'D'],
-    history: ['V', 'D', 'D', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
   },
   snippet: {
     value: true,
     forms: FLAG,
     store: ['V', 'D', 'D', 'D'],
-    preset: ['V', 'D', 'D', 'D'],
-    history: ['V', 'D', 'D', 'L'],
+    preset: ['V', '-', 'D', 'D'],
+    history: ['V', '-', 'D', 'L'],
   },
   snippet_radius: {
     value: 30,
@@ -386,20 +387,32 @@ const CONTENT_CASES: Cases<ContentSearchOptions> = {
     preset: ['V', 'D', 'D', 'D'],
     history: NOT_READ,
   },
-  load_icons: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: NOT_READ, history: NOT_READ },
+  load_icons: {
+    value: false,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['L', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
+  },
 }
 
 const LAUNCHER_CASES: Cases<LauncherSearchOptions> = {
   search_content: {
     value: 'term',
     forms: TEXT,
-    store: ['D', 'D', 'D', 'D'],
-    preset: ['V', 'L', 'L', 'L'],
-    history: NOT_READ,
+    store: ['D', '-', '-', 'D'],
+    preset: ['V', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
   },
   content_plugin: FILE_CASES.content_plugin,
   kind: FILE_CASES.kind,
-  load_icons: { value: false, forms: FLAG, store: ['V', 'D', 'D', 'D'], preset: NOT_READ, history: NOT_READ },
+  load_icons: {
+    value: false,
+    forms: FLAG,
+    store: ['V', 'D', 'D', 'D'],
+    preset: ['L', '-', 'L', 'L'],
+    history: ['L', '-', 'L', 'L'],
+  },
 }
 
 interface RecordUnderTest<O> {
@@ -464,7 +477,12 @@ function entryOf(fields: Record<string, unknown>, field: string): unknown {
   return Object.prototype.hasOwnProperty.call(fields, field) ? fields[field] : ABSENT
 }
 
-function expected(outcome: Outcome, value: unknown, fallback: unknown, conditionFallback?: unknown): unknown {
+function expected(
+  outcome: Exclude<Outcome, '-'>,
+  value: unknown,
+  fallback: unknown,
+  conditionFallback?: unknown,
+): unknown {
   if (typeof outcome === 'object') return outcome.exactly
   return { V: value, D: fallback, C: conditionFallback, L: ABSENT }[outcome]
 }
@@ -488,8 +506,8 @@ function readEach(inputs: unknown[], read: (value: unknown) => unknown, readNoth
 
 function expectOutcomes(row: Row, results: unknown[], value: unknown, fallback: unknown, conditionFallback?: unknown) {
   row.forEach((outcome, i) => {
-    if (results[i] !== SKIP)
-      expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, value, fallback, conditionFallback))
+    if (outcome === '-') expect(results[i], CASE_NAMES[i]).toBe(SKIP)
+    else expect(results[i], CASE_NAMES[i]).toEqual(expected(outcome, value, fallback, conditionFallback))
   })
 }
 
