@@ -7,6 +7,7 @@ import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { handleResultKey, QUICK_LAUNCHER_KEY_ORDER, type ResultKeyDeps, type ResultKeyEvent } from '@/search/resultView/resultKeys'
 import type { ResultRow } from '@/search/resultView/rows'
 import { useQuickLauncher } from './useQuickLauncher'
+import { launcherPresetFields, launcherPresetParams } from '@/search/presets/presetParams'
 
 /** A stand-in service answering every launcher search with two rows of the window and a total of 42. */
 function setup(stored: Record<string, string> = {}) {
@@ -218,9 +219,9 @@ describe('quick launcher', () => {
     const s = setup()
     stop = s.stop
     s.ql.setSearchText('keep')
-    s.ql.applyPreset({ kind: 2 })
+    s.ql.setFields(launcherPresetFields({ kind: 2 }))
     expect(s.ql.options).toMatchObject({ search_content: 'keep', content_plugin: [''], kind: 2 })
-    s.ql.applyPreset({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
-    expect(s.ql.presetParams()).toEqual({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
+    s.ql.setFields(launcherPresetFields({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 }))
+    expect(launcherPresetParams(s.ql.options)).toEqual({ search_content: 'new', content_plugin: ['pinyin'], kind: 1 })
   })
 })

@@ -15,6 +15,7 @@ import {
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { readOpeningText } from '@/search/fileSearch/openingParams'
+import { entryParams, HISTORY_VIEWS } from '@/search/history/useSearchHistory'
 import { normalizePage, type ResultRow } from '@/search/resultView/rows'
 import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
 import type { OfferDownload } from '@/files/offerDownload'
@@ -30,13 +31,6 @@ export interface LauncherHistoryParams {
 
 export interface LauncherHistory {
   record(params: LauncherHistoryParams, total: number): void
-}
-
-/** A preset of the quick launcher as it is applied. */
-export interface LauncherPreset {
-  search_content?: string
-  content_plugin?: ContentPlugin[]
-  kind: Kind
 }
 
 export interface UseQuickLauncherOptions {
@@ -72,10 +66,7 @@ export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
   setLoadIcons: (on: boolean) => Promise<void>
   /** Removes the view's keys, rebuilds the record from the defaults and shows nothing (the view adds focus and message). */
   reset: () => void
-  /** The fields a preset stores. */
-  presetParams: () => LauncherPreset
-  applyPreset: (preset: LauncherPreset) => void
-  /** Sets fields from a history entry, then searches. */
+  /** Sets fields from a history entry or a preset, then searches. */
   setFields: (fields: Partial<LauncherHistoryParams>) => void
   /** Types and searches the text an opening parameter of the address carries (the desktop's "launch search"). */
   applyOpeningParams: (query: string) => void
@@ -98,10 +89,7 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     failedText: () => t('launcher.quick.searchFailed'),
     notify: deps.notify,
     onFirstWindow: (total) =>
-      deps.history?.record(
-        { search_content: options.search_content, kind: options.kind, content_plugin: [...options.content_plugin] },
-        total,
-      ),
+      deps.history?.record(entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams, total),
     initialSort: null,
     logError: deps.logError,
   })
@@ -162,17 +150,6 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     view.clearResults()
   }
 
-  function presetParams(): LauncherPreset {
-    return { search_content: options.search_content, content_plugin: [...options.content_plugin], kind: options.kind }
-  }
-
-  function applyPreset(preset: LauncherPreset): void {
-    if (preset.search_content) options.search_content = preset.search_content
-    options.content_plugin = preset.content_plugin ? [...preset.content_plugin] : ['']
-    options.kind = preset.kind
-    searchChanged()
-  }
-
   function setFields(fields: Partial<LauncherHistoryParams>): void {
     Object.assign(options, fields)
     searchChanged()
@@ -195,8 +172,6 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     cycleKind,
     setLoadIcons,
     reset,
-    presetParams,
-    applyPreset,
     setFields,
   }
 }

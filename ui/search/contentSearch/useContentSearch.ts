@@ -24,6 +24,7 @@ import { conditionFromFileOptions, defaultFileCondition } from './fileCondition'
 import type { OfferDownload } from '@/files/offerDownload'
 import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
 import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
+import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 
 /** History parameters of a content search (the history button records them with the total). */
 export type ContentSearchHistoryParams = Pick<
@@ -130,8 +131,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
   }
 
   function historyParams(): ContentSearchHistoryParams {
-    const { search_content, mode, linear, fuzzy_distance, sort_by, sort_asc, snippet, snippet_radius } = options
-    return { search_content, mode, linear, fuzzy_distance, sort_by, sort_asc, snippet, snippet_radius }
+    return entryParams(HISTORY_VIEWS.contentSearch, options) as ContentSearchHistoryParams
   }
 
   function searchChanged(): void {

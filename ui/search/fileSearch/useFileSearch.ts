@@ -28,6 +28,7 @@ import {
 import { normalizePage, type ResultRow } from '../resultView/rows'
 import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
 import { readOpeningParams } from './openingParams'
+import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 import type { OfferDownload } from '@/files/offerDownload'
 import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
 import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
@@ -146,19 +147,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   })
 
   function historyParams(): FileSearchHistoryParams {
-    return {
-      search_content: options.search_content,
-      mode: options.mode,
-      search_by: options.search_by,
-      case_sensitive: options.case_sensitive,
-      sort_by: options.sort_by,
-      sort_asc: options.sort_asc,
-      content_plugin: [...options.content_plugin],
-      kind: options.kind,
-      path: options.path,
-      path_mode: options.path_mode,
-      wildcard_options: [...options.wildcard_options],
-    }
+    return entryParams(HISTORY_VIEWS.search, options) as FileSearchHistoryParams
   }
 
   function searchChanged(): void {

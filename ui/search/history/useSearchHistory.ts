@@ -3,10 +3,10 @@
 // dropped.
 import { getCurrentScope, onScopeDispose } from 'vue'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import type { ContentSearchOptions } from '../options/contentSearchOptions'
-import type { FileSearchOptions } from '../options/fileSearchOptions'
-import type { LauncherSearchOptions } from '../options/launcherSearchOptions'
-import { contentSearchPresetFields, fileSearchPresetFields, launcherPresetFields } from '../presets/presetParams'
+import { CONTENT_SEARCH_FIELDS, type ContentSearchOptions } from '../options/contentSearchOptions'
+import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '../options/fileSearchOptions'
+import { LAUNCHER_SEARCH_FIELDS, type LauncherSearchOptions } from '../options/launcherSearchOptions'
+import { historyFieldNames, historyFieldsOf, historyParamsOf, type OptionTable } from '../options/optionFields'
 import type { PageType } from '../presets/presetStore'
 import { createHistoryStore, HISTORY_KEYS, type HistoryEntry, type HistoryStore } from './historyStore'
 import type { JsonRecord } from './records'
@@ -16,40 +16,48 @@ export interface HistoryRecorder {
   record(params: { search_content: string }, total: number): void
 }
 
-interface HistoryView<T> {
+export interface HistoryView<T> {
   /** The history parameters an entry of the view carries. */
   fields: readonly (keyof T & string)[]
-  /** The parameters read against their domains (the preset rules: out of its domain, a field takes its default). */
+  /** The parameters of a record as an entry keeps them (lists copied). */
+  params: (options: T) => Partial<T>
+  /** The fields an entry's parameters set: those it holds, each read against its domain (out of it, the default). */
   read: (params: JsonRecord) => Partial<T>
 }
 
+function historyView<T>(table: OptionTable<T>): HistoryView<T> {
+  return {
+    fields: historyFieldNames(table),
+    params: (options) => historyParamsOf(table, options),
+    read: (params) => historyFieldsOf(table, params),
+  }
+}
+
+/** Each view's history parameters, the fields its table marks as kept by history. */
 export const HISTORY_VIEWS: {
   search: HistoryView<FileSearchOptions>
   contentSearch: HistoryView<ContentSearchOptions>
   quickLauncher: HistoryView<LauncherSearchOptions>
 } = {
-  search: {
-    fields: ['mode', 'search_by', 'case_sensitive', 'sort_by', 'sort_asc', 'content_plugin', 'kind', 'path', 'path_mode', 'wildcard_options'],
-    read: fileSearchPresetFields,
-  },
-  contentSearch: {
-    fields: ['mode', 'linear', 'fuzzy_distance', 'sort_by', 'sort_asc', 'snippet', 'snippet_radius'],
-    read: contentSearchPresetFields,
-  },
-  quickLauncher: { fields: ['kind', 'content_plugin'], read: launcherPresetFields },
+  search: historyView(FILE_SEARCH_FIELDS),
+  contentSearch: historyView(CONTENT_SEARCH_FIELDS),
+  quickLauncher: historyView(LAUNCHER_SEARCH_FIELDS),
+}
+
+/** The parameters a view's search records: its text and its history parameters. */
+export function entryParams<T extends { search_content: string }>(view: HistoryView<T>, options: T) {
+  return { search_content: options.search_content, ...view.params(options) }
 }
 
 /**
  * The fields an entry sets in a view's record: its search text, and each history parameter the entry holds
  * (lists copied). Fields the entry does not hold keep their values.
  */
-export function historyFields<T extends { search_content: string }>(view: HistoryView<T>, entry: HistoryEntry): Partial<T> {
-  const valid = view.read(entry.params) as Record<string, unknown>
-  const out: Record<string, unknown> = { search_content: entry.search_content }
-  for (const key of view.fields) {
-    if (Object.prototype.hasOwnProperty.call(entry.params, key)) out[key] = valid[key]
-  }
-  return out as Partial<T>
+export function historyFields<T extends { search_content: string }>(
+  view: HistoryView<T>,
+  entry: HistoryEntry,
+): Partial<T> {
+  return { ...view.read(entry.params), search_content: entry.search_content } as Partial<T>
 }
 
 export interface UseSearchHistoryOptions {
@@ -63,7 +71,11 @@ export interface UseSearchHistoryReturn extends HistoryStore {
 }
 
 export function useSearchHistory(options: UseSearchHistoryOptions): UseSearchHistoryReturn {
-  const history = createHistoryStore({ store: options.store, key: HISTORY_KEYS[options.pageType], logError: options.logError })
+  const history = createHistoryStore({
+    store: options.store,
+    key: HISTORY_KEYS[options.pageType],
+    logError: options.logError,
+  })
   history.loadHistory()
   if (getCurrentScope()) onScopeDispose(history.cancelScheduledAdd)
   return {

@@ -1,8 +1,21 @@
-// The option record of the content search view.
-import type { MessageKey } from '@/frame/i18n'
+// The option record of the content search view and its table of fields.
 import type { PreferenceStore } from '@/service/preferenceStore'
-import type { SearchRequest } from '@/service/types'
-import { readChoice, readFlag, readFlagDefaultOn, readJson, readWholeNumber, reportUnreadable, writeFlag } from './storedValues'
+import type { ContentSearchRequest, SearchRequest } from '@/service/types'
+import { copyJson } from '../history/records'
+import { expression } from './expression'
+import {
+  defaultsOf,
+  flag,
+  keptWhenHeld,
+  loadRecord,
+  oneOf,
+  prefKeysOf,
+  saveField,
+  text,
+  wholeNumberIn,
+  type OptionTable,
+} from './optionFields'
+import { choiceForm, flagForm, flagOnForm, readJson, reportUnreadable, storedAs, wholeNumberForm } from './storedValues'
 
 export type ContentMode = 'regex' | 'regular' | 'prefix' | 'fuzzy' | 'wildcard'
 export type ContentSortKey = 'none' | 'file' | 'score'
@@ -12,19 +25,6 @@ export const CONTENT_MODES: readonly ContentMode[] = ['regex', 'regular', 'prefi
 export const LINEAR_CONTENT_MODES: readonly ContentMode[] = ['regex', 'wildcard']
 export const ALL_CONTENT_MODES: readonly ContentMode[] = ['regex', 'regular', 'prefix', 'fuzzy', 'wildcard']
 export const CONTENT_SORT_KEYS: readonly ContentSortKey[] = ['none', 'file', 'score']
-
-export const CONTENT_MODE_LABELS: Record<ContentMode, MessageKey> = {
-  regex: 'contentSearch.regex',
-  regular: 'contentSearch.regular',
-  prefix: 'contentSearch.prefix',
-  fuzzy: 'contentSearch.fuzzy',
-  wildcard: 'contentSearch.wildcard',
-}
-export const CONTENT_SORT_LABELS: Record<ContentSortKey, MessageKey> = {
-  none: 'contentSearch.noneSort',
-  file: 'contentSearch.fileSort',
-  score: 'contentSearch.scoreSort',
-}
 
 export interface ContentSearchOptions {
   search_content: string
@@ -40,18 +40,150 @@ export interface ContentSearchOptions {
   load_icons: boolean
 }
 
-export const ContentPrefKeys = {
-  linear: 'contentLinearPref',
-  mode: 'contentModePref',
-  fuzzy_distance: 'contentFuzzyDistancePref',
-  score_top_k: 'contentScoreTopKPref',
-  sort_by: 'contentSortByPref',
-  sort_asc: 'contentSortAscPref',
-  snippet: 'contentSnippetPref',
-  snippet_radius: 'contentSnippetRadiusPref',
-  file_search_condition: 'contentFileSearchCondition',
-  load_icons: 'contentLoadIcons',
-} as const satisfies Partial<Record<keyof ContentSearchOptions, string>>
+const isFuzzyDistance = (value: number): value is number => value >= 1 && value <= 10
+const isAtLeastOne = (value: number): value is number => value >= 1 && value <= Number.MAX_SAFE_INTEGER
+
+/** The stored condition: a JSON object read member by member; the key is removed when there is none. */
+const conditionForm = {
+  read: (store: PreferenceStore, key: string) => {
+    const stored = readJson(store, key)
+    const condition = readableCondition(stored)
+    if (stored !== undefined && condition === null) reportUnreadable(key)
+    return condition
+  },
+  write: (store: PreferenceStore, key: string, value: SearchRequest | null) => {
+    if (value) store.set(key, JSON.stringify(value))
+    else store.remove(key)
+  },
+}
+
+const conditionValue = (value: unknown): SearchRequest | null | undefined =>
+  value === null ? null : (readableCondition(value) ?? undefined)
+
+/** The content search record, one row per field, in the order of the request's members. */
+export const CONTENT_SEARCH_FIELDS = {
+  linear: {
+    domain: flag,
+    fallback: false,
+    stored: storedAs('contentLinearPref', flagForm),
+    label: 'contentSearch.linearSearch',
+    switchTexts: ['contentSearch.yes', 'contentSearch.no'],
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  search_content: {
+    domain: text,
+    fallback: '',
+    label: 'contentSearch.searchContent',
+    placeholder: 'contentSearch.searchContentPlaceholder',
+    wire: { members: (o, settings) => ({ search_content: expression(o.search_content, settings) }) },
+    preset: keptWhenHeld,
+  },
+  mode: {
+    domain: oneOf(ALL_CONTENT_MODES),
+    fallback: 'regular',
+    stored: storedAs('contentModePref', choiceForm(ALL_CONTENT_MODES)),
+    label: 'contentSearch.mode',
+    placeholder: 'contentSearch.modePlaceholder',
+    // With linear search off the first four are offered, with it on "regex" and "wildcard".
+    choices: [
+      { value: 'regex', label: 'contentSearch.regex' },
+      { value: 'regular', label: 'contentSearch.regular' },
+      { value: 'prefix', label: 'contentSearch.prefix' },
+      { value: 'fuzzy', label: 'contentSearch.fuzzy' },
+      { value: 'wildcard', label: 'contentSearch.wildcard' },
+    ],
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  fuzzy_distance: {
+    domain: wholeNumberIn(1, 10),
+    fallback: 2,
+    stored: storedAs('contentFuzzyDistancePref', wholeNumberForm(isFuzzyDistance)),
+    label: 'contentSearch.fuzzyDistance',
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  score_top_k: {
+    domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
+    fallback: 100,
+    stored: storedAs('contentScoreTopKPref', wholeNumberForm(isAtLeastOne)),
+    label: 'contentSearch.scoreTopK',
+    wire: true,
+    preset: true,
+  },
+  sort_by: {
+    domain: oneOf(CONTENT_SORT_KEYS),
+    fallback: 'score',
+    stored: storedAs('contentSortByPref', choiceForm(CONTENT_SORT_KEYS)),
+    label: 'contentSearch.sortBy',
+    placeholder: 'contentSearch.sortByPlaceholder',
+    choices: [
+      { value: 'none', label: 'contentSearch.noneSort' },
+      { value: 'file', label: 'contentSearch.fileSort' },
+      { value: 'score', label: 'contentSearch.scoreSort' },
+    ],
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  sort_asc: {
+    domain: flag,
+    fallback: false,
+    stored: storedAs('contentSortAscPref', flagForm),
+    label: 'contentSearch.sortAscending',
+    switchTexts: ['contentSearch.ascending', 'contentSearch.descending'],
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  snippet: {
+    domain: flag,
+    fallback: false,
+    stored: storedAs('contentSnippetPref', flagForm),
+    label: 'contentSearch.snippet',
+    switchTexts: ['contentSearch.yes', 'contentSearch.no'],
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  snippet_radius: {
+    domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
+    fallback: 100,
+    stored: storedAs('contentSnippetRadiusPref', wholeNumberForm(isAtLeastOne)),
+    label: 'contentSearch.snippetRadius',
+    wire: true,
+    history: true,
+    preset: true,
+  },
+  // Sent unchanged, only while sorting by file.
+  file_search_condition: {
+    domain: conditionValue,
+    fallback: null,
+    stored: storedAs('contentFileSearchCondition', conditionForm),
+    label: 'contentSearch.fileSearchCondition',
+    wire: {
+      when: (o) => o.sort_by === 'file' && o.file_search_condition !== null,
+      members: (o) => ({ file_search_condition: o.file_search_condition! }),
+    },
+    preset: {
+      write: (condition) => (condition ? copyJson(condition) : null),
+      read: (value) => readableCondition(value),
+    },
+  },
+  load_icons: {
+    domain: flag,
+    fallback: true,
+    stored: storedAs('contentLoadIcons', flagOnForm),
+    label: 'search.loadIcons',
+    switchTexts: ['search.yes', 'search.no'],
+  },
+} satisfies OptionTable<ContentSearchOptions, ContentSearchRequest>
+
+export const ContentPrefKeys = prefKeysOf(CONTENT_SEARCH_FIELDS)
 
 export const ContentViewKeys = {
   advancedExpression: 'contentAdvancedExpression',
@@ -63,26 +195,7 @@ export const ContentViewKeys = {
 } as const
 
 export function defaultContentSearchOptions(): ContentSearchOptions {
-  return {
-    search_content: '',
-    linear: false,
-    mode: 'regular',
-    fuzzy_distance: 2,
-    score_top_k: 100,
-    sort_by: 'score',
-    sort_asc: false,
-    snippet: false,
-    snippet_radius: 100,
-    file_search_condition: null,
-    load_icons: true,
-  }
-}
-
-function readAtLeast(store: PreferenceStore, key: string, low: number, high: number, fallback: number): number {
-  const value = readWholeNumber(store, key, fallback)
-  if (value >= low && value <= high) return value
-  reportUnreadable(key)
-  return fallback
+  return defaultsOf(CONTENT_SEARCH_FIELDS)
 }
 
 type FieldCheck = (value: unknown) => boolean
@@ -91,7 +204,10 @@ const isFlag: FieldCheck = (v) => typeof v === 'boolean'
 const isNumber: FieldCheck = (v) => typeof v === 'number' && Number.isFinite(v)
 const isTextList: FieldCheck = (v) => Array.isArray(v) && v.every((item) => typeof item === 'string')
 const isFlagRecord: FieldCheck = (v) =>
-  typeof v === 'object' && v !== null && !Array.isArray(v) && Object.values(v).every((item) => typeof item === 'boolean')
+  typeof v === 'object' &&
+  v !== null &&
+  !Array.isArray(v) &&
+  Object.values(v).every((item) => typeof item === 'boolean')
 
 /** The members a stored file condition may carry, each with the type a request gives it. */
 const CONDITION_FIELDS: Record<keyof SearchRequest, FieldCheck> = {
@@ -127,7 +243,11 @@ export function readableCondition(value: unknown): SearchRequest | null {
   for (const [key, check] of Object.entries(CONDITION_FIELDS)) {
     if (!Object.prototype.hasOwnProperty.call(source, key) || !check(source[key])) continue
     const member = source[key]
-    condition[key] = Array.isArray(member) ? [...member] : typeof member === 'object' ? copyFlags(member as Record<string, boolean>) : member
+    condition[key] = Array.isArray(member)
+      ? [...member]
+      : typeof member === 'object'
+        ? copyFlags(member as Record<string, boolean>)
+        : member
   }
   return Object.keys(condition).length > 0 ? (condition as unknown as SearchRequest) : null
 }
@@ -139,24 +259,7 @@ function copyFlags(record: Record<string, boolean>): Record<string, boolean> {
 }
 
 export function loadContentSearchOptions(store: PreferenceStore): ContentSearchOptions {
-  const d = defaultContentSearchOptions()
-  const k = ContentPrefKeys
-  const stored = readJson(store, k.file_search_condition)
-  const condition = readableCondition(stored)
-  if (stored !== undefined && condition === null) reportUnreadable(k.file_search_condition)
-  return {
-    ...d,
-    linear: readFlag(store, k.linear),
-    mode: readChoice(store, k.mode, ALL_CONTENT_MODES, d.mode),
-    fuzzy_distance: readAtLeast(store, k.fuzzy_distance, 1, 10, d.fuzzy_distance),
-    score_top_k: readAtLeast(store, k.score_top_k, 1, Number.MAX_SAFE_INTEGER, d.score_top_k),
-    sort_by: readChoice(store, k.sort_by, CONTENT_SORT_KEYS, d.sort_by),
-    sort_asc: readFlag(store, k.sort_asc),
-    snippet: readFlag(store, k.snippet),
-    snippet_radius: readAtLeast(store, k.snippet_radius, 1, Number.MAX_SAFE_INTEGER, d.snippet_radius),
-    file_search_condition: condition,
-    load_icons: readFlagDefaultOn(store, k.load_icons),
-  }
+  return loadRecord(CONTENT_SEARCH_FIELDS, store)
 }
 
 /** Writes the stored form of one field as its control changed it. */
@@ -165,21 +268,7 @@ export function saveContentSearchOption(
   options: ContentSearchOptions,
   field: keyof typeof ContentPrefKeys,
 ): void {
-  const key = ContentPrefKeys[field]
-  switch (field) {
-    case 'linear':
-    case 'sort_asc':
-    case 'snippet':
-    case 'load_icons':
-      writeFlag(store, key, options[field])
-      return
-    case 'file_search_condition':
-      if (options.file_search_condition) store.set(key, JSON.stringify(options.file_search_condition))
-      else store.remove(key)
-      return
-    default:
-      store.set(key, String(options[field]))
-  }
+  saveField(CONTENT_SEARCH_FIELDS, store, options, field)
 }
 
 /** Switching linear on forces a mode it offers ("regex") and saves it; switching it off keeps the mode. */

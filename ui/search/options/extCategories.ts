@@ -60,3 +60,13 @@ export function parseCustomExts(text: string): string[] {
     .map((piece) => piece.trim())
     .filter((piece) => piece !== '')
 }
+
+/** The category whose list is exactly these extensions (in any order), or "custom". */
+export function categoryOfExtensions(exts: readonly string[]): ExtCategory {
+  const wanted = new Set(exts.map((e) => e.toLowerCase()))
+  const lists = Object.entries(EXT_CATEGORY_LISTS) as [ListedExtCategory, readonly string[]][]
+  for (const [category, list] of lists) {
+    if (list.length === exts.length && list.every((ext) => wanted.has(ext.toLowerCase()))) return category
+  }
+  return 'custom'
+}

@@ -1,20 +1,46 @@
-// The option record of the file-name search view: domains, defaults, stored keys and saving rules.
+// The option record of the file-name search view and its table of fields: domains, defaults, stored keys and
+// saving rules, labels, request members, and what history, presets, the address and the file condition keep.
 import type { MessageKey } from '@/frame/i18n'
+import { dateToFileTime, fileTimeToDate } from '@/service/fileTime'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { EXT_CATEGORIES, type ExtCategory } from './extCategories'
+import type { SearchRequest, WildcardParam } from '@/service/types'
+import { BYTES_PER_MEGABYTE, expression } from './expression'
 import {
-  readChoice,
-  readDate,
-  readDistinctList,
-  readFlag,
-  readFlagDefaultOn,
-  readMegabytes,
-  readWholeNumber,
-  reportUnreadable,
-  writeDate,
-  writeFlag,
-  writeMegabytes,
+  categoryOfExtensions,
+  EXT_CATEGORIES,
+  EXT_CATEGORY_CHOICES,
+  EXT_CATEGORY_LISTS,
+  parseCustomExts,
+  type ExtCategory,
+} from './extCategories'
+import {
+  defaultsOf,
+  distinctListOf,
+  flag,
+  keptWhenHeld,
+  labelsOf,
+  loadRecord,
+  oneOf,
+  member,
+  prefKeysOf,
+  saveField,
+  text,
+  type Choice,
+  type OptionField,
+  type OptionTable,
+  type PresetForm,
+} from './optionFields'
+import {
+  choiceForm,
+  dateForm,
+  flagForm,
+  flagOnForm,
+  listForm,
+  megabytesForm,
+  storedAs,
+  wholeNumberForm,
 } from './storedValues'
+import { clampDate, clampMegabytes, readableDate, readableMegabytes } from './valueRanges'
 
 export type MatchMode = 'regex' | 'wildcard'
 export type SearchBy = 'name' | 'full_path'
@@ -22,12 +48,7 @@ export type SortKey = 'name' | 'full_path' | 'size' | 'modified' | 'ext'
 export type ContentPlugin = '' | 'pinyin' | 'pinyin_first_letter'
 export type Kind = 0 | 1 | 2
 export type WildcardOption =
-  | 'match_prefix'
-  | 'match_suffix'
-  | 'match_whole_word'
-  | 'match_diacritics'
-  | 'ignore_punctuation'
-  | 'ignore_whitespace'
+  'match_prefix' | 'match_suffix' | 'match_whole_word' | 'match_diacritics' | 'ignore_punctuation' | 'ignore_whitespace'
 
 export const MATCH_MODES: readonly MatchMode[] = ['regex', 'wildcard']
 export const PATH_MODES: readonly MatchMode[] = ['wildcard', 'regex']
@@ -43,31 +64,6 @@ export const WILDCARD_OPTIONS: readonly WildcardOption[] = [
   'ignore_punctuation',
   'ignore_whitespace',
 ]
-
-/** Catalogue keys of the choice labels. */
-export const MODE_LABELS: Record<MatchMode, MessageKey> = { regex: 'search.regex', wildcard: 'search.wildcard' }
-export const SEARCH_BY_LABELS: Record<SearchBy, MessageKey> = { name: 'search.nameOption', full_path: 'search.fullPathOption' }
-export const SORT_LABELS: Record<SortKey, MessageKey> = {
-  name: 'search.nameSort',
-  full_path: 'search.fullPathSort',
-  size: 'search.sizeSort',
-  modified: 'search.modifiedSort',
-  ext: 'search.extSort',
-}
-export const PLUGIN_LABELS: Record<ContentPlugin, MessageKey> = {
-  '': 'search.base',
-  pinyin: 'search.pinyin',
-  pinyin_first_letter: 'search.pinyinFirstLetter',
-}
-export const KIND_LABELS: Record<Kind, MessageKey> = { 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }
-export const WILDCARD_LABELS: Record<WildcardOption, MessageKey> = {
-  match_prefix: 'search.matchPrefix',
-  match_suffix: 'search.matchSuffix',
-  match_whole_word: 'search.matchWholeWord',
-  match_diacritics: 'search.matchDiacritics',
-  ignore_punctuation: 'search.ignorePunctuation',
-  ignore_whitespace: 'search.ignoreWhitespace',
-}
 
 export interface FileSearchOptions {
   search_content: string
@@ -90,24 +86,305 @@ export interface FileSearchOptions {
   wildcard_options: WildcardOption[]
 }
 
-export const FileSearchPrefKeys = {
-  mode: 'modePref',
-  search_by: 'searchByPref',
-  case_sensitive: 'caseSensitivePref',
-  sort_by: 'sortByPref',
-  sort_asc: 'sortAscPref',
-  content_plugin: 'contentPlugins',
-  kind: 'kindPref',
-  extCategory: 'extCategory',
-  customExts: 'customExts',
-  modified_left: 'modifiedFromPref',
-  modified_right: 'modifiedToPref',
-  size_left: 'sizeFromPref',
-  size_right: 'sizeToPref',
-  load_icons: 'loadIcons',
-  path_mode: 'pathModePref',
-  wildcard_options: 'wildcardOptions',
-} as const satisfies Partial<Record<keyof FileSearchOptions, string>>
+const isKind = (value: number): value is Kind => value === 0 || value === 1 || value === 2
+
+/** A date from outside: a valid one within the date fields' range, or none. */
+const dateValue = (value: unknown): Date | null | undefined =>
+  value === null ? null : value instanceof Date ? (readableDate(value) ?? undefined) : undefined
+
+/** A megabyte count from outside: a number within the size fields' range, or none. */
+const megabytesValue = (value: unknown): number | null | undefined =>
+  value === null ? null : (readableMegabytes(value as number) ?? undefined)
+
+/** A wire timestamp (a number or decimal text) as a date within the date fields' range, or null outside it. */
+function dateOfFileTime(value: unknown): Date | null | undefined {
+  const isFileTime =
+    (typeof value === 'number' && Number.isFinite(value)) ||
+    (typeof value === 'string' && /^\s*[+-]?\d+\s*$/.test(value))
+  return isFileTime ? readableDate(fileTimeToDate(value as number | string)) : undefined
+}
+
+/** A byte count as megabytes within the size fields' range, or null outside it. */
+function megabytesOfBytes(value: unknown): number | null | undefined {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0
+    ? readableMegabytes(value / BYTES_PER_MEGABYTE)
+    : undefined
+}
+
+/** Presets keep dates as ISO-8601 text. */
+const isoDate: PresetForm<Date | null> = {
+  write: (date) => (date ? date.toISOString() : null),
+  read: (value) => (typeof value === 'string' ? readableDate(new Date(value)) : null),
+}
+
+/** The address carries times as file times and sizes as byte counts; zero or empty means none. */
+const isZeroOrEmpty = (value: unknown) =>
+  value === 0 || value === null || (typeof value === 'string' && /^\s*0*\s*$/.test(value))
+const openingDate = (value: unknown) => (isZeroOrEmpty(value) ? null : dateOfFileTime(value))
+const openingSize = (value: unknown) => (value === '' || value === null ? null : megabytesOfBytes(value))
+
+type Condition = Record<string, unknown>
+type FileField<T> = OptionField<FileSearchOptions, T, SearchRequest>
+
+/** A condition's non-empty `ext`: the category with exactly that list, or else "custom" with the list as its text. */
+function extensionsOfCondition(c: Condition): { category: ExtCategory; custom: string } | undefined {
+  const exts = Array.isArray(c.ext) ? c.ext.filter((e): e is string => typeof e === 'string' && e !== '') : []
+  if (exts.length === 0) return undefined
+  const category = categoryOfExtensions(exts)
+  return { category, custom: category === 'custom' ? exts.join(',') : '' }
+}
+
+function extensionsOf(options: FileSearchOptions): string[] {
+  if (options.extCategory === 'custom') return parseCustomExts(options.customExts)
+  if (options.extCategory === '') return []
+  return [...EXT_CATEGORY_LISTS[options.extCategory]]
+}
+
+const dateField = (key: 'modifiedFromPref' | 'modifiedToPref', field: 'modified_left' | 'modified_right') =>
+  ({
+    domain: dateValue,
+    fallback: null,
+    stored: storedAs(key, dateForm),
+    label: field === 'modified_left' ? 'search.modifiedFrom' : 'search.modifiedTo',
+    // Clamped once more here, so that no way of setting an option can make every search fail.
+    wire: {
+      when: (o) => clampDate(o[field]) !== null,
+      members: (o) => ({ [field]: dateToFileTime(clampDate(o[field])!) }),
+    },
+    preset: isoDate,
+    opening: openingDate,
+    condition: { read: member(field, dateOfFileTime) },
+  }) satisfies FileField<Date | null>
+
+const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'size_right') =>
+  ({
+    domain: megabytesValue,
+    fallback: null,
+    stored: storedAs(key, megabytesForm),
+    label: field === 'size_left' ? 'search.sizeFrom' : 'search.sizeTo',
+    wire: {
+      when: (o) => clampMegabytes(o[field]) !== null,
+      members: (o) => ({ [field]: clampMegabytes(o[field])! * BYTES_PER_MEGABYTE }),
+    },
+    preset: true,
+    opening: openingSize,
+    condition: { read: member(field, megabytesOfBytes) },
+  }) satisfies FileField<number | null>
+
+const choices = <T extends string | number>(labels: Record<T, MessageKey>, order: readonly T[]): Choice<T>[] =>
+  order.map((value) => ({ value, label: labels[value] }))
+
+/**
+ * The file-name search record, one row per field, in the order of the request's members. The request sends
+ * the rows whose `wire` has no `when` first, then `start` and `end`, then those whose `when` holds.
+ */
+export const FILE_SEARCH_FIELDS = {
+  search_content: {
+    domain: text,
+    fallback: '',
+    label: 'search.searchContent',
+    placeholder: 'search.searchContentPlaceholder',
+    wire: { members: (o, settings) => ({ search_content: expression(o.search_content, settings) }) },
+    preset: keptWhenHeld,
+    condition: true,
+  },
+  mode: {
+    domain: oneOf(MATCH_MODES),
+    fallback: 'wildcard',
+    stored: storedAs('modePref', choiceForm(MATCH_MODES)),
+    label: 'search.mode',
+    placeholder: 'search.modePlaceholder',
+    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  case_sensitive: {
+    domain: flag,
+    fallback: false,
+    stored: storedAs('caseSensitivePref', flagForm),
+    label: 'search.caseSensitive',
+    switchTexts: ['search.yes', 'search.no'],
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  search_by: {
+    domain: oneOf(SEARCH_BY_VALUES),
+    fallback: 'name',
+    stored: storedAs('searchByPref', choiceForm(SEARCH_BY_VALUES)),
+    label: 'search.searchBy',
+    placeholder: 'search.searchByPlaceholder',
+    choices: choices({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  sort_by: {
+    domain: oneOf(SORT_KEYS),
+    fallback: 'modified',
+    stored: storedAs('sortByPref', choiceForm(SORT_KEYS)),
+    label: 'search.sortBy',
+    placeholder: 'search.sortByPlaceholder',
+    choices: choices(
+      {
+        name: 'search.nameSort',
+        full_path: 'search.fullPathSort',
+        size: 'search.sizeSort',
+        modified: 'search.modifiedSort',
+        ext: 'search.extSort',
+      },
+      SORT_KEYS,
+    ),
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  sort_asc: {
+    domain: flag,
+    fallback: false,
+    stored: storedAs('sortAscPref', flagForm),
+    label: 'search.sortAscending',
+    switchTexts: ['search.ascending', 'search.descending'],
+    wire: true,
+    history: true,
+    preset: true,
+    // A condition sorts ascending unless it says otherwise.
+    condition: { fallback: true },
+  },
+  content_plugin: {
+    domain: distinctListOf(CONTENT_PLUGINS),
+    fallback: [''],
+    stored: storedAs('contentPlugins', listForm(CONTENT_PLUGINS)),
+    label: 'search.contentPlugin',
+    choices: choices(
+      { '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' },
+      CONTENT_PLUGINS,
+    ),
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  kind: {
+    domain: oneOf(KINDS),
+    fallback: 0,
+    stored: storedAs('kindPref', wholeNumberForm(isKind)),
+    label: 'search.kind',
+    placeholder: 'search.kindPlaceholder',
+    choices: choices({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
+    wire: true,
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  path: {
+    domain: text,
+    fallback: '',
+    label: 'search.path',
+    placeholder: 'search.pathPlaceholder',
+    wire: { when: (o) => o.path !== '', members: (o, settings) => ({ path: expression(o.path, settings) }) },
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  path_mode: {
+    domain: oneOf(PATH_MODES),
+    fallback: 'wildcard',
+    stored: storedAs('pathModePref', choiceForm(PATH_MODES)),
+    label: 'search.pathMode',
+    placeholder: 'search.pathModePlaceholder',
+    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
+    wire: { when: (o) => o.path !== '', members: (o) => ({ path_mode: o.path_mode }) },
+    history: true,
+    preset: true,
+    condition: true,
+  },
+  wildcard_options: {
+    domain: distinctListOf(WILDCARD_OPTIONS),
+    fallback: [],
+    stored: storedAs('wildcardOptions', listForm(WILDCARD_OPTIONS)),
+    label: 'search.wildcardOption',
+    placeholder: 'search.wildcardOptionsPlaceholder',
+    choices: choices(
+      {
+        match_prefix: 'search.matchPrefix',
+        match_suffix: 'search.matchSuffix',
+        match_whole_word: 'search.matchWholeWord',
+        match_diacritics: 'search.matchDiacritics',
+        ignore_punctuation: 'search.ignorePunctuation',
+        ignore_whitespace: 'search.ignoreWhitespace',
+      },
+      WILDCARD_OPTIONS,
+    ),
+    // Sent as `wildcard_param`, all six flags, only in wildcard mode with something chosen.
+    wire: {
+      when: (o) => o.mode === 'wildcard' && o.wildcard_options.length > 0,
+      members: (o) => {
+        const param = {} as WildcardParam
+        for (const option of WILDCARD_OPTIONS) param[option] = o.wildcard_options.includes(option)
+        return { wildcard_param: param }
+      },
+    },
+    history: true,
+    preset: true,
+    // Read back from `wildcard_param` when the condition has one.
+    condition: {
+      read: (c) =>
+        c.wildcard_param && typeof c.wildcard_param === 'object'
+          ? WILDCARD_OPTIONS.filter((option) => (c.wildcard_param as Condition)[option] === true)
+          : undefined,
+    },
+  },
+  extCategory: {
+    domain: oneOf(EXT_CATEGORIES),
+    fallback: '',
+    stored: storedAs('extCategory', choiceForm(EXT_CATEGORIES)),
+    label: 'search.extensions',
+    placeholder: 'search.extCategoryPlaceholder',
+    choices: [...EXT_CATEGORY_CHOICES, { value: 'custom', label: 'search.custom' }],
+    // Sent as the `ext` list of the category (or of the custom text), only for files.
+    wire: { when: (o) => o.kind === 2, members: (o) => ({ ext: extensionsOf(o) }) },
+    preset: true,
+    // A non-empty `ext` is the category with exactly that list, or else "custom".
+    condition: { read: (c) => extensionsOfCondition(c)?.category },
+  },
+  customExts: {
+    domain: text,
+    fallback: '',
+    // Kept only while the category is "custom" (see `chooseExtCategory`).
+    stored: storedAs<'customExts', string, FileSearchOptions>('customExts', {
+      read: (store, key, fallback, loaded) =>
+        loaded.extCategory === 'custom' ? (store.get(key) ?? fallback) : fallback,
+      write: (store, key, value) => store.set(key, value),
+    }),
+    label: 'search.custom',
+    placeholder: 'search.customExtsPlaceholder',
+    preset: true,
+    condition: { read: (c) => extensionsOfCondition(c)?.custom },
+  },
+  modified_left: dateField('modifiedFromPref', 'modified_left'),
+  modified_right: dateField('modifiedToPref', 'modified_right'),
+  size_left: sizeField('sizeFromPref', 'size_left'),
+  size_right: sizeField('sizeToPref', 'size_right'),
+  load_icons: {
+    domain: flag,
+    fallback: true,
+    stored: storedAs('loadIcons', flagOnForm),
+    label: 'search.loadIcons',
+    switchTexts: ['search.yes', 'search.no'],
+  },
+} satisfies OptionTable<FileSearchOptions, SearchRequest>
+
+export const FileSearchPrefKeys = prefKeysOf(FILE_SEARCH_FIELDS)
+
+/** Catalogue keys of the plugin and kind labels, for the quick launcher's controls. */
+export const PLUGIN_LABELS = labelsOf(FILE_SEARCH_FIELDS.content_plugin.choices)
+export const KIND_LABELS = labelsOf(FILE_SEARCH_FIELDS.kind.choices)
 
 /** View settings of the file-name view kept beside the record. */
 export const FileSearchViewKeys = {
@@ -119,90 +396,23 @@ export const FileSearchViewKeys = {
 } as const
 
 export function defaultFileSearchOptions(): FileSearchOptions {
-  return {
-    search_content: '',
-    mode: 'wildcard',
-    search_by: 'name',
-    case_sensitive: false,
-    sort_by: 'modified',
-    sort_asc: false,
-    content_plugin: [''],
-    kind: 0,
-    extCategory: '',
-    customExts: '',
-    modified_left: null,
-    modified_right: null,
-    size_left: null,
-    size_right: null,
-    load_icons: true,
-    path: '',
-    path_mode: 'wildcard',
-    wildcard_options: [],
-  }
-}
-
-export function readKind(store: PreferenceStore, key: string): Kind {
-  const kind = readWholeNumber(store, key, 0)
-  if (kind === 0 || kind === 1 || kind === 2) return kind
-  reportUnreadable(key)
-  return 0
+  return defaultsOf(FILE_SEARCH_FIELDS)
 }
 
 /** The record as the preference store gives it, with an empty search text and an empty path. */
 export function loadFileSearchOptions(store: PreferenceStore): FileSearchOptions {
-  const d = defaultFileSearchOptions()
-  const k = FileSearchPrefKeys
-  const extCategory = readChoice(store, k.extCategory, EXT_CATEGORIES, d.extCategory)
-  return {
-    ...d,
-    mode: readChoice(store, k.mode, MATCH_MODES, d.mode),
-    search_by: readChoice(store, k.search_by, SEARCH_BY_VALUES, d.search_by),
-    case_sensitive: readFlag(store, k.case_sensitive),
-    sort_by: readChoice(store, k.sort_by, SORT_KEYS, d.sort_by),
-    sort_asc: readFlag(store, k.sort_asc),
-    content_plugin: readDistinctList(store, k.content_plugin, CONTENT_PLUGINS, d.content_plugin),
-    kind: readKind(store, k.kind),
-    extCategory,
-    customExts: extCategory === 'custom' ? (store.get(k.customExts) ?? '') : '',
-    modified_left: readDate(store, k.modified_left),
-    modified_right: readDate(store, k.modified_right),
-    size_left: readMegabytes(store, k.size_left),
-    size_right: readMegabytes(store, k.size_right),
-    load_icons: readFlagDefaultOn(store, k.load_icons),
-    path_mode: readChoice(store, k.path_mode, PATH_MODES, d.path_mode),
-    wildcard_options: readDistinctList(store, k.wildcard_options, WILDCARD_OPTIONS, d.wildcard_options),
-  }
+  return loadRecord(FILE_SEARCH_FIELDS, store)
 }
 
 export type StoredFileSearchField = keyof typeof FileSearchPrefKeys
 
 /** Writes the stored form of one field as its control changed it (removing the key of a cleared value). */
-export function saveFileSearchOption(store: PreferenceStore, options: FileSearchOptions, field: StoredFileSearchField): void {
-  const key = FileSearchPrefKeys[field]
-  switch (field) {
-    case 'case_sensitive':
-    case 'sort_asc':
-    case 'load_icons':
-      writeFlag(store, key, options[field])
-      return
-    case 'content_plugin':
-    case 'wildcard_options':
-      store.set(key, JSON.stringify(options[field]))
-      return
-    case 'kind':
-      store.set(key, String(options.kind))
-      return
-    case 'modified_left':
-    case 'modified_right':
-      writeDate(store, key, options[field])
-      return
-    case 'size_left':
-    case 'size_right':
-      writeMegabytes(store, key, options[field])
-      return
-    default:
-      store.set(key, String(options[field]))
-  }
+export function saveFileSearchOption(
+  store: PreferenceStore,
+  options: FileSearchOptions,
+  field: StoredFileSearchField,
+): void {
+  saveField(FILE_SEARCH_FIELDS, store, options, field)
 }
 
 /**
@@ -211,7 +421,7 @@ export function saveFileSearchOption(store: PreferenceStore, options: FileSearch
  */
 export function chooseExtCategory(store: PreferenceStore, options: FileSearchOptions, category: ExtCategory): void {
   options.extCategory = category
-  store.set(FileSearchPrefKeys.extCategory, category)
+  saveFileSearchOption(store, options, 'extCategory')
   if (category === 'custom') {
     options.customExts = store.get(FileSearchPrefKeys.customExts) ?? ''
   } else {
@@ -226,7 +436,10 @@ export function togglePlugin(plugins: readonly ContentPlugin[], plugin: ContentP
 }
 
 /** Keeps the plugins in the order in which they were switched on, as a check-box group reports them. */
-export function mergePluginSelection(previous: readonly ContentPlugin[], chosen: readonly ContentPlugin[]): ContentPlugin[] {
+export function mergePluginSelection(
+  previous: readonly ContentPlugin[],
+  chosen: readonly ContentPlugin[],
+): ContentPlugin[] {
   const kept = previous.filter((p) => chosen.includes(p))
   for (const p of chosen) if (!kept.includes(p)) kept.push(p)
   return kept

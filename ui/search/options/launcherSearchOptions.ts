@@ -1,7 +1,19 @@
-// The option record of the quick launcher.
+// The option record of the quick launcher and its table of fields.
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { CONTENT_PLUGINS, readKind, type ContentPlugin, type Kind } from './fileSearchOptions'
-import { readDistinctList, readFlagDefaultOn, writeFlag } from './storedValues'
+import type { QuickLauncherRequest } from '@/service/types'
+import { rewriteExpression } from './expression'
+import { FILE_SEARCH_FIELDS, type ContentPlugin, type Kind } from './fileSearchOptions'
+import {
+  defaultsOf,
+  flag,
+  keptWhenHeld,
+  loadRecord,
+  prefKeysOf,
+  saveField,
+  text,
+  type OptionTable,
+} from './optionFields'
+import { flagOnForm, storedAs } from './storedValues'
 
 export interface LauncherSearchOptions {
   search_content: string
@@ -10,11 +22,47 @@ export interface LauncherSearchOptions {
   load_icons: boolean
 }
 
-export const LauncherPrefKeys = {
-  content_plugin: 'quickLauncherContentPlugins',
-  kind: 'quickLauncherKindPref',
-  load_icons: 'quickLauncherLoadIcons',
-} as const satisfies Partial<Record<keyof LauncherSearchOptions, string>>
+/** The match settings every launcher search sends. */
+const FIXED_MATCH = {
+  mode: 'wildcard',
+  case_sensitive: false,
+  search_by: 'full_path',
+  sort_by: 'modified',
+  sort_asc: false,
+} as const
+
+// Plugins and kind read, label, send and keep like the file-name record's; the launcher stores them under its own
+// keys, and has no file condition.
+const { stored: pluginForm, condition: _pluginCondition, ...plugins } = FILE_SEARCH_FIELDS.content_plugin
+const { stored: kindForm, condition: _kindCondition, ...kinds } = FILE_SEARCH_FIELDS.kind
+
+/** The quick launcher's record, one row per field, in the order of the request's members. */
+export const LAUNCHER_SEARCH_FIELDS = {
+  search_content: {
+    domain: text,
+    fallback: '',
+    // Always rewritten (the launcher has no advanced expression), followed by the fixed match settings.
+    wire: { members: (o) => ({ search_content: rewriteExpression(o.search_content), ...FIXED_MATCH }) },
+    preset: keptWhenHeld,
+  },
+  content_plugin: {
+    ...plugins,
+    stored: storedAs('quickLauncherContentPlugins', pluginForm),
+  },
+  kind: {
+    ...kinds,
+    stored: storedAs('quickLauncherKindPref', kindForm),
+  },
+  load_icons: {
+    domain: flag,
+    fallback: true,
+    stored: storedAs('quickLauncherLoadIcons', flagOnForm),
+    label: 'search.loadIcons',
+    switchTexts: ['search.yes', 'search.no'],
+  },
+} satisfies OptionTable<LauncherSearchOptions, QuickLauncherRequest>
+
+export const LauncherPrefKeys = prefKeysOf(LAUNCHER_SEARCH_FIELDS)
 
 export const LauncherViewKeys = {
   pageSelection: 'quickLauncherPageSelection',
@@ -24,17 +72,11 @@ export const LauncherViewKeys = {
 } as const
 
 export function defaultLauncherSearchOptions(): LauncherSearchOptions {
-  return { search_content: '', content_plugin: [''], kind: 0, load_icons: true }
+  return defaultsOf(LAUNCHER_SEARCH_FIELDS)
 }
 
 export function loadLauncherSearchOptions(store: PreferenceStore): LauncherSearchOptions {
-  const d = defaultLauncherSearchOptions()
-  return {
-    ...d,
-    content_plugin: readDistinctList(store, LauncherPrefKeys.content_plugin, CONTENT_PLUGINS, d.content_plugin),
-    kind: readKind(store, LauncherPrefKeys.kind),
-    load_icons: readFlagDefaultOn(store, LauncherPrefKeys.load_icons),
-  }
+  return loadRecord(LAUNCHER_SEARCH_FIELDS, store)
 }
 
 export function saveLauncherSearchOption(
@@ -42,8 +84,5 @@ export function saveLauncherSearchOption(
   options: LauncherSearchOptions,
   field: keyof typeof LauncherPrefKeys,
 ): void {
-  const key = LauncherPrefKeys[field]
-  if (field === 'load_icons') writeFlag(store, key, options.load_icons)
-  else if (field === 'kind') store.set(key, String(options.kind))
-  else store.set(key, JSON.stringify(options.content_plugin))
+  saveField(LAUNCHER_SEARCH_FIELDS, store, options, field)
 }

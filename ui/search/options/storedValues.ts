@@ -1,5 +1,6 @@
 // Reading the stored forms of options: texts in the preference store, defaults for anything unreadable.
 import { reportUnreadable, type PreferenceStore } from '@/service/preferenceStore'
+import type { StoredForm } from './optionFields'
 import { readableDate, readableMegabytes } from './valueRanges'
 
 export { reportUnreadable }
@@ -25,7 +26,12 @@ export function writeFlag(store: PreferenceStore, key: string, value: boolean): 
 }
 
 /** A value of a fixed set of texts; anything else gives the default. */
-export function readChoice<T extends string>(store: PreferenceStore, key: string, domain: readonly T[], fallback: T): T {
+export function readChoice<T extends string>(
+  store: PreferenceStore,
+  key: string,
+  domain: readonly T[],
+  fallback: T,
+): T {
   const value = store.get(key)
   if (value === null) return fallback
   if ((domain as readonly string[]).includes(value)) return value as T
@@ -100,4 +106,59 @@ export function readDistinctList<T extends string>(
     if ((domain as readonly unknown[]).includes(item) && !out.includes(item as T)) out.push(item as T)
   }
   return out
+}
+
+/** A stored form under its key, the key keeping its literal type for the views' key records. */
+export function storedAs<K extends string, T, O = unknown>(
+  key: K,
+  form: Omit<StoredForm<T, O>, 'key'>,
+): StoredForm<T, O> & { key: K } {
+  return { ...form, key }
+}
+
+/** One of a fixed set of texts, stored as the text. */
+export const choiceForm = <T extends string>(domain: readonly T[]) => ({
+  read: (store: PreferenceStore, key: string, fallback: T) => readChoice(store, key, domain, fallback),
+  write: (store: PreferenceStore, key: string, value: T) => store.set(key, value),
+})
+
+/** A flag stored as "true" or "false", on only for "true". */
+export const flagForm = {
+  read: (store: PreferenceStore, key: string) => readFlag(store, key),
+  write: writeFlag,
+}
+
+/** A flag stored as "true" or "false", off only for "false". */
+export const flagOnForm = {
+  read: (store: PreferenceStore, key: string) => readFlagDefaultOn(store, key),
+  write: writeFlag,
+}
+
+/** A JSON list of distinct members of the domain. */
+export const listForm = <T extends string>(domain: readonly T[]) => ({
+  read: (store: PreferenceStore, key: string, fallback: T[]) => readDistinctList(store, key, domain, fallback),
+  write: (store: PreferenceStore, key: string, value: T[]) => store.set(key, JSON.stringify(value)),
+})
+
+/** A whole number from `low` to `high`, stored in decimal. */
+export const wholeNumberForm = <T extends number>(check: (value: number) => value is T) => ({
+  read: (store: PreferenceStore, key: string, fallback: T) => {
+    const value = readWholeNumber(store, key, fallback)
+    if (check(value)) return value
+    reportUnreadable(key)
+    return fallback
+  },
+  write: (store: PreferenceStore, key: string, value: T) => store.set(key, String(value)),
+})
+
+/** A date as ISO-8601 UTC text; the key is removed when the date is cleared. */
+export const dateForm = {
+  read: (store: PreferenceStore, key: string) => readDate(store, key),
+  write: writeDate,
+}
+
+/** A decimal number of megabytes; the key is removed when the size is cleared. */
+export const megabytesForm = {
+  read: (store: PreferenceStore, key: string) => readMegabytes(store, key),
+  write: writeMegabytes,
 }

@@ -1,7 +1,7 @@
 // Content rules as plain data: a rule is the body of a file-name search (its first ten results), edited in an
 // embedded file-name view.
-import { fileOptionsFromCondition } from '@/search/contentSearch/fileCondition'
-import type { FileSearchOptions } from '@/search/options/fileSearchOptions'
+import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '@/search/options/fileSearchOptions'
+import { conditionRecordOf } from '@/search/options/optionFields'
 import { buildSearchRequest } from '@/search/options/requestBuilders'
 import type { ExtensionHandler, SearchRequest } from '@/service/types'
 
@@ -32,25 +32,15 @@ export function newExtensionHandler(): ExtensionHandler {
 
 /**
  * The fields a rule sets in the embedded view. The optional conditions the rule lacks (dates, sizes, extension
- * category, wildcard options) are cleared, so that saving a rule never takes them over from the view's own
- * stored preferences or from the rule opened before. Zero dates and sizes count as missing.
+ * category, wildcard options) take their defaults, so that saving a rule never takes them over from the view's
+ * own stored preferences or from the rule opened before. Zero dates and sizes count as missing.
  */
 export function embeddedFieldsOfRule(rule: Partial<SearchRequest>): Partial<FileSearchOptions> {
-  const r = rule as Record<string, unknown>
-  const present = { ...r }
+  const present: Record<string, unknown> = { ...rule }
   for (const key of ['modified_left', 'modified_right', 'size_left', 'size_right'] as const) {
-    if (r[key] === 0 || r[key] === '0') delete present[key]
+    if (present[key] === 0 || present[key] === '0') delete present[key]
   }
-  return {
-    extCategory: '',
-    customExts: '',
-    modified_left: null,
-    modified_right: null,
-    size_left: null,
-    size_right: null,
-    wildcard_options: [],
-    ...fileOptionsFromCondition(present as Partial<SearchRequest>),
-  }
+  return conditionRecordOf(FILE_SEARCH_FIELDS, present)
 }
 
 /** The rule the embedded view's options stand for. */
