@@ -1,6 +1,6 @@
 // The content search view's state and behaviour over the shared result-view machinery: its option record, the
-// Score column rule, header sorts mapped onto the file condition, and saving the condition from the embedded
-// file-name view. ContentSearchView.vue only draws it.
+// Score column rule, header sorts mapped onto the file condition, and keeping the condition the file-condition
+// dialog built. ContentSearchView.vue only draws it.
 import { reactive, shallowRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
@@ -14,13 +14,14 @@ import {
   type ContentSearchOptions,
   type ContentSortKey,
 } from '../options/contentSearchOptions'
-import type { FileSearchOptions, SortKey } from '../options/fileSearchOptions'
+import type { SortKey } from '../options/fileSearchOptions'
 import { buildContentSearchRequest } from '../options/requestBuilders'
 import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
 import { normalizePage, type ResultRow } from '../resultView/rows'
 import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
-import { conditionFromFileOptions, defaultFileCondition } from './fileCondition'
+import type { EmbeddedSearchFailure } from '../fileSearch/embeddedSearch'
+import { defaultFileCondition } from './fileCondition'
 import type { OfferDownload } from '@/files/offerDownload'
 import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
 import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
@@ -52,12 +53,6 @@ export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
 /** The columns a header click sorts through the file condition. */
 export const CONDITION_SORT_COLUMNS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified']
 
-/** What the embedded file-name view hands over when the condition is saved. */
-export interface EmbeddedFileSearch {
-  options?: FileSearchOptions | null
-  advancedExpression?: { value: boolean } | boolean
-}
-
 export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
   options: ContentSearchOptions
   /** The export of the whole result set of the search on screen. */
@@ -65,8 +60,10 @@ export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
   advancedExpression: ShallowRef<boolean>
   /** Whether the Score column is shown. */
   scoreShown: ShallowRef<boolean>
-  /** The search text changed. */
+  /** Any field of the record changed: search from page 1 or show nothing. */
   searchChanged: () => void
+  /** The search field's text changed. */
+  setSearchText: (text: string) => void
   /** A control changed a stored field: save it, then search. */
   changeOption: (field: ContentOptionField) => void
   setLinear: (on: boolean) => void
@@ -75,8 +72,10 @@ export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
   setLoadIcons: (on: boolean) => Promise<void>
   /** A header click: the column and its new direction (null when the click cleared it). */
   sortByHeader: (key: string, direction: 'ascending' | 'descending' | null) => void
-  /** Saves the condition the embedded file-name view holds; gives whether it was saved. */
-  saveFileCondition: (embedded: EmbeddedFileSearch | null | undefined) => boolean
+  /** Keeps the condition the file-condition dialog built; gives whether it was kept. */
+  saveFileCondition: (condition: SearchRequest) => boolean
+  /** The dialog built no condition: says why. */
+  fileConditionFailed: (failure: EmbeddedSearchFailure) => void
   /** Removes the view's keys and rebuilds the record (the view adds focus and message). */
   reset: () => void
   /** Sets fields from outside (a history entry, a preset) without saving them, then searches. */
@@ -140,6 +139,11 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     if (options.search_content === '') updateScoreShown()
   }
 
+  function setSearchText(text: string): void {
+    options.search_content = text
+    searchChanged()
+  }
+
   function changeOption(field: ContentOptionField): void {
     saveContentSearchOption(store, options, field)
     if (field === 'sort_by') updateScoreShown()
@@ -197,21 +201,10 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     searchChanged()
   }
 
-  function saveFileCondition(embedded: EmbeddedFileSearch | null | undefined): boolean {
-    if (!embedded) {
-      deps.notify('error', t('contentSearch.searchFormNotAvailable'))
-      return false
-    }
-    const fileOptions = embedded.options
-    if (!fileOptions) {
-      deps.notify('error', t('contentSearch.unableToGetSearchFormData'))
-      return false
-    }
+  function saveFileCondition(condition: SearchRequest): boolean {
     const previous = options.file_search_condition
     try {
-      const flag = embedded.advancedExpression
-      const advanced = typeof flag === 'boolean' ? flag : flag?.value === true
-      setCondition(conditionFromFileOptions(fileOptions, advanced))
+      setCondition(condition)
     } catch (error) {
       deps.logError?.('Saving the file search condition failed:', error)
       options.file_search_condition = previous
@@ -221,6 +214,17 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     deps.notify('success', t('contentSearch.fileSearchConditionSaved'))
     searchChanged()
     return true
+  }
+
+  function fileConditionFailed(failure: EmbeddedSearchFailure): void {
+    if (failure.kind === 'viewMissing') {
+      deps.notify('error', t('contentSearch.searchFormNotAvailable'))
+    } else if (failure.kind === 'noOptions') {
+      deps.notify('error', t('contentSearch.unableToGetSearchFormData'))
+    } else {
+      deps.logError?.('Saving the file search condition failed:', failure.error)
+      deps.notify('error', t('contentSearch.failedToSaveFileSearchCondition'))
+    }
   }
 
   function reset(): void {
@@ -245,6 +249,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     advancedExpression,
     scoreShown,
     searchChanged,
+    setSearchText,
     changeOption,
     setLinear,
     setSortBy,
@@ -252,6 +257,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     setLoadIcons,
     sortByHeader,
     saveFileCondition,
+    fileConditionFailed,
     reset,
     setFields,
   }

@@ -61,6 +61,8 @@ export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
   advancedExpression: ShallowRef<boolean>
   /** Any field of the record changed: save `kindPref`, then search from page 1 or show nothing. */
   searchChanged: () => void
+  /** The search field's text changed. */
+  setSearchText: (text: string) => void
   /** A control changed a stored field: save it, then search. */
   changeOption: (field: StoredFileSearchField) => void
   /** Saves a field again without searching (a size field losing the focus). */
@@ -164,6 +166,11 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
   function searchChanged(): void {
     saveFileSearchOption(store, options, 'kind')
     view.startSearch()
+  }
+
+  function setSearchText(text: string): void {
+    options.search_content = text
+    searchChanged()
   }
 
   function changeOption(field: StoredFileSearchField): void {
@@ -281,6 +288,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     exporter,
     advancedExpression,
     searchChanged,
+    setSearchText,
     changeOption,
     saveOption,
     setExtCategory,
