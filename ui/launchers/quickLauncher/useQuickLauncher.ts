@@ -1,12 +1,8 @@
 // The quick launcher's state and behaviour over the shared result-view machinery; QuickLauncherView.vue only
 // draws it.
 import { reactive } from 'vue'
-import type { Notify } from '@/frame/notify'
-import type { ApiClient } from '@/service/apiClient'
-import type { PreferenceStore } from '@/service/preferenceStore'
 import { mergePluginSelection, nextKind, togglePlugin, type ContentPlugin, type Kind } from '@/search/options/fileSearchOptions'
 import {
-  LauncherViewKeys,
   loadLauncherSearchOptions,
   saveLauncherSearchOption,
   type LauncherSearchOptions,
@@ -14,21 +10,16 @@ import {
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { readOpeningText } from '@/search/fileSearch/openingParams'
-import { normalizePage, type ResultRow } from '@/search/resultView/rows'
-import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
-import type { OfferDownload } from '@/files/offerDownload'
-import { exportFileName, exportPagesOf } from '@/search/export/exportResults'
-import { useResultExport, type UseResultExportReturn } from '@/search/export/useResultExport'
+import type { ResultRow } from '@/search/resultView/rows'
+import { useRequestResults, type ResultViewDeps } from '@/search/resultView/useRequestResults'
+import type { UseResultViewReturn } from '@/search/resultView/useResultView'
+import type { UseResultExportReturn } from '@/search/export/useResultExport'
 
 /** History parameters of a launcher search (the history button records them with the text and the total). */
 export interface LauncherHistoryParams {
   search_content: string
   kind: Kind
   content_plugin: ContentPlugin[]
-}
-
-export interface LauncherHistory {
-  record(params: LauncherHistoryParams, total: number): void
 }
 
 /** A preset of the quick launcher as it is applied. */
@@ -38,16 +29,7 @@ export interface LauncherPreset {
   kind: Kind
 }
 
-export interface UseQuickLauncherOptions {
-  store: PreferenceStore
-  api: ApiClient
-  t: (key: string) => string
-  notify: Notify
-  history?: LauncherHistory
-  logError?: (...args: unknown[]) => void
-  /** Where an export's file goes (the web view's download by default). */
-  offerDownload?: OfferDownload
-}
+export type UseQuickLauncherOptions = ResultViewDeps<LauncherHistoryParams>
 
 /** The launcher's own texts of the export's six headers, in column order. */
 export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
@@ -74,39 +56,21 @@ export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
 }
 
 export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLauncherReturn {
-  const { store, api, t } = deps
+  const { store, t } = deps
   const options = reactive(loadLauncherSearchOptions(store)) as LauncherSearchOptions
 
-  const view = useResultView<ResultRow>({
-    store,
-    api,
-    keys: LauncherViewKeys,
-    searchText: () => options.search_content,
-    async fetchPage(window, signal) {
-      const body = buildLauncherRequest(options, window.start, window.end)
-      return normalizePage(await api.quickLauncher(body, { signal }), window.start)
-    },
-    loadIcons: () => options.load_icons,
+  const { view, exporter } = useRequestResults('quickLauncher', options, {
+    ...deps,
+    request: (start, end) => buildLauncherRequest(options, start, end),
     failedText: () => t('searchFailed'),
-    notify: deps.notify,
-    onFirstWindow: (total) =>
-      deps.history?.record(
-        { search_content: options.search_content, kind: options.kind, content_plugin: [...options.content_plugin] },
-        total,
-      ),
+    historyParams: (): LauncherHistoryParams => ({
+      search_content: options.search_content,
+      kind: options.kind,
+      content_plugin: [...options.content_plugin],
+    }),
     initialSort: null,
-    logError: deps.logError,
-  })
-
-  const exporter = useResultExport({
-    pages: () => exportPagesOf(buildLauncherRequest(options, 0, 0), (body, signal) => api.quickLauncher(body, { signal })),
-    total: () => view.run.total.value,
-    headers: () => LAUNCHER_EXPORT_HEADER_KEYS.map((key) => t(key)),
-    filename: (startedAt) => exportFileName('quick_launcher_results', startedAt),
-    text: (key) => t(key),
-    notify: deps.notify,
-    offer: deps.offerDownload,
-    logError: deps.logError,
+    exportText: (key) => t(key),
+    exportHeaderKeys: LAUNCHER_EXPORT_HEADER_KEYS,
   })
 
   /** Text, plugins or kind changed: save the kind, then search from page 1 or show nothing. */

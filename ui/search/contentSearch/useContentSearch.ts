@@ -2,9 +2,6 @@
 // Score column rule, header sorts mapped onto the file condition, and keeping the condition the file-condition
 // dialog built. ContentSearchView.vue only draws it.
 import { reactive, shallowRef, type ShallowRef } from 'vue'
-import type { Notify } from '@/frame/notify'
-import type { ApiClient } from '@/service/apiClient'
-import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest } from '@/service/types'
 import {
   ContentViewKeys,
@@ -18,13 +15,12 @@ import type { SortKey } from '../options/fileSearchOptions'
 import { buildContentSearchRequest } from '../options/requestBuilders'
 import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
-import { normalizePage, type ResultRow } from '../resultView/rows'
-import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
+import type { ResultRow } from '../resultView/rows'
+import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
+import type { UseResultViewReturn } from '../resultView/useResultView'
 import type { EmbeddedSearchFailure } from '../fileSearch/embeddedSearch'
 import { defaultFileCondition } from './fileCondition'
-import type { OfferDownload } from '@/files/offerDownload'
-import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
-import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
+import type { UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a content search (the history button records them with the total). */
 export type ContentSearchHistoryParams = Pick<
@@ -32,20 +28,7 @@ export type ContentSearchHistoryParams = Pick<
   'search_content' | 'mode' | 'linear' | 'fuzzy_distance' | 'sort_by' | 'sort_asc' | 'snippet' | 'snippet_radius'
 >
 
-export interface ContentSearchHistory {
-  record(params: ContentSearchHistoryParams, total: number): void
-}
-
-export interface UseContentSearchOptions {
-  store: PreferenceStore
-  api: ApiClient
-  t: (key: string) => string
-  notify: Notify
-  history?: ContentSearchHistory
-  logError?: (...args: unknown[]) => void
-  /** Where an export's file goes (the web view's download by default). */
-  offerDownload?: OfferDownload
-}
+export type UseContentSearchOptions = ResultViewDeps<ContentSearchHistoryParams>
 
 /** A field of the record that its control saves. */
 export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
@@ -87,40 +70,18 @@ function rowsCarryScore(rows: readonly ResultRow[]): boolean {
 }
 
 export function useContentSearch(deps: UseContentSearchOptions): UseContentSearchReturn {
-  const { store, api, t } = deps
+  const { store, t } = deps
   const options = reactive(loadContentSearchOptions(store)) as ContentSearchOptions
   const advancedExpression = shallowRef(readFlag(store, ContentViewKeys.advancedExpression))
 
-  const view = useResultView<ResultRow>({
-    store,
-    api,
-    keys: ContentViewKeys,
-    searchText: () => options.search_content,
-    async fetchPage(window, signal) {
-      const body = buildContentSearchRequest(options, window.start, window.end, { advancedExpression: advancedExpression.value })
-      return normalizePage(await api.contentSearch(body, { signal }), window.start)
-    },
-    loadIcons: () => options.load_icons,
+  const { view, exporter } = useRequestResults('contentSearch', options, {
+    ...deps,
+    request: (start, end) => buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
     failedText: () => t('contentSearch.searchFailed'),
-    notify: deps.notify,
-    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
+    historyParams,
     onRowsShown: () => updateScoreShown(),
-    logError: deps.logError,
-  })
-
-  // The content view exports under the file-name view's texts, as its footer buttons are.
-  const exporter = useResultExport({
-    pages: () =>
-      exportPagesOf(buildContentSearchRequest(options, 0, 0, { advancedExpression: advancedExpression.value }), (body, signal) =>
-        api.contentSearch(body, { signal }),
-      ),
-    total: () => view.run.total.value,
-    headers: () => EXPORT_HEADER_KEYS.map((key) => t(`search.${key}`)),
-    filename: (startedAt) => exportFileName('content_search_results', startedAt),
-    text: (key) => t(`search.${key}`),
-    notify: deps.notify,
-    offer: deps.offerDownload,
-    logError: deps.logError,
+    // The content view exports under the file-name view's texts, as its footer buttons are.
+    exportText: (key) => t(`search.${key}`),
   })
 
   const scoreShown = shallowRef(options.sort_by === 'score')
