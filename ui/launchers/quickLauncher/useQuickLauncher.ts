@@ -10,10 +10,8 @@ import {
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { readOpeningText } from '@/search/fileSearch/openingParams'
-import type { ResultRow } from '@/search/resultView/rows'
 import { useRequestResults, type ResultViewDeps } from '@/search/resultView/useRequestResults'
-import type { UseResultViewReturn } from '@/search/resultView/useResultView'
-import type { UseResultExportReturn } from '@/search/export/useResultExport'
+import type { ShellView } from '@/search/resultView/useResultShell'
 
 /** History parameters of a launcher search (the history button records them with the text and the total). */
 export interface LauncherHistoryParams {
@@ -34,11 +32,7 @@ export type UseQuickLauncherOptions = ResultViewDeps<LauncherHistoryParams>
 /** The launcher's own texts of the export's six headers, in column order. */
 export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
 
-export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
-  options: LauncherSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  setSearchText: (text: string) => void
+export interface UseQuickLauncherReturn extends ShellView<LauncherSearchOptions> {
   setKind: (kind: Kind) => void
   setPlugins: (chosen: ContentPlugin[]) => void
   togglePluginValue: (plugin: ContentPlugin) => void

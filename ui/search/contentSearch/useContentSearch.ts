@@ -17,10 +17,9 @@ import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
 import type { ResultRow } from '../resultView/rows'
 import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
-import type { UseResultViewReturn } from '../resultView/useResultView'
+import type { OptionSearchView } from '../resultView/useResultShell'
 import type { EmbeddedSearchFailure } from '../fileSearch/embeddedSearch'
 import { defaultFileCondition } from './fileCondition'
-import type { UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a content search (the history button records them with the total). */
 export type ContentSearchHistoryParams = Pick<
@@ -36,25 +35,11 @@ export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
 /** The columns a header click sorts through the file condition. */
 export const CONDITION_SORT_COLUMNS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified']
 
-export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
-  options: ContentSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  advancedExpression: ShallowRef<boolean>
+export interface UseContentSearchReturn extends OptionSearchView<ContentSearchOptions, ContentOptionField, string> {
   /** Whether the Score column is shown. */
   scoreShown: ShallowRef<boolean>
-  /** Any field of the record changed: search from page 1 or show nothing. */
-  searchChanged: () => void
-  /** The search field's text changed. */
-  setSearchText: (text: string) => void
-  /** A control changed a stored field: save it, then search. */
-  changeOption: (field: ContentOptionField) => void
   setLinear: (on: boolean) => void
   setSortBy: (sortBy: ContentSortKey) => void
-  setAdvancedExpression: (on: boolean) => void
-  setLoadIcons: (on: boolean) => Promise<void>
-  /** A header click: the column and its new direction (null when the click cleared it). */
-  sortByHeader: (key: string, direction: 'ascending' | 'descending' | null) => void
   /** Keeps the condition the file-condition dialog built; gives whether it was kept. */
   saveFileCondition: (condition: SearchRequest) => boolean
   /** The dialog built no condition: says why. */
@@ -73,6 +58,11 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
   const { store, t } = deps
   const options = reactive(loadContentSearchOptions(store)) as ContentSearchOptions
   const advancedExpression = shallowRef(readFlag(store, ContentViewKeys.advancedExpression))
+  // The Score column follows the sort and the rows each run shows.
+  const scoreShown = shallowRef(options.sort_by === 'score')
+  function updateScoreShown() {
+    scoreShown.value = options.sort_by === 'score' || rowsCarryScore(view.run.rows.value)
+  }
 
   const { view, exporter } = useRequestResults('contentSearch', options, {
     ...deps,
@@ -83,11 +73,6 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     // The content view exports under the file-name view's texts, as its footer buttons are.
     exportText: (key) => t(`search.${key}`),
   })
-
-  const scoreShown = shallowRef(options.sort_by === 'score')
-  function updateScoreShown() {
-    scoreShown.value = options.sort_by === 'score' || rowsCarryScore(view.run.rows.value)
-  }
 
   function historyParams(): ContentSearchHistoryParams {
     const { search_content, mode, linear, fuzzy_distance, sort_by, sort_asc, snippet, snippet_radius } = options
@@ -205,12 +190,12 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
 
   return {
     ...view,
+    scoreShown,
     options,
     exporter,
     advancedExpression,
-    scoreShown,
-    searchChanged,
     setSearchText,
+    searchChanged,
     changeOption,
     setLinear,
     setSortBy,

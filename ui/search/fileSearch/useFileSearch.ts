@@ -1,6 +1,6 @@
 // The file-name search view's state and behaviour over the shared result-view machinery; FileSearchView.vue
 // only draws it.
-import { reactive, shallowRef, type ShallowRef } from 'vue'
+import { reactive, shallowRef } from 'vue'
 import { parentPath } from '@/files/paths'
 import type { ExtCategory } from '../options/extCategories'
 import { buildSearchRequest } from '../options/requestBuilders'
@@ -22,11 +22,9 @@ import {
   type StoredFileSearchField,
   type WildcardOption,
 } from '../options/fileSearchOptions'
-import type { ResultRow } from '../resultView/rows'
 import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
-import type { UseResultViewReturn } from '../resultView/useResultView'
+import type { OptionSearchView } from '../resultView/useResultShell'
 import { readOpeningParams } from './openingParams'
-import type { UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a file-name search (the history button records them with the total). */
 export type FileSearchHistoryParams = Pick<
@@ -36,17 +34,7 @@ export type FileSearchHistoryParams = Pick<
 
 export type UseFileSearchOptions = ResultViewDeps<FileSearchHistoryParams>
 
-export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
-  options: FileSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  advancedExpression: ShallowRef<boolean>
-  /** Any field of the record changed: save `kindPref`, then search from page 1 or show nothing. */
-  searchChanged: () => void
-  /** The search field's text changed. */
-  setSearchText: (text: string) => void
-  /** A control changed a stored field: save it, then search. */
-  changeOption: (field: StoredFileSearchField) => void
+export interface UseFileSearchReturn extends OptionSearchView<FileSearchOptions, StoredFileSearchField, SortKey> {
   /** Saves a field again without searching (a size field losing the focus). */
   saveOption: (field: StoredFileSearchField) => void
   setExtCategory: (category: ExtCategory) => void
@@ -59,10 +47,6 @@ export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
   setSize: (field: 'size_left' | 'size_right', value: number | null | undefined) => void
   /** A picked or typed date, moved into the range the service takes. */
   setDate: (field: 'modified_left' | 'modified_right', value: unknown) => void
-  setLoadIcons: (on: boolean) => Promise<void>
-  setAdvancedExpression: (on: boolean) => void
-  /** A header click: the column, and its direction (none when the click cleared it, which counts as ascending). */
-  sortByHeader: (key: SortKey, direction: 'ascending' | 'descending' | null) => void
   goUp: () => void
   setPath: (path: string) => void
   /** Removes the view's keys and rebuilds the record from the defaults (the view adds focus and message). */
@@ -123,6 +107,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     }
   }
 
+  // Any change of the record saves `kindPref` first.
   function searchChanged(): void {
     saveFileSearchOption(store, options, 'kind')
     view.startSearch()

@@ -55,6 +55,19 @@ export interface ShellView<T> extends UseResultViewReturn<ResultRow> {
   cycleKind?: () => void
 }
 
+/** A view whose record its own controls change and save, with an advanced-expression switch (file-name, content). */
+export interface OptionSearchView<T, Field, SortColumn> extends ShellView<T> {
+  advancedExpression: ShallowRef<boolean>
+  /** Any field of the record changed: search from page 1 or show nothing. */
+  searchChanged: () => void
+  /** A control changed a stored field: save it, then search. */
+  changeOption: (field: Field) => void
+  setAdvancedExpression: (on: boolean) => void
+  setLoadIcons: (on: boolean) => Promise<void>
+  /** A header click: the column and its new direction (null when the click cleared it). */
+  sortByHeader: (key: SortColumn, direction: 'ascending' | 'descending' | null) => void
+}
+
 /** What the shell makes a view over. */
 export interface ShellDeps {
   store: PreferenceStore
