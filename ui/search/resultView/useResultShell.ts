@@ -3,7 +3,7 @@
 // search field and the reset. ResultViewLayout.vue draws it; the view brings its options, columns and request.
 import { nextTick, shallowRef, type ShallowRef } from 'vue'
 import { useFrameStore } from '@/frame/frameContext'
-import { showNotice, type Notify } from '@/frame/notify'
+import type { Notify } from '@/frame/notify'
 import { useApiClient } from '@/service/apiBase'
 import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
@@ -138,9 +138,11 @@ export interface UseResultShellOptions<P extends PageType, V extends ShellView<R
   exportText?: (key: string) => string
   /** Inside another view: no history is shown or recorded and no opening parameters are read. */
   embedded?: boolean
+  /** The page's messages (`showNotice`). */
+  notify: Notify
+  /** The frame's store and the page's client by default. */
   store?: PreferenceStore
   api?: ApiClient
-  notify?: Notify
 }
 
 export interface UseResultShellReturn<V> {
@@ -182,7 +184,7 @@ export function useResultShell<P extends PageType, V extends ShellView<ResultVie
   const { pageType, text, embedded = false } = options
   const page: PageWiring<ResultViewOptions[P]> = PAGES[pageType]
   const store = options.store ?? useFrameStore()
-  const notify = options.notify ?? showNotice
+  const { notify } = options
   const history = embedded ? null : useSearchHistory({ store, pageType })
   const view = options.create({ store, api: options.api ?? useApiClient(), notify, history: history?.recorder })
 
