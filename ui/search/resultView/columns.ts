@@ -18,14 +18,21 @@ export interface StandardColumnsOptions {
 
 export function standardColumns(o: StandardColumnsOptions): ResultColumn<ResultRow>[] {
   const { text, sortable } = o
-  const icon = (row: ResultRow): CellIcon => (o.loadIcons && row.icon ? { src: row.icon } : { glyph: row.folder ? 'folder' : 'file' })
+  const icon = (row: ResultRow): CellIcon =>
+    o.loadIcons && row.icon ? { src: row.icon } : { glyph: row.folder ? 'folder' : 'file' }
   const columns: ResultColumn<ResultRow>[] = [
     { key: 'name', label: text('name'), minWidth: 300, sortable, text: (row) => row.name, icon },
     { key: 'server_name', label: text('server'), minWidth: 120, text: (row) => row.server_name },
     { key: 'ext', label: text('extensions'), minWidth: 100, sortable, text: getRowExtension },
     { key: 'full_path', label: text('fullPath'), minWidth: 600, sortable, text: (row) => row.full_path },
     { key: 'size', label: text('size'), minWidth: 100, sortable, text: (row) => formatSize(row.size) },
-    { key: 'modified', label: text('modified'), minWidth: o.modifiedMinWidth ?? 120, sortable, text: (row) => formatDate(row.modified) },
+    {
+      key: 'modified',
+      label: text('modified'),
+      minWidth: o.modifiedMinWidth ?? 120,
+      sortable,
+      text: (row) => formatDate(row.modified),
+    },
   ]
   return o.extensions ? columns : columns.filter((column) => column.key !== 'ext')
 }

@@ -45,7 +45,10 @@ export function isTypingTarget(target: EventTarget | null): boolean {
 type SelectionAction = 'openItem' | 'openMenu' | 'closeMenu' | 'preview' | 'locateFile' | 'copy' | 'cut'
 
 /** The actions on the selected entry (previewing files only, and not while the user types), and the keyboard menu. */
-export function selectionKeys<T extends ActionTarget>(event: ResultKeyEvent, d: ListKeyDeps<T>): Record<SelectionAction, ResultKeyHandler> {
+export function selectionKeys<T extends ActionTarget>(
+  event: ResultKeyEvent,
+  d: ListKeyDeps<T>,
+): Record<SelectionAction, ResultKeyHandler> {
   const entry = d.selected()
   const onEntry = (act: (entry: T) => void) => () => {
     if (entry === null) return false
@@ -72,7 +75,11 @@ export function selectionKeys<T extends ActionTarget>(event: ResultKeyEvent, d: 
 }
 
 /** Escape: the event goes no further; it closes the preview, else the row menu, else does the view's own step. */
-export function escapeKey(event: ResultKeyEvent, d: Pick<ListKeyDeps<unknown>, 'previewOpen' | 'closePreview' | 'menu'>, otherwise: () => void): ResultKeyHandler {
+export function escapeKey(
+  event: ResultKeyEvent,
+  d: Pick<ListKeyDeps<unknown>, 'previewOpen' | 'closePreview' | 'menu'>,
+  otherwise: () => void,
+): ResultKeyHandler {
   return () => {
     event.stopPropagation()
     if (d.previewOpen()) d.closePreview()
@@ -132,8 +139,10 @@ const GENERIC_ACTIONS = [
   'pageDown',
 ] as const satisfies readonly ShortcutAction[]
 
+type GenericAction = (typeof GENERIC_ACTIONS)[number]
+
 /** What each generic action does. */
-function genericHandlers(event: ResultKeyEvent, d: ResultKeyDeps): Record<(typeof GENERIC_ACTIONS)[number], ResultKeyHandler> {
+function genericHandlers(event: ResultKeyEvent, d: ResultKeyDeps): Record<GenericAction, ResultKeyHandler> {
   return {
     ...selectionKeys(event, d),
     focusSearch: () => {

@@ -27,7 +27,11 @@ const ENDPOINTS: {
   contentSearch: Endpoint<ContentSearchRequest>
   quickLauncher: Endpoint<QuickLauncherRequest>
 } = {
-  search: { keys: FileSearchViewKeys, send: (api, body, signal) => api.search(body, { signal }), exportName: 'search_results' },
+  search: {
+    keys: FileSearchViewKeys,
+    send: (api, body, signal) => api.search(body, { signal }),
+    exportName: 'search_results',
+  },
   contentSearch: {
     keys: ContentViewKeys,
     send: (api, body, signal) => api.contentSearch(body, { signal }),
@@ -40,7 +44,8 @@ const ENDPOINTS: {
   },
 }
 
-type BodyOf<P extends PageType> = (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends { start: number; end: number }> ? Body : never
+type RequestWindow = { start: number; end: number }
+type BodyOf<P extends PageType> = (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends RequestWindow> ? Body : never
 
 /** Where search history plugs in: told when a first window found something, with the view's parameters. */
 export interface ResultHistory<Params> {
@@ -92,7 +97,8 @@ export function useRequestResults<P extends PageType, H>(
     api: o.api,
     keys: endpoint.keys,
     searchText: () => record.search_content,
-    fetchPage: async (window, signal) => normalizePage(await send(o.request(window.start, window.end), signal), window.start),
+    fetchPage: async (window, signal) =>
+      normalizePage(await send(o.request(window.start, window.end), signal), window.start),
     loadIcons: () => record.load_icons,
     failedText: o.failedText,
     notify: o.notify,

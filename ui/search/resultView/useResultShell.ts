@@ -13,7 +13,13 @@ import type { LauncherSearchOptions } from '../options/launcherSearchOptions'
 import type { UseResultExportReturn } from '../export/useResultExport'
 import type { HistoryEntry } from '../history/historyStore'
 import type { JsonRecord } from '../history/records'
-import { HISTORY_VIEWS, historyFields, useSearchHistory, type HistoryRecorder, type UseSearchHistoryReturn } from '../history/useSearchHistory'
+import {
+  HISTORY_VIEWS,
+  historyFields,
+  useSearchHistory,
+  type HistoryRecorder,
+  type UseSearchHistoryReturn,
+} from '../history/useSearchHistory'
 import {
   contentSearchPresetFields,
   contentSearchPresetParams,
@@ -166,8 +172,10 @@ export interface UseResultShellReturn<V> {
   opened: (query: string) => void
 }
 
+type PluginView = Pick<ShellView<unknown>, 'togglePluginValue' | 'cycleKind'>
+
 /** The plugin and kind keys of a view that has plugins and kinds. */
-function pluginKeys(view: Pick<ShellView<unknown>, 'togglePluginValue' | 'cycleKind'>): Record<string, ResultKeyHandler> {
+function pluginKeys(view: PluginView): Record<string, ResultKeyHandler> {
   const { togglePluginValue: toggle, cycleKind } = view
   if (!toggle || !cycleKind) return {}
   return {
