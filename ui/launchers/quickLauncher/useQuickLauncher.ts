@@ -1,13 +1,8 @@
 // The quick launcher's state and behaviour over the shared result-view machinery; QuickLauncherView.vue only
 // draws it.
 import { reactive } from 'vue'
-import type { MessageKey } from '@/frame/i18n'
-import type { Notify } from '@/frame/notify'
-import type { ApiClient } from '@/service/apiClient'
-import type { PreferenceStore } from '@/service/preferenceStore'
 import { mergePluginSelection, nextKind, togglePlugin, type ContentPlugin, type Kind } from '@/search/options/fileSearchOptions'
 import {
-  LauncherViewKeys,
   loadLauncherSearchOptions,
   saveLauncherSearchOption,
   type LauncherSearchOptions,
@@ -16,11 +11,8 @@ import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { readOpeningText } from '@/search/fileSearch/openingParams'
 import { entryParams, HISTORY_VIEWS } from '@/search/history/useSearchHistory'
-import { normalizePage, type ResultRow } from '@/search/resultView/rows'
-import { useResultView, type UseResultViewReturn } from '@/search/resultView/useResultView'
-import type { OfferDownload } from '@/files/offerDownload'
-import { exportFileName, exportPagesOf } from '@/search/export/exportResults'
-import { useResultExport, type UseResultExportReturn } from '@/search/export/useResultExport'
+import { useRequestResults, type ResultViewDeps } from '@/search/resultView/useRequestResults'
+import type { ShellView } from '@/search/resultView/useResultShell'
 
 /** History parameters of a launcher search (the history button records them with the text and the total). */
 export interface LauncherHistoryParams {
@@ -29,36 +21,12 @@ export interface LauncherHistoryParams {
   content_plugin: ContentPlugin[]
 }
 
-export interface LauncherHistory {
-  record(params: LauncherHistoryParams, total: number): void
-}
-
-export interface UseQuickLauncherOptions {
-  store: PreferenceStore
-  api: ApiClient
-  t: (key: MessageKey) => string
-  notify: Notify
-  history?: LauncherHistory
-  logError?: (...args: unknown[]) => void
-  /** Where an export's file goes (the web view's download by default). */
-  offerDownload?: OfferDownload
-}
+export type UseQuickLauncherOptions = ResultViewDeps<LauncherHistoryParams>
 
 /** The launcher's own texts of the export's six headers, in column order. */
-export const LAUNCHER_EXPORT_HEADER_KEYS: readonly MessageKey[] = [
-  'launcher.quick.name',
-  'launcher.quick.server',
-  'launcher.quick.extension',
-  'launcher.quick.fullPath',
-  'launcher.quick.size',
-  'launcher.quick.modified',
-]
+export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
 
-export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
-  options: LauncherSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  setSearchText: (text: string) => void
+export interface UseQuickLauncherReturn extends ShellView<LauncherSearchOptions> {
   setKind: (kind: Kind) => void
   setPlugins: (chosen: ContentPlugin[]) => void
   togglePluginValue: (plugin: ContentPlugin) => void
@@ -66,43 +34,24 @@ export interface UseQuickLauncherReturn extends UseResultViewReturn<ResultRow> {
   setLoadIcons: (on: boolean) => Promise<void>
   /** Removes the view's keys, rebuilds the record from the defaults and shows nothing (the view adds focus and message). */
   reset: () => void
-  /** Sets fields from a history entry or a preset, then searches. */
+  /** Sets fields from a history entry, then searches. */
   setFields: (fields: Partial<LauncherHistoryParams>) => void
   /** Types and searches the text an opening parameter of the address carries (the desktop's "launch search"). */
   applyOpeningParams: (query: string) => void
 }
 
 export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLauncherReturn {
-  const { store, api, t } = deps
+  const { store, t } = deps
   const options = reactive(loadLauncherSearchOptions(store)) as LauncherSearchOptions
 
-  const view = useResultView<ResultRow>({
-    store,
-    api,
-    keys: LauncherViewKeys,
-    searchText: () => options.search_content,
-    async fetchPage(window, signal) {
-      const body = buildLauncherRequest(options, window.start, window.end)
-      return normalizePage(await api.quickLauncher(body, { signal }), window.start)
-    },
-    loadIcons: () => options.load_icons,
+  const { view, exporter } = useRequestResults('quickLauncher', options, {
+    ...deps,
+    request: (start, end) => buildLauncherRequest(options, start, end),
     failedText: () => t('launcher.quick.searchFailed'),
-    notify: deps.notify,
-    onFirstWindow: (total) =>
-      deps.history?.record(entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams, total),
+    historyParams: () => entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams,
     initialSort: null,
-    logError: deps.logError,
-  })
-
-  const exporter = useResultExport({
-    pages: () => exportPagesOf(buildLauncherRequest(options, 0, 0), (body, signal) => api.quickLauncher(body, { signal })),
-    total: () => view.run.total.value,
-    headers: () => LAUNCHER_EXPORT_HEADER_KEYS.map((key) => t(key)),
-    filename: (startedAt) => exportFileName('quick_launcher_results', startedAt),
-    text: (key) => t(`launcher.quick.${key}`),
-    notify: deps.notify,
-    offer: deps.offerDownload,
-    logError: deps.logError,
+    exportText: (key) => t(`launcher.quick.${key}`),
+    exportHeaderKeys: LAUNCHER_EXPORT_HEADER_KEYS,
   })
 
   /** Text, plugins or kind changed: save the kind, then search from page 1 or show nothing. */

@@ -5,6 +5,7 @@ import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { EXT_CATEGORY_LISTS } from '../options/extCategories'
 import { defaultFileSearchOptions, type FileSearchOptions } from '../options/fileSearchOptions'
 import { categoryOfExtensions, conditionFromFileOptions, fileOptionsFromCondition } from './fileCondition'
+import { readFromView, type EmbeddedFileSearch } from '../fileSearch/embeddedSearch'
 import { formatScore } from './scoreFormat'
 import { useContentSearch } from './useContentSearch'
 
@@ -165,19 +166,40 @@ describe('saving the file condition', () => {
   // A record one of whose fields throws when read (an invalid date no longer does: it is left out).
   const unreadable = (options: FileSearchOptions, key: keyof FileSearchOptions) =>
     Object.defineProperty(options, key, { enumerable: true, get: () => { throw new Error(`${key} unreadable`) } })
+  const conditionRules = { recordOf: conditionFromFileOptions }
+  /** What the dialog's Save does: the condition the embedded view stands for goes to the view, or why there is none. */
+  function save(cs: ReturnType<typeof setup>['cs'], embedded: EmbeddedFileSearch | null): boolean {
+    const read = readFromView(embedded, conditionRules)
+    if ('record' in read) return cs.saveFileCondition(read.record)
+    cs.fileConditionFailed(read.failure)
+    return false
+  }
+  const view = (options: FileSearchOptions | null, advancedExpression = false): EmbeddedFileSearch => ({ options, advancedExpression, setFields: () => {} })
 
   it.each([
     ['no file-name view', null, 'error:contentSearch.searchFormNotAvailable'],
-    ['a view without a record', { options: null }, 'error:contentSearch.unableToGetSearchFormData'],
-    ['a record that cannot be built', { options: unreadable(fileOptions({}), 'path') }, 'error:contentSearch.failedToSaveFileSearchCondition'],
+    ['a view without a record', view(null), 'error:contentSearch.unableToGetSearchFormData'],
+    ['a record that cannot be built', view(unreadable(fileOptions({}), 'path')), 'error:contentSearch.failedToSaveFileSearchCondition'],
   ])('with %s, says so and keeps the previous condition', (_name, embedded, notice) => {
     const previous = { search_content: 'keep', sort_by: 'name' }
     const s = setup({ contentFileSearchCondition: JSON.stringify(previous) })
     stop = s.stop
-    expect(s.cs.saveFileCondition(embedded as never)).toBe(false)
+    expect(save(s.cs, embedded)).toBe(false)
     expect(s.notices).toEqual([notice])
     expect(s.cs.options.file_search_condition).toEqual(previous)
     expect(JSON.parse(s.data.get('contentFileSearchCondition')!)).toEqual(previous)
+  })
+
+  it('a condition the store refuses is not kept', () => {
+    const previous = { search_content: 'keep', sort_by: 'name' }
+    const s = setup({ contentFileSearchCondition: JSON.stringify(previous) })
+    stop = s.stop
+    vi.spyOn(s.data, 'set').mockImplementation(() => {
+      throw new Error('quota')
+    })
+    expect(s.cs.saveFileCondition(conditionFromFileOptions(fileOptions({ search_content: 'new' }), false))).toBe(false)
+    expect(s.notices).toEqual(['error:contentSearch.failedToSaveFileSearchCondition'])
+    expect(s.cs.options.file_search_condition).toEqual(previous)
   })
 
   it.each([
@@ -187,7 +209,7 @@ describe('saving the file condition', () => {
     const s = setup({ contentSortByPref: 'file' })
     stop = s.stop
     s.type('q')
-    const saved = s.cs.saveFileCondition({ options: fileOptions({ search_content: 'foo bar', path: '/a b', size_left: 2 }), advancedExpression: advanced })
+    const saved = save(s.cs, view(fileOptions({ search_content: 'foo bar', path: '/a b', size_left: 2 }), advanced))
     expect(saved).toBe(true)
     expect(s.notices).toEqual(['success:contentSearch.fileSearchConditionSaved'])
     const condition = { ...expected, start: 0, end: 1, size_left: 2 * 1048576 }

@@ -1,10 +1,7 @@
 // The content search view's state and behaviour over the shared result-view machinery: its option record, the
-// Score column rule, header sorts mapped onto the file condition, and saving the condition from the embedded
-// file-name view. ContentSearchView.vue only draws it.
+// Score column rule, header sorts mapped onto the file condition, and keeping the condition the file-condition
+// dialog built. ContentSearchView.vue only draws it.
 import { reactive, shallowRef, type ShallowRef } from 'vue'
-import type { Notify } from '@/frame/notify'
-import type { ApiClient } from '@/service/apiClient'
-import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest } from '@/service/types'
 import {
   ContentViewKeys,
@@ -14,16 +11,15 @@ import {
   type ContentSearchOptions,
   type ContentSortKey,
 } from '../options/contentSearchOptions'
-import type { FileSearchOptions, SortKey } from '../options/fileSearchOptions'
+import type { SortKey } from '../options/fileSearchOptions'
 import { buildContentSearchRequest } from '../options/requestBuilders'
 import { removeViewKeys } from '../options/resetKeys'
 import { readFlag, writeFlag } from '../options/storedValues'
-import { normalizePage, type ResultRow } from '../resultView/rows'
-import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
-import { conditionFromFileOptions, defaultFileCondition } from './fileCondition'
-import type { OfferDownload } from '@/files/offerDownload'
-import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
-import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
+import type { ResultRow } from '../resultView/rows'
+import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
+import type { OptionSearchView } from '../resultView/useResultShell'
+import type { EmbeddedSearchFailure } from '../fileSearch/embeddedSearch'
+import { defaultFileCondition } from './fileCondition'
 import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 
 /** History parameters of a content search (the history button records them with the total). */
@@ -32,20 +28,7 @@ export type ContentSearchHistoryParams = Pick<
   'search_content' | 'mode' | 'linear' | 'fuzzy_distance' | 'sort_by' | 'sort_asc' | 'snippet' | 'snippet_radius'
 >
 
-export interface ContentSearchHistory {
-  record(params: ContentSearchHistoryParams, total: number): void
-}
-
-export interface UseContentSearchOptions {
-  store: PreferenceStore
-  api: ApiClient
-  t: (key: string) => string
-  notify: Notify
-  history?: ContentSearchHistory
-  logError?: (...args: unknown[]) => void
-  /** Where an export's file goes (the web view's download by default). */
-  offerDownload?: OfferDownload
-}
+export type UseContentSearchOptions = ResultViewDeps<ContentSearchHistoryParams>
 
 /** A field of the record that its control saves. */
 export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
@@ -53,31 +36,15 @@ export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
 /** The columns a header click sorts through the file condition. */
 export const CONDITION_SORT_COLUMNS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified']
 
-/** What the embedded file-name view hands over when the condition is saved. */
-export interface EmbeddedFileSearch {
-  options?: FileSearchOptions | null
-  advancedExpression?: { value: boolean } | boolean
-}
-
-export interface UseContentSearchReturn extends UseResultViewReturn<ResultRow> {
-  options: ContentSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  advancedExpression: ShallowRef<boolean>
+export interface UseContentSearchReturn extends OptionSearchView<ContentSearchOptions, ContentOptionField, string> {
   /** Whether the Score column is shown. */
   scoreShown: ShallowRef<boolean>
-  /** The search text changed. */
-  searchChanged: () => void
-  /** A control changed a stored field: save it, then search. */
-  changeOption: (field: ContentOptionField) => void
   setLinear: (on: boolean) => void
   setSortBy: (sortBy: ContentSortKey) => void
-  setAdvancedExpression: (on: boolean) => void
-  setLoadIcons: (on: boolean) => Promise<void>
-  /** A header click: the column and its new direction (null when the click cleared it). */
-  sortByHeader: (key: string, direction: 'ascending' | 'descending' | null) => void
-  /** Saves the condition the embedded file-name view holds; gives whether it was saved. */
-  saveFileCondition: (embedded: EmbeddedFileSearch | null | undefined) => boolean
+  /** Keeps the condition the file-condition dialog built; gives whether it was kept. */
+  saveFileCondition: (condition: SearchRequest) => boolean
+  /** The dialog built no condition: says why. */
+  fileConditionFailed: (failure: EmbeddedSearchFailure) => void
   /** Removes the view's keys and rebuilds the record (the view adds focus and message). */
   reset: () => void
   /** Sets fields from outside (a history entry, a preset) without saving them, then searches. */
@@ -89,46 +56,24 @@ function rowsCarryScore(rows: readonly ResultRow[]): boolean {
 }
 
 export function useContentSearch(deps: UseContentSearchOptions): UseContentSearchReturn {
-  const { store, api, t } = deps
+  const { store, t } = deps
   const options = reactive(loadContentSearchOptions(store)) as ContentSearchOptions
   const advancedExpression = shallowRef(readFlag(store, ContentViewKeys.advancedExpression))
-
-  const view = useResultView<ResultRow>({
-    store,
-    api,
-    keys: ContentViewKeys,
-    searchText: () => options.search_content,
-    async fetchPage(window, signal) {
-      const body = buildContentSearchRequest(options, window.start, window.end, { advancedExpression: advancedExpression.value })
-      return normalizePage(await api.contentSearch(body, { signal }), window.start)
-    },
-    loadIcons: () => options.load_icons,
-    failedText: () => t('contentSearch.searchFailed'),
-    notify: deps.notify,
-    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
-    onRowsShown: () => updateScoreShown(),
-    logError: deps.logError,
-  })
-
-  // The content view exports under the file-name view's texts, as its footer buttons are.
-  const exporter = useResultExport({
-    pages: () =>
-      exportPagesOf(buildContentSearchRequest(options, 0, 0, { advancedExpression: advancedExpression.value }), (body, signal) =>
-        api.contentSearch(body, { signal }),
-      ),
-    total: () => view.run.total.value,
-    headers: () => EXPORT_HEADER_KEYS.map((key) => t(`search.${key}`)),
-    filename: (startedAt) => exportFileName('content_search_results', startedAt),
-    text: (key) => t(`search.${key}`),
-    notify: deps.notify,
-    offer: deps.offerDownload,
-    logError: deps.logError,
-  })
-
+  // The Score column follows the sort and the rows each run shows.
   const scoreShown = shallowRef(options.sort_by === 'score')
   function updateScoreShown() {
     scoreShown.value = options.sort_by === 'score' || rowsCarryScore(view.run.rows.value)
   }
+
+  const { view, exporter } = useRequestResults('contentSearch', options, {
+    ...deps,
+    request: (start, end) => buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
+    failedText: () => t('contentSearch.searchFailed'),
+    historyParams,
+    onRowsShown: () => updateScoreShown(),
+    // The content view exports under the file-name view's texts, as its footer buttons are.
+    exportText: (key) => t(`search.${key}`),
+  })
 
   function historyParams(): ContentSearchHistoryParams {
     return entryParams(HISTORY_VIEWS.contentSearch, options) as ContentSearchHistoryParams
@@ -138,6 +83,11 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     view.startSearch()
     // An empty text shows no rows at once; a search works the column out when its rows are shown.
     if (options.search_content === '') updateScoreShown()
+  }
+
+  function setSearchText(text: string): void {
+    options.search_content = text
+    searchChanged()
   }
 
   function changeOption(field: ContentOptionField): void {
@@ -197,21 +147,10 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     searchChanged()
   }
 
-  function saveFileCondition(embedded: EmbeddedFileSearch | null | undefined): boolean {
-    if (!embedded) {
-      deps.notify('error', t('contentSearch.searchFormNotAvailable'))
-      return false
-    }
-    const fileOptions = embedded.options
-    if (!fileOptions) {
-      deps.notify('error', t('contentSearch.unableToGetSearchFormData'))
-      return false
-    }
+  function saveFileCondition(condition: SearchRequest): boolean {
     const previous = options.file_search_condition
     try {
-      const flag = embedded.advancedExpression
-      const advanced = typeof flag === 'boolean' ? flag : flag?.value === true
-      setCondition(conditionFromFileOptions(fileOptions, advanced))
+      setCondition(condition)
     } catch (error) {
       deps.logError?.('Saving the file search condition failed:', error)
       options.file_search_condition = previous
@@ -221,6 +160,17 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     deps.notify('success', t('contentSearch.fileSearchConditionSaved'))
     searchChanged()
     return true
+  }
+
+  function fileConditionFailed(failure: EmbeddedSearchFailure): void {
+    if (failure.kind === 'viewMissing') {
+      deps.notify('error', t('contentSearch.searchFormNotAvailable'))
+    } else if (failure.kind === 'noOptions') {
+      deps.notify('error', t('contentSearch.unableToGetSearchFormData'))
+    } else {
+      deps.logError?.('Saving the file search condition failed:', failure.error)
+      deps.notify('error', t('contentSearch.failedToSaveFileSearchCondition'))
+    }
   }
 
   function reset(): void {
@@ -240,10 +190,11 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
 
   return {
     ...view,
+    scoreShown,
     options,
     exporter,
     advancedExpression,
-    scoreShown,
+    setSearchText,
     searchChanged,
     changeOption,
     setLinear,
@@ -252,6 +203,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     setLoadIcons,
     sortByHeader,
     saveFileCondition,
+    fileConditionFailed,
     reset,
     setFields,
   }

@@ -1,9 +1,6 @@
 // The file-name search view's state and behaviour over the shared result-view machinery; FileSearchView.vue
 // only draws it.
-import { reactive, shallowRef, type ShallowRef } from 'vue'
-import type { Notify } from '@/frame/notify'
-import type { ApiClient } from '@/service/apiClient'
-import type { PreferenceStore } from '@/service/preferenceStore'
+import { reactive, shallowRef } from 'vue'
 import { parentPath } from '@/files/paths'
 import type { ExtCategory } from '../options/extCategories'
 import { buildSearchRequest } from '../options/requestBuilders'
@@ -25,13 +22,10 @@ import {
   type StoredFileSearchField,
   type WildcardOption,
 } from '../options/fileSearchOptions'
-import { normalizePage, type ResultRow } from '../resultView/rows'
-import { useResultView, type UseResultViewReturn } from '../resultView/useResultView'
+import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
+import type { OptionSearchView } from '../resultView/useResultShell'
 import { readOpeningParams } from './openingParams'
 import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
-import type { OfferDownload } from '@/files/offerDownload'
-import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
-import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
 
 /** History parameters of a file-name search (the history button records them with the total). */
 export type FileSearchHistoryParams = Pick<
@@ -39,31 +33,9 @@ export type FileSearchHistoryParams = Pick<
   'mode' | 'search_by' | 'case_sensitive' | 'sort_by' | 'sort_asc' | 'content_plugin' | 'kind' | 'path' | 'path_mode' | 'wildcard_options'
 > & { search_content: string }
 
-/** Where search history plugs in: told when a first window found something. */
-export interface FileSearchHistory {
-  record(params: FileSearchHistoryParams, total: number): void
-}
+export type UseFileSearchOptions = ResultViewDeps<FileSearchHistoryParams>
 
-export interface UseFileSearchOptions {
-  store: PreferenceStore
-  api: ApiClient
-  t: (key: string) => string
-  notify: Notify
-  history?: FileSearchHistory
-  logError?: (...args: unknown[]) => void
-  /** Where an export's file goes (the web view's download by default). */
-  offerDownload?: OfferDownload
-}
-
-export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
-  options: FileSearchOptions
-  /** The export of the whole result set of the search on screen. */
-  exporter: UseResultExportReturn
-  advancedExpression: ShallowRef<boolean>
-  /** Any field of the record changed: save `kindPref`, then search from page 1 or show nothing. */
-  searchChanged: () => void
-  /** A control changed a stored field: save it, then search. */
-  changeOption: (field: StoredFileSearchField) => void
+export interface UseFileSearchReturn extends OptionSearchView<FileSearchOptions, StoredFileSearchField, SortKey> {
   /** Saves a field again without searching (a size field losing the focus). */
   saveOption: (field: StoredFileSearchField) => void
   setExtCategory: (category: ExtCategory) => void
@@ -76,10 +48,6 @@ export interface UseFileSearchReturn extends UseResultViewReturn<ResultRow> {
   setSize: (field: 'size_left' | 'size_right', value: number | null | undefined) => void
   /** A picked or typed date, moved into the range the service takes. */
   setDate: (field: 'modified_left' | 'modified_right', value: unknown) => void
-  setLoadIcons: (on: boolean) => Promise<void>
-  setAdvancedExpression: (on: boolean) => void
-  /** A header click: the column, and its direction (none when the click cleared it, which counts as ascending). */
-  sortByHeader: (key: SortKey, direction: 'ascending' | 'descending' | null) => void
   goUp: () => void
   setPath: (path: string) => void
   /** Removes the view's keys and rebuilds the record from the defaults (the view adds focus and message). */
@@ -111,48 +79,32 @@ export type FileSearchControls = Pick<
 >
 
 export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
-  const { store, api, t } = deps
+  const { store, t } = deps
   const options = reactive(loadFileSearchOptions(store)) as FileSearchOptions
   const advancedExpression = shallowRef(readFlag(store, FileSearchViewKeys.advancedExpression))
 
-  const view = useResultView<ResultRow>({
-    store,
-    api,
-    keys: FileSearchViewKeys,
-    searchText: () => options.search_content,
-    async fetchPage(window, signal) {
-      const body = buildSearchRequest(options, window.start, window.end, { advancedExpression: advancedExpression.value })
-      return normalizePage(await api.search(body, { signal }), window.start)
-    },
-    loadIcons: () => options.load_icons,
+  const { view, exporter } = useRequestResults('search', options, {
+    ...deps,
+    request: (start, end) => buildSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
     failedText: () => t('search.searchFailed'),
-    notify: deps.notify,
-    onFirstWindow: (total) => deps.history?.record(historyParams(), total),
+    historyParams,
     initialSort: { key: options.sort_by, asc: options.sort_asc },
-    logError: deps.logError,
-  })
-
-  const exporter = useResultExport({
-    pages: () =>
-      exportPagesOf(buildSearchRequest(options, 0, 0, { advancedExpression: advancedExpression.value }), (body, signal) =>
-        api.search(body, { signal }),
-      ),
-    total: () => view.run.total.value,
-    headers: () => EXPORT_HEADER_KEYS.map((key) => t(`search.${key}`)),
-    filename: (startedAt) => exportFileName('search_results', startedAt),
-    text: (key) => t(`search.${key}`),
-    notify: deps.notify,
-    offer: deps.offerDownload,
-    logError: deps.logError,
+    exportText: (key) => t(`search.${key}`),
   })
 
   function historyParams(): FileSearchHistoryParams {
     return entryParams(HISTORY_VIEWS.search, options) as FileSearchHistoryParams
   }
 
+  // Any change of the record saves `kindPref` first.
   function searchChanged(): void {
     saveFileSearchOption(store, options, 'kind')
     view.startSearch()
+  }
+
+  function setSearchText(text: string): void {
+    options.search_content = text
+    searchChanged()
   }
 
   function changeOption(field: StoredFileSearchField): void {
@@ -270,6 +222,7 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     exporter,
     advancedExpression,
     searchChanged,
+    setSearchText,
     changeOption,
     saveOption,
     setExtCategory,

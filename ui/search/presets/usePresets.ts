@@ -1,15 +1,13 @@
 // The presets of one page type over the one shared store, and the few things the preset components share:
 // the store read on first use, the delete confirmation and the downloads of the export text.
-import { inject } from 'vue'
 import { ElMessageBox } from 'element-plus'
 import 'element-plus/es/components/message-box/style/css'
-import { frameContextKey } from '@/frame/frameContext'
+import { useFrameStore } from '@/frame/frameContext'
 import { offerDownload } from '@/files/offerDownload'
-import { preferenceStore } from '@/service/preferenceStore'
 import { sharedPresetStore, type PagePresets, type PageType, type PresetRecord } from './presetStore'
 
 export function usePresets(pageType: PageType): PagePresets {
-  const store = inject(frameContextKey, null)?.store ?? preferenceStore()
+  const store = useFrameStore()
   const presets = sharedPresetStore(store).forPage(pageType)
   presets.loadPresets()
   return presets

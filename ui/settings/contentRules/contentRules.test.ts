@@ -3,9 +3,10 @@ import { ApiClient, RequestFailure } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import { defaultFileSearchOptions, type FileSearchOptions } from '@/search/options/fileSearchOptions'
 import type { RulesProgressReply, SearchRequest } from '@/service/types'
-import { embeddedFieldsOfRule, newRule, ruleFromEmbeddedView } from './contentRules'
+import { loadIntoView, readFromView, type EmbeddedFileSearch } from '@/search/fileSearch/embeddedSearch'
+import { embeddedFieldsOfRule, newRule, RULE_IN_VIEW, ruleFromEmbeddedView } from './contentRules'
 import { applyProgressReply, backOffDelay, formatElapsed, idleProgress } from './rulesProgress'
-import { useContentRules, type EmbeddedRuleView } from './useContentRules'
+import { useContentRules } from './useContentRules'
 
 const t = (key: string) => `<${key}>`
 const reply = (over: Partial<RulesProgressReply> = {}): RulesProgressReply => ({
@@ -309,6 +310,19 @@ describe('Content Rules card', () => {
     expect(notify).toHaveBeenCalledWith('error', '<settingsPage.fetchContentRulesFailed>')
   })
 
+  /** The rule dialog over a stand-in for its file-name view: what it loads when it has opened, and what Save gives. */
+  function ruleDialog(card: ReturnType<typeof rulesCard>['card'], view: EmbeddedFileSearch | null) {
+    return {
+      opened: () => loadIntoView(view, card.editedRule.value, RULE_IN_VIEW, card.editingStored.value),
+      save: () => {
+        const read = readFromView(view, RULE_IN_VIEW)
+        if ('record' in read) return card.saveRule(read.record)
+        card.ruleFailed(read.failure)
+        return false
+      },
+    }
+  }
+
   it('the rule dialog: a stored rule opens in advanced expression, a new one does not; Save puts the rule in place', async () => {
     const { api } = fakeRulesApi()
     api.contentRules.mockResolvedValueOnce({ rules: [{ ...newRule(), search_content: 'a<or>b' }], ext_handler_map: [] })
@@ -317,14 +331,14 @@ describe('Content Rules card', () => {
     const view = {
       options: defaultFileSearchOptions() as FileSearchOptions | null,
       advancedExpression: false as boolean,
-      setAdvancedExpression: vi.fn((on: boolean) => void (view.advancedExpression = on)),
       setFields: vi.fn((fields: Partial<FileSearchOptions>) => void Object.assign(view.options!, fields)),
-    } satisfies EmbeddedRuleView
+    } satisfies EmbeddedFileSearch
+    const dialog = ruleDialog(card, view)
 
     card.openRule(0)
-    card.loadIntoView(view)
-    expect(view.setAdvancedExpression).toHaveBeenCalledWith(true)
-    expect(card.saveRule(view)).toBe(true)
+    dialog.opened()
+    expect(view.advancedExpression).toBe(true)
+    expect(dialog.save()).toBe(true)
     expect(card.rules[0]!.search_content).toBe('a<or>b')
     expect(notify).toHaveBeenLastCalledWith('success', '<search.ruleConfigSaved>')
     expect(card.ruleDialogOpen.value).toBe(false)
@@ -332,24 +346,28 @@ describe('Content Rules card', () => {
     view.advancedExpression = false
     card.addRule()
     expect(card.editing.value).toBe(1)
-    card.loadIntoView(view)
-    expect(view.setAdvancedExpression).toHaveBeenCalledTimes(1)
+    dialog.opened()
+    expect(view.advancedExpression).toBe(false)
+    expect(view.setFields).toHaveBeenCalledTimes(2)
     view.options!.search_content = 'x y'
-    card.saveRule(view)
+    dialog.save()
     expect(card.rules[1]!.search_content).toBe('x<and>y')
   })
 
   it.each([
     ['no embedded view', null, '<settings.searchFormNotAvailable>'],
     ['a view without options', { options: null, setFields: () => {} }, '<settings.unableToGetSearchFormData>'],
-  ])('saving with %s keeps the dialog open', async (_case, view, message) => {
+    ['options that cannot be built', { options: { ...defaultFileSearchOptions(), get path(): string { throw new Error('unreadable') } }, setFields: () => {} }, '<settings.failedToSaveRuleConfig>'],
+  ])('saving with %s keeps the dialog open and the rule as it was', async (_case, view, message) => {
     const { api } = fakeRulesApi()
-    const { card, notify } = rulesCard(api)
+    const { card, notify, logError } = rulesCard(api)
     await card.fetchRules()
     card.openRule(0)
-    expect(card.saveRule(view)).toBe(false)
+    expect(ruleDialog(card, view).save()).toBe(false)
     expect(notify).toHaveBeenCalledWith('error', message)
     expect(card.ruleDialogOpen.value).toBe(true)
+    expect(card.rules[0]).toEqual(newRule())
+    expect(logError).toHaveBeenCalledTimes(message === '<settings.failedToSaveRuleConfig>' ? 1 : 0)
   })
 })
 

@@ -1,5 +1,6 @@
 // Content rules as plain data: a rule is the body of a file-name search (its first ten results), edited in an
 // embedded file-name view.
+import type { EmbeddedRecordRules } from '@/search/fileSearch/embeddedSearch'
 import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '@/search/options/fileSearchOptions'
 import { conditionRecordOf } from '@/search/options/optionFields'
 import { buildSearchRequest } from '@/search/options/requestBuilders'
@@ -47,3 +48,6 @@ export function embeddedFieldsOfRule(rule: Partial<SearchRequest>): Partial<File
 export function ruleFromEmbeddedView(options: FileSearchOptions, advancedExpression: boolean): SearchRequest {
   return buildSearchRequest(options, RULE_START, RULE_END, { advancedExpression })
 }
+
+/** How the rule dialog loads a rule into its file-name view and builds one from it. */
+export const RULE_IN_VIEW: EmbeddedRecordRules = { fieldsOf: embeddedFieldsOfRule, recordOf: ruleFromEmbeddedView }

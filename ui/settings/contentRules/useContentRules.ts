@@ -1,11 +1,11 @@
 // The "Content Rules" card: the extension-handler map and the rules as fetched and edited in place, the rule
 // dialog over an embedded file-name view, and the update with its progress dialog, followed by polling.
-import { reactive, shallowRef, type ShallowRef } from 'vue'
+import { computed, reactive, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
 import { RequestFailure, type ApiClient } from '@/service/apiClient'
 import type { Notify } from '@/frame/notify'
-import type { FileSearchOptions } from '@/search/options/fileSearchOptions'
+import type { EmbeddedSearchFailure } from '@/search/fileSearch/embeddedSearch'
 import type { ExtensionHandler, SearchRequest } from '@/service/types'
-import { embeddedFieldsOfRule, newExtensionHandler, newRule, ruleFromEmbeddedView } from './contentRules'
+import { newExtensionHandler, newRule } from './contentRules'
 import {
   MAX_IGNORED_POLLS,
   MAX_POLL_ERRORS,
@@ -16,14 +16,6 @@ import {
   idleProgress,
   type RulesProgress,
 } from './rulesProgress'
-
-/** The part of the embedded file-name view the rule dialog uses. */
-export interface EmbeddedRuleView {
-  options?: FileSearchOptions | null
-  advancedExpression?: boolean
-  setAdvancedExpression?: (on: boolean) => void
-  setFields: (fields: Partial<FileSearchOptions>) => void
-}
 
 /** The wait between a refused update and the logout it leads to. */
 export const LOGOUT_DELAY_MS = 2000
@@ -46,6 +38,10 @@ export interface UseContentRulesReturn {
   progress: RulesProgress
   /** The position (from 0) of the rule the dialog edits, or null while it is closed. */
   editing: ShallowRef<number | null>
+  /** The rule the dialog edits. */
+  editedRule: ComputedRef<SearchRequest | null>
+  /** Whether the edited rule was stored before (its texts are in the query syntax), not just added. */
+  editingStored: ComputedRef<boolean>
   ruleDialogOpen: ShallowRef<boolean>
   fetchRules: () => Promise<void>
   addHandler: () => void
@@ -53,9 +49,10 @@ export interface UseContentRulesReturn {
   addRule: () => void
   removeRule: (index: number) => void
   openRule: (index: number) => void
-  /** Loads the edited rule into the embedded view, once the dialog shows it. */
-  loadIntoView: (view: EmbeddedRuleView | null) => void
-  saveRule: (view: EmbeddedRuleView | null) => boolean
+  /** Puts the rule the dialog built in place of the edited one; gives whether it did. */
+  saveRule: (rule: SearchRequest) => boolean
+  /** The dialog built no rule: says why. */
+  ruleFailed: (failure: EmbeddedSearchFailure) => void
   updateRules: () => Promise<void>
   closeProgress: () => void
   /** Stops following the update (the view is left); the write request itself goes on. */
@@ -73,7 +70,9 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
   const editing = shallowRef<number | null>(null)
   const ruleDialogOpen = shallowRef(false)
   // Whether the rule being edited was just added: its text is typed, not yet in the query syntax.
-  let editingNewRule = false
+  const editingNewRule = shallowRef(false)
+  const editedRule = computed(() => (editing.value === null ? null : (rules[editing.value] ?? null)))
+  const editingStored = computed(() => !editingNewRule.value)
 
   async function fetchRules(): Promise<void> {
     busy.value = true
@@ -94,7 +93,7 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
 
   function open(index: number, added: boolean): void {
     editing.value = index
-    editingNewRule = added
+    editingNewRule.value = added
     ruleDialogOpen.value = true
   }
 
@@ -107,38 +106,28 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
     if (index >= 0 && index < rules.length) open(index, false)
   }
 
-  function loadIntoView(view: EmbeddedRuleView | null): void {
+  function saveRule(rule: SearchRequest): boolean {
     const index = editing.value
-    if (!view || index === null || !rules[index]) return
-    // A stored rule is in the query syntax already: shown and saved as it stands.
-    if (!editingNewRule) {
-      if (view.setAdvancedExpression) view.setAdvancedExpression(true)
-      else view.advancedExpression = true
-    }
-    view.setFields(embeddedFieldsOfRule(rules[index]))
-  }
-
-  function saveRule(view: EmbeddedRuleView | null): boolean {
-    const index = editing.value
-    if (!view) {
-      notify('error', t('settings.searchFormNotAvailable'))
-      return false
-    }
-    if (!view.options || index === null) {
+    if (index === null) {
       notify('error', t('settings.unableToGetSearchFormData'))
       return false
     }
-    try {
-      rules[index] = ruleFromEmbeddedView(view.options, view.advancedExpression === true)
-    } catch (error) {
-      logError('Error saving rule config:', error)
-      notify('error', t('settings.failedToSaveRuleConfig'))
-      return false
-    }
+    rules[index] = rule
     ruleDialogOpen.value = false
     editing.value = null
     notify('success', t('search.ruleConfigSaved'))
     return true
+  }
+
+  function ruleFailed(failure: EmbeddedSearchFailure): void {
+    if (failure.kind === 'viewMissing') {
+      notify('error', t('settings.searchFormNotAvailable'))
+    } else if (failure.kind === 'noOptions') {
+      notify('error', t('settings.unableToGetSearchFormData'))
+    } else {
+      logError('Error saving rule config:', failure.error)
+      notify('error', t('settings.failedToSaveRuleConfig'))
+    }
   }
 
   // --- Following an update -------------------------------------------------------------------------
@@ -267,6 +256,8 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
     busy,
     progress,
     editing,
+    editedRule,
+    editingStored,
     ruleDialogOpen,
     fetchRules,
     addHandler,
@@ -274,8 +265,8 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
     addRule,
     removeRule,
     openRule,
-    loadIntoView,
     saveRule,
+    ruleFailed,
     updateRules,
     closeProgress,
     stopPolling,

@@ -1,12 +1,10 @@
 // The restart question and the relaunch sequence as the page's cards use them, over the service client, the
 // shell's command and the window; and the logout that follows a password change.
-import { inject } from 'vue'
 import { useRouter } from 'vue-router'
-import { frameContextKey } from '@/frame/frameContext'
+import { useFrameStore } from '@/frame/frameContext'
 import { showNotice } from '@/frame/notify'
 import { invoke } from '@/frame/shellBridge'
 import type { ApiClient } from '@/service/apiClient'
-import { preferenceStore } from '@/service/preferenceStore'
 import { ServiceSession } from '@/service/session'
 import { confirmWarning } from '../notices'
 import { runRelaunch } from './relaunch'
@@ -15,7 +13,7 @@ import type { RestartFlow } from './useManagement'
 
 export function useRestartFlow(api: ApiClient, t: Translate): RestartFlow & { logout: () => void } {
   const router = useRouter()
-  const store = inject(frameContextKey, null)?.store ?? preferenceStore()
+  const store = useFrameStore()
   return {
     askRestart: (text) => confirmWarning(t('search.restartConfirmation'), text, t('settings.restart'), t('search.cancel')),
     relaunch: () =>

@@ -1,0 +1,121 @@
+// A result view over its endpoint: its window runs and its export send the same request, built by the view for a
+// window. Which endpoint each view asks, where it keeps its display settings and what its export file is called
+// is one table.
+import type { Notify } from '@/frame/notify'
+import type { ApiClient } from '@/service/apiClient'
+import type { PreferenceStore } from '@/service/preferenceStore'
+import type { ContentSearchRequest, QuickLauncherRequest, SearchRequest } from '@/service/types'
+import type { OfferDownload } from '@/files/offerDownload'
+import { ContentViewKeys } from '../options/contentSearchOptions'
+import { FileSearchViewKeys } from '../options/fileSearchOptions'
+import { LauncherViewKeys } from '../options/launcherSearchOptions'
+import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
+import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
+import type { PageType } from '../presets/presetStore'
+import { normalizePage, type ResultRow } from './rows'
+import { useResultView, type HeaderSort, type ResultViewKeys, type UseResultViewReturn } from './useResultView'
+
+interface Endpoint<Body> {
+  keys: ResultViewKeys
+  send: (api: ApiClient, body: Body, signal: AbortSignal) => ReturnType<ApiClient['search']>
+  /** The export's file name before its time stamp. */
+  exportName: string
+}
+
+const ENDPOINTS: {
+  search: Endpoint<SearchRequest>
+  contentSearch: Endpoint<ContentSearchRequest>
+  quickLauncher: Endpoint<QuickLauncherRequest>
+} = {
+  search: {
+    keys: FileSearchViewKeys,
+    send: (api, body, signal) => api.search(body, { signal }),
+    exportName: 'search_results',
+  },
+  contentSearch: {
+    keys: ContentViewKeys,
+    send: (api, body, signal) => api.contentSearch(body, { signal }),
+    exportName: 'content_search_results',
+  },
+  quickLauncher: {
+    keys: LauncherViewKeys,
+    send: (api, body, signal) => api.quickLauncher(body, { signal }),
+    exportName: 'quick_launcher_results',
+  },
+}
+
+type RequestWindow = { start: number; end: number }
+type BodyOf<P extends PageType> = (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends RequestWindow> ? Body : never
+
+/** Where search history plugs in: told when a first window found something, with the view's parameters. */
+export interface ResultHistory<Params> {
+  record(params: Params, total: number): void
+}
+
+/** What a result view's state is made over. */
+export interface ResultViewDeps<HistoryParams> {
+  store: PreferenceStore
+  api: ApiClient
+  /** The catalogue lookup (the quick launcher's own table). */
+  t: (key: string) => string
+  notify: Notify
+  /** Absent inside another view. */
+  history?: ResultHistory<HistoryParams>
+  logError?: (...args: unknown[]) => void
+  /** Where an export's file goes (the web view's download by default). */
+  offerDownload?: OfferDownload
+}
+
+export interface UseRequestResultsOptions<P extends PageType, H> extends Omit<ResultViewDeps<H>, 't'> {
+  /** The view's request for the inclusive window from `start` to `end`. */
+  request: (start: number, end: number) => BodyOf<P>
+  failedText: () => string
+  historyParams: () => H
+  onRowsShown?: () => void
+  initialSort?: HeaderSort | null
+  /** The export's messages ("exportSuccess", "exportFailed") and six headers, by key. */
+  exportText: (key: string) => string
+  exportHeaderKeys?: readonly string[]
+}
+
+export interface UseRequestResultsReturn {
+  view: UseResultViewReturn<ResultRow>
+  /** The export of the whole result set of the search on screen. */
+  exporter: UseResultExportReturn
+}
+
+/** The runs and the export of the view `pageType` over its record's text and Load Icons switch. */
+export function useRequestResults<P extends PageType, H>(
+  pageType: P,
+  record: { search_content: string; load_icons: boolean },
+  o: UseRequestResultsOptions<P, H>,
+): UseRequestResultsReturn {
+  const endpoint = ENDPOINTS[pageType] as unknown as Endpoint<BodyOf<P>>
+  const send = (body: BodyOf<P>, signal: AbortSignal) => endpoint.send(o.api, body, signal)
+  const view = useResultView<ResultRow>({
+    store: o.store,
+    api: o.api,
+    keys: endpoint.keys,
+    searchText: () => record.search_content,
+    fetchPage: async (window, signal) =>
+      normalizePage(await send(o.request(window.start, window.end), signal), window.start),
+    loadIcons: () => record.load_icons,
+    failedText: o.failedText,
+    notify: o.notify,
+    onFirstWindow: (total) => o.history?.record(o.historyParams(), total),
+    onRowsShown: o.onRowsShown,
+    initialSort: o.initialSort,
+    logError: o.logError,
+  })
+  const exporter = useResultExport({
+    pages: () => exportPagesOf(o.request(0, 0), send),
+    total: () => view.run.total.value,
+    headers: () => (o.exportHeaderKeys ?? EXPORT_HEADER_KEYS).map((key) => o.exportText(key)),
+    filename: (startedAt) => exportFileName(endpoint.exportName, startedAt),
+    text: o.exportText,
+    notify: o.notify,
+    offer: o.offerDownload,
+    logError: o.logError,
+  })
+  return { view, exporter }
+}
