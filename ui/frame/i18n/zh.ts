@@ -1,6 +1,11 @@
 // Chinese texts of the interface; every key of the English table, with the same placeholders.
 import en, { type MessageSchema } from './en'
 
+/** The texts of `keys` as another table has them. */
+function pick<T, K extends keyof T>(table: T, keys: readonly K[]): Pick<T, K> {
+  return Object.fromEntries(keys.map((key) => [key, table[key]])) as Pick<T, K>
+}
+
 const zh: MessageSchema = {
   app: {
     title: 'Quillmere 搜索',
@@ -564,11 +569,8 @@ const zh: MessageSchema = {
     encodingOf: '编码：',
     previewError: '预览失败',
     downloadFile: '下载文件',
-    // From here to the end of the group, the texts read the same in both languages.
-    truncatedNotice: 'Showing the first {limit} MiB of {size}',
-    largerFile: 'a larger file',
-    pageLabel: 'Page {n}',
-    video: en.preview.video,
+    // The notice of a cut text, the PDF page labels and the player's texts are shown as the English table has them.
+    ...pick(en.preview, ['truncatedNotice', 'largerFile', 'pageLabel', 'video']),
   },
   settingsPage: {
     outOfRange: '{field} 必须是 {min} 到 {max} 之间的整数',
@@ -586,21 +588,24 @@ const zh: MessageSchema = {
     removalAccount: '删除账户',
     removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',
     noRunStarted: '服务尚未开始更新',
-    // From here to the end of the group, the texts read the same in both languages.
-    serverUrlExample: 'http://192.168.1.20:9527',
-    callbackUrlExample: 'http://192.168.1.10:9527',
-    monitorOn: 'True',
-    monitorOff: 'False',
-    protocolHttp: 'HTTP (1)',
-    protocolHttps2: 'HTTPS (2)',
-    protocolHttps3: 'HTTPS (3)',
-    fetchSearchableFilesFailed: 'Failed to fetch searchable files status',
-    fetchRemoteServersFailed: 'Failed to fetch remote servers',
-    deleteRemoteServersFailed: 'Failed to delete remote servers',
-    fetchMountServersFailed: 'Failed to fetch mount servers',
-    mountFailed: 'Failed to mount servers',
-    unmountFailed: 'Failed to unmount servers',
-    fetchContentRulesFailed: 'Failed to fetch content rules',
+    // Addresses, the service's own words for a flag, the protocol numbers and the failures of the server and
+    // rule requests are fixed texts, the same in both languages.
+    ...pick(en.settingsPage, [
+      'serverUrlExample',
+      'callbackUrlExample',
+      'monitorOn',
+      'monitorOff',
+      'protocolHttp',
+      'protocolHttps2',
+      'protocolHttps3',
+      'fetchSearchableFilesFailed',
+      'fetchRemoteServersFailed',
+      'deleteRemoteServersFailed',
+      'fetchMountServersFailed',
+      'mountFailed',
+      'unmountFailed',
+      'fetchContentRulesFailed',
+    ]),
   },
 }
 
