@@ -9,24 +9,32 @@ import catalogueKeys from './lint/catalogueKeys.js'
 
 // The direction of imports. Each layer builds on the ones before it and on the frame, never on a later one.
 // The frame is the foundation every layer uses; it builds on the service access only, apart from the two
-// modules that put the page together: the router, which lists the views, and the boot order.
+// modules that put the page together: the router, which lists the views, and the boot order. The views the router
+// lists are named by the router alone (and by a component of their own folder that embeds one).
 const LAYERS = ['assets', 'service', 'files', 'search', 'launchers', 'settings']
-const COMPOSITION = ['frame/router.ts', 'frame/boot.ts']
+const ROUTER = 'frame/router.ts'
+const BOOT = 'frame/boot.ts'
 const TESTS = ['**/*.test.ts', 'e2e/**']
+const VIEWS = ['LoginView', 'FileSearchView', 'ContentSearchView', 'QuickLauncherView', 'LauncherPanelView', 'SettingsView']
+const VIEW_SOURCE = `^(@|.*\\.\\.)/(.+/)?(${VIEWS.join('|')})\\.vue$`
+const VIEW_MESSAGE = 'Only the router (frame/router.ts) names a view; embed one from a component of its own folder.'
 
-function forbidLayers(layers, why) {
-  const sources = new RegExp(`^(@|.*\\.\\.)/(${layers.join('|')})(/|$)`).source
+/** An esquery selector of the dynamic imports whose source matches `pattern`. */
+const dynamicImport = (pattern) => `ImportExpression[source.value=/${new RegExp(pattern).source}/]`
+
+function restrictImports(layers, why) {
+  const layerPatterns = layers.map((layer) => ({
+    group: [`@/${layer}`, `@/${layer}/**`, `**/../${layer}`, `**/../${layer}/**`],
+    message: why,
+  }))
+  const dynamicLayers = layers.length === 0 ? [] : [`^(@|.*\\.\\.)/(${layers.join('|')})(/|$)`]
   return {
-    'no-restricted-imports': [
+    'no-restricted-imports': ['error', { patterns: [...layerPatterns, { regex: VIEW_SOURCE, message: VIEW_MESSAGE }] }],
+    'no-restricted-syntax': [
       'error',
-      {
-        patterns: layers.map((layer) => ({
-          group: [`@/${layer}`, `@/${layer}/**`, `**/../${layer}`, `**/../${layer}/**`],
-          message: why,
-        })),
-      },
+      ...dynamicLayers.map((pattern) => ({ selector: dynamicImport(pattern), message: why })),
+      { selector: dynamicImport(VIEW_SOURCE), message: VIEW_MESSAGE },
     ],
-    'no-restricted-syntax': ['error', { selector: `ImportExpression[source.value=/${sources}/]`, message: why }],
   }
 }
 
@@ -34,19 +42,20 @@ const layerRules = [
   ...LAYERS.map((layer, index) => ({
     files: [`${layer}/**/*.{ts,vue}`],
     ignores: TESTS,
-    rules: forbidLayers(
+    rules: restrictImports(
       LAYERS.slice(index + 1),
       `${layer}/ may import from ${[...LAYERS.slice(0, index + 1), 'frame'].join(', ')} only (layer order: ${LAYERS.join(', ')}).`,
     ),
   })),
   {
     files: ['frame/**/*.{ts,vue}'],
-    ignores: [...TESTS, ...COMPOSITION],
-    rules: forbidLayers(
+    ignores: [...TESTS, ROUTER, BOOT],
+    rules: restrictImports(
       LAYERS.slice(2),
       'frame/ is the foundation and builds on assets and service only; the router and the boot order name the rest.',
     ),
   },
+  { files: [BOOT], rules: restrictImports([], '') },
 ]
 
 export default tseslint.config(

@@ -43,6 +43,25 @@ describe('the direction of imports', () => {
     expect(await importProblems(file, code)).toEqual([])
   })
 
+  it.each([
+    ['settings/x.vue', `<script setup lang="ts">\n${use('@/search/fileSearch/FileSearchView.vue')}</script>\n`],
+    ['search/contentSearch/x.ts', use('../fileSearch/FileSearchView.vue')],
+    ['launchers/x.ts', load('@/search/contentSearch/ContentSearchView.vue')],
+    ['frame/boot.ts', use('@/settings/SettingsView.vue')],
+    ['frame/App.vue', `<script setup lang="ts">\n${use('@/service/login/LoginView.vue')}</script>\n`],
+  ])('%s may not name a view the router lists', async (file, code) => {
+    const problems = await importProblems(file, code)
+    expect(problems).toEqual([expect.stringContaining('Only the router (frame/router.ts) names a view')])
+  })
+
+  it.each([
+    ['search/fileSearch/FileSearchDialog.vue', `<script setup lang="ts">\n${use('./FileSearchView.vue')}</script>\n`],
+    ['files/preview/FilePreview.vue', `<script setup lang="ts">\n${use('./LineView.vue')}</script>\n`],
+    ['frame/router.ts', load('@/launchers/panel/LauncherPanelView.vue')],
+  ])('%s may import it', async (file, code) => {
+    expect(await importProblems(file, code)).toEqual([])
+  })
+
   it('names the layers a file may use', async () => {
     const [message] = await importProblems('files/x.ts', use('@/launchers/panel/board'))
     expect(message).toContain('files/ may import from assets, service, files, frame only')
