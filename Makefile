@@ -40,7 +40,7 @@ build-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
-# ESLint for the interface layer; one clang-format style for every C++ source in the tree.
+# ESLint and Prettier for the interface layer; one clang-format style for every C++ source in the tree.
 lint: deps
 	$(MAKE) lint-ui lint-cpp
 

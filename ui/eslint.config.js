@@ -15,7 +15,14 @@ const LAYERS = ['assets', 'service', 'files', 'search', 'launchers', 'settings']
 const ROUTER = 'frame/router.ts'
 const BOOT = 'frame/boot.ts'
 const TESTS = ['**/*.test.ts', 'e2e/**']
-const VIEWS = ['LoginView', 'FileSearchView', 'ContentSearchView', 'QuickLauncherView', 'LauncherPanelView', 'SettingsView']
+const VIEWS = [
+  'LoginView',
+  'FileSearchView',
+  'ContentSearchView',
+  'QuickLauncherView',
+  'LauncherPanelView',
+  'SettingsView',
+]
 const VIEW_SOURCE = `^(@|.*\\.\\.)/(.+/)?(${VIEWS.join('|')})\\.vue$`
 const VIEW_MESSAGE = 'Only the router (frame/router.ts) names a view; embed one from a component of its own folder.'
 

@@ -7,7 +7,11 @@ import { thirdPartyNotices } from './frame/thirdPartyNotices'
 const uiDir = fileURLToPath(new URL('.', import.meta.url))
 const buildDir = fileURLToPath(new URL('../build', import.meta.url))
 // Outside the embedded files: the packages install the notice file as documentation.
-const notices = thirdPartyNotices(uiDir, `${buildDir}/ui-licenses/third-party-notices.txt`, `${buildDir}/ui-licenses/bundled-packages.txt`)
+const notices = thirdPartyNotices(
+  uiDir,
+  `${buildDir}/ui-licenses/third-party-notices.txt`,
+  `${buildDir}/ui-licenses/bundled-packages.txt`,
+)
 
 // The start page lives in assets/; every other folder holds one subsystem of the interface.
 export default defineConfig({

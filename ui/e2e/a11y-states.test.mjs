@@ -5,7 +5,14 @@
 import { after, before, describe, test } from 'node:test'
 import path from 'node:path'
 import { Buffer } from 'node:buffer'
-import { E2E_SCAN_CONFIG, expectNoSeriousA11yViolations, openLoggedIn, repoDir, setStorage, startEnvironment } from './support/index.mjs'
+import {
+  E2E_SCAN_CONFIG,
+  expectNoSeriousA11yViolations,
+  openLoggedIn,
+  repoDir,
+  setStorage,
+  startEnvironment,
+} from './support/index.mjs'
 
 /** Nothing listens here: a login view stored with it scans for a service and finds none. */
 const DEAD_URL = 'http://127.0.0.1:9'
@@ -24,7 +31,10 @@ const visible = (page, selector) => page.locator(selector).filter({ visible: tru
 /** Searches the file-name view for `query` and waits for the row named `name`. */
 async function findRow(page, query, name) {
   await page.locator('.search-input input').fill(query)
-  const row = page.locator('.result-table__row').filter({ has: page.locator('[data-column="name"]', { hasText: name }) }).first()
+  const row = page
+    .locator('.result-table__row')
+    .filter({ has: page.locator('[data-column="name"]', { hasText: name }) })
+    .first()
   await row.waitFor()
   return row
 }
@@ -67,11 +77,28 @@ async function editModeWithGroup(page) {
   await visible(page, '.launcher-group__hint')
 }
 
-const historyEntry = { id: '1_a', search_content: 'report', params: { mode: 'wildcard' }, result_count: 3, timestamp: Date.now() - 3600_000 }
+const historyEntry = {
+  id: '1_a',
+  search_content: 'report',
+  params: { mode: 'wildcard' },
+  result_count: 3,
+  timestamp: Date.now() - 3600_000,
+}
 
 /** A file-name preset as stored, and as an imported file holding it again: its name conflicts. */
-const presetRecord = { id: '1_p', name: 'Daily', pageType: 'search', createdAt: Date.now(), updatedAt: Date.now(), params: { search_content: 'report' } }
-const presetFile = { name: 'presets.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify({ version: 1, presets: [presetRecord] })) }
+const presetRecord = {
+  id: '1_p',
+  name: 'Daily',
+  pageType: 'search',
+  createdAt: Date.now(),
+  updatedAt: Date.now(),
+  params: { search_content: 'report' },
+}
+const presetFile = {
+  name: 'presets.json',
+  mimeType: 'application/json',
+  buffer: Buffer.from(JSON.stringify({ version: 1, presets: [presetRecord] })),
+}
 
 /** The settings view once the service reports one remote server, mounted, through injected replies. */
 async function settingsWithServer(page) {
@@ -81,7 +108,12 @@ async function settingsWithServer(page) {
     status: 200,
     body: { remote_server_tokens: { far: { base_url: DEAD_URL, protocol: 3 } } },
   })
-  await env.service.setFault({ endpoint: 'mount', method: 'GET', status: 200, body: { server_names: [{ name: 'far', success: true }] } })
+  await env.service.setFault({
+    endpoint: 'mount',
+    method: 'GET',
+    status: 200,
+    body: { server_names: [{ name: 'far', success: true }] },
+  })
   await page.reload()
   await visible(page, '.mount-servers-list__item')
 }
@@ -95,17 +127,40 @@ const serverDialog = (button, dialog) => async (page) => {
 
 /** Each view as it opens, checked whole: its heading, its fields, the navigation bar. */
 const VIEWS = [
-  { name: 'the login view', route: '/login', login: false, storage: () => agreed(), open: (page) => visible(page, 'input[name="password"]') },
+  {
+    name: 'the login view',
+    route: '/login',
+    login: false,
+    storage: () => agreed(),
+    open: (page) => visible(page, 'input[name="password"]'),
+  },
   { name: 'the file-name view with results', route: '/search', open: (page) => findRow(page, 'txt', 'todo.txt') },
   { name: 'the content view', route: '/content-search', open: (page) => visible(page, '.search-input input') },
-  { name: 'the quick launcher', route: '/quick-launcher', open: (page) => visible(page, '.quick-launcher-view .search-input input') },
+  {
+    name: 'the quick launcher',
+    route: '/quick-launcher',
+    open: (page) => visible(page, '.quick-launcher-view .search-input input'),
+  },
   { name: 'the launcher panel in edit mode', route: '/launcher-panel', open: editModeWithGroup },
-  { name: 'the launcher panel in edit mode, dark theme', route: '/launcher-panel', theme: 'dark', open: editModeWithGroup },
-  { name: 'the settings view', route: '/settings', open: (page) => visible(page, '.content-rules-card[aria-busy="false"]') },
+  {
+    name: 'the launcher panel in edit mode, dark theme',
+    route: '/launcher-panel',
+    theme: 'dark',
+    open: editModeWithGroup,
+  },
+  {
+    name: 'the settings view',
+    route: '/settings',
+    open: (page) => visible(page, '.content-rules-card[aria-busy="false"]'),
+  },
 ].map((view) => ({ ...view, scope: null }))
 
 /** A stored service whose agreement was accepted: the login view shows its form. */
-const agreed = () => ({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true', scan_config: E2E_SCAN_CONFIG })
+const agreed = () => ({
+  apiBaseUrl: env.service.url,
+  [`agreement_accepted_${env.service.url}`]: 'true',
+  scan_config: E2E_SCAN_CONFIG,
+})
 
 /** A transient message of each type, in both themes; only the message is checked. */
 const MESSAGES = [
@@ -194,7 +249,12 @@ const STATES = [
     ['a sound file', 'tone-a440.wav', 'video'],
     ['a video', 'moving-bar.webm', 'video'],
     ['an unsupported file', 'old-notes.zip', '.file-preview__unsupported'],
-  ].map(([kind, name, ready]) => ({ name: `the preview of ${kind}`, route: '/search', scope: '.file-preview', open: preview(name, ready) })),
+  ].map(([kind, name, ready]) => ({
+    name: `the preview of ${kind}`,
+    route: '/search',
+    scope: '.file-preview',
+    open: preview(name, ready),
+  })),
   {
     name: 'the history panel',
     scope: '.search-history-panel',
@@ -277,8 +337,18 @@ const STATES = [
       await visible(page, '.el-message-box')
     },
   },
-  { name: 'the mount dialog', route: '/settings', scope: '.mount-dialog', open: serverDialog('.mount-servers-mount', '.mount-dialog .mount-row-name') },
-  { name: 'the unmount dialog', route: '/settings', scope: '.unmount-dialog', open: serverDialog('.mount-servers-unmount', '.unmount-dialog .server-tree__node') },
+  {
+    name: 'the mount dialog',
+    route: '/settings',
+    scope: '.mount-dialog',
+    open: serverDialog('.mount-servers-mount', '.mount-dialog .mount-row-name'),
+  },
+  {
+    name: 'the unmount dialog',
+    route: '/settings',
+    scope: '.unmount-dialog',
+    open: serverDialog('.mount-servers-unmount', '.unmount-dialog .server-tree__node'),
+  },
   {
     name: 'the delete-server dialog',
     route: '/settings',
@@ -313,7 +383,10 @@ const STATES = [
     scope: '.el-date-picker',
     route: '/search',
     async open(page) {
-      await page.locator('.el-collapse-item', { has: page.locator('.modified-from') }).locator('.el-collapse-item__header').click()
+      await page
+        .locator('.el-collapse-item', { has: page.locator('.modified-from') })
+        .locator('.el-collapse-item__header')
+        .click()
       await page.locator('.modified-from input').click()
       await visible(page, '.el-date-picker')
     },
@@ -336,7 +409,10 @@ async function openState(state, locale) {
   const page = await env.browser.newPage()
   page.errors = []
   page.on('pageerror', (error) => page.errors.push(error))
-  const storage = { ...(typeof state.storage === 'function' ? state.storage() : state.storage), theme: state.theme ?? 'light' }
+  const storage = {
+    ...(typeof state.storage === 'function' ? state.storage() : state.storage),
+    theme: state.theme ?? 'light',
+  }
   if (state.login === false) {
     await setStorage(page, env.ui.url, { locale, ...storage }, { clear: true })
     await page.goto(env.ui.url + state.route)
@@ -350,7 +426,10 @@ async function openState(state, locale) {
 
 /** Whether what `state` opened still shows (its scope, or the page). */
 const shown = (page, state) =>
-  page.evaluate((scope) => scope === null || [...document.querySelectorAll(scope)].some((e) => e.getClientRects().length > 0), state.scope)
+  page.evaluate(
+    (scope) => scope === null || [...document.querySelectorAll(scope)].some((e) => e.getClientRects().length > 0),
+    state.scope,
+  )
 
 async function check(page, state, locale) {
   // A hovered button is drawn lighter; a hovered message stays until the pointer leaves it.

@@ -1,7 +1,14 @@
 // The content search view against the stand-in service's content index of a small tree of text files.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment, waitFor } from './support/index.mjs'
+import {
+  expectNoSeriousA11yViolations,
+  getStorage,
+  openLoggedIn,
+  setStorage,
+  startEnvironment,
+  waitFor,
+} from './support/index.mjs'
 import { choose, lastSearch, openAdvanced, rowNames, settle, totalText } from './search-support.mjs'
 
 // Each file's size differs, so a sort by size has one answer; every file but the last says "report".
@@ -22,9 +29,17 @@ const REPORT_FILES_BY_SIZE = Object.entries(FILES)
 
 // The content view's own option keys (the display settings and the section's open state are kept on reset).
 const CONTENT_OPTION_KEYS = [
-  'contentLinearPref', 'contentModePref', 'contentFuzzyDistancePref', 'contentScoreTopKPref', 'contentSortByPref',
-  'contentSortAscPref', 'contentSnippetPref', 'contentSnippetRadiusPref', 'contentFileSearchCondition',
-  'contentAdvancedExpression', 'contentLoadIcons',
+  'contentLinearPref',
+  'contentModePref',
+  'contentFuzzyDistancePref',
+  'contentScoreTopKPref',
+  'contentSortByPref',
+  'contentSortAscPref',
+  'contentSnippetPref',
+  'contentSnippetRadiusPref',
+  'contentFileSearchCondition',
+  'contentAdvancedExpression',
+  'contentLoadIcons',
 ]
 
 let env
@@ -39,7 +54,8 @@ after(async () => {
 function recordBodies(page, endpoint) {
   const bodies = []
   page.on('request', (request) => {
-    if (request.method() === 'POST' && new URL(request.url()).pathname === endpoint) bodies.push(JSON.parse(request.postData() ?? '{}'))
+    if (request.method() === 'POST' && new URL(request.url()).pathname === endpoint)
+      bodies.push(JSON.parse(request.postData() ?? '{}'))
   })
   return bodies
 }
@@ -58,25 +74,41 @@ async function openContentSearch(storage = {}) {
     if (!['data:', 'blob:'].includes(url.protocol) && !allowed.has(url.origin)) foreignRequests.push(request.url())
   })
   await setStorage(page, env.ui.url, {}, { clear: true })
-  await openLoggedIn(page, { uiUrl: env.ui.url, service: env.service }, { route: '/content-search', extra: { contentLoadIcons: 'false', ...storage } })
+  await openLoggedIn(
+    page,
+    { uiUrl: env.ui.url, service: env.service },
+    { route: '/content-search', extra: { contentLoadIcons: 'false', ...storage } },
+  )
   await page.locator('.content-search-view .search-input input').waitFor()
   return { page, searches, nameSearches, errors, foreignRequests }
 }
 
 const searchInput = (page) => page.locator('.content-search-view > .search-view__header .search-input input')
-const headers = (page) => page.locator('.content-search-view .result-table__th').evaluateAll((ths) => ths.map((th) => th.dataset.column))
+const headers = (page) =>
+  page.locator('.content-search-view .result-table__th').evaluateAll((ths) => ths.map((th) => th.dataset.column))
 const snippetCells = (page) => page.locator('.content-search-view .result-table__row [data-column="snippet"]')
 const storedCondition = async (page) => JSON.parse((await getStorage(page, 'contentFileSearchCondition')) ?? 'null')
 
 /** The condition a header click creates when none is stored. */
 const defaultCondition = (sortBy, asc) => ({
-  search_content: '*', mode: 'wildcard', case_sensitive: false, search_by: 'name', sort_by: sortBy, sort_asc: asc,
-  content_plugin: [''], kind: 0, start: 0, end: 1,
+  search_content: '*',
+  mode: 'wildcard',
+  case_sensitive: false,
+  search_by: 'name',
+  sort_by: sortBy,
+  sort_asc: asc,
+  content_plugin: [''],
+  kind: 0,
+  start: 0,
+  end: 1,
 })
 
 describe('typing', () => {
   test('a content search shows its hits with the matches emphasised in the snippets', async () => {
-    const { page, searches, errors } = await openContentSearch({ contentSnippetPref: 'true', contentSnippetRadiusPref: '12' })
+    const { page, searches, errors } = await openContentSearch({
+      contentSnippetPref: 'true',
+      contentSnippetRadiusPref: '12',
+    })
     try {
       await searchInput(page).pressSequentially('report')
       await settle(page, searches, 1)
@@ -86,7 +118,15 @@ describe('typing', () => {
       assert.deepEqual([body.snippet, body.snippet_radius], [true, 12])
       assert.deepEqual((await rowNames(page)).sort(), [...REPORT_FILES_BY_SIZE].sort())
       assert.equal(await totalText(page), `Total: ${REPORT_FILES_BY_SIZE.length}`)
-      assert.deepEqual(await headers(page), ['name', 'server_name', 'full_path', 'size', 'modified', 'score', 'snippet'])
+      assert.deepEqual(await headers(page), [
+        'name',
+        'server_name',
+        'full_path',
+        'size',
+        'modified',
+        'score',
+        'snippet',
+      ])
       // every snippet emphasises the term, and its score has two decimals
       const count = await snippetCells(page).count()
       assert.equal(count, REPORT_FILES_BY_SIZE.length)
@@ -94,7 +134,8 @@ describe('typing', () => {
         const cell = snippetCells(page).nth(i)
         assert.deepEqual(await cell.locator('b').allInnerTexts(), ['report'], await cell.innerHTML())
       }
-      for (const score of await page.locator('.result-table__row [data-column="score"]').allInnerTexts()) assert.match(score, /^\d+\.\d\d$/)
+      for (const score of await page.locator('.result-table__row [data-column="score"]').allInnerTexts())
+        assert.match(score, /^\d+\.\d\d$/)
       // a file's own markup is text in its snippet
       const row = page.locator('.result-table__row', { hasText: 'shown-as-text.txt' })
       assert.match(await row.locator('[data-column="snippet"]').innerText(), /^report: <script>wi/)
@@ -108,14 +149,40 @@ describe('typing', () => {
 
   test('the Score column: shown while sorting by score, otherwise only when some row has a score', async () => {
     const { page, searches } = await openContentSearch({ contentSortByPref: 'none' })
-    const reply = (rows) => env.service.setFault({ endpoint: 'content_search', status: 200, body: { data: rows, total: rows.length } })
-    const row = (name, extra) => ({ name, full_path: `/x/${name}`, server_name: 'local', size: 1, modified: 0, ...extra })
+    const reply = (rows) =>
+      env.service.setFault({ endpoint: 'content_search', status: 200, body: { data: rows, total: rows.length } })
+    const row = (name, extra) => ({
+      name,
+      full_path: `/x/${name}`,
+      server_name: 'local',
+      size: 1,
+      modified: 0,
+      ...extra,
+    })
     try {
       let n = 0
       for (const [label, rows, action, shown] of [
-        ['sort none, a row with a score', [row('a.txt', { score: 0 }), row('b.txt', { score: 1.234 })], () => searchInput(page).fill('a'), true],
-        ['sort none, no row with a score', [row('a.txt', { score: 0 }), row('b.txt')], () => searchInput(page).fill('ab'), false],
-        ['sort score, no row with a score', [row('a.txt')], async () => { await openAdvanced(page); await choose(page, 'sort_by', 'Score') }, true],
+        [
+          'sort none, a row with a score',
+          [row('a.txt', { score: 0 }), row('b.txt', { score: 1.234 })],
+          () => searchInput(page).fill('a'),
+          true,
+        ],
+        [
+          'sort none, no row with a score',
+          [row('a.txt', { score: 0 }), row('b.txt')],
+          () => searchInput(page).fill('ab'),
+          false,
+        ],
+        [
+          'sort score, no row with a score',
+          [row('a.txt')],
+          async () => {
+            await openAdvanced(page)
+            await choose(page, 'sort_by', 'Score')
+          },
+          true,
+        ],
       ]) {
         await reply(rows)
         await action()
@@ -138,11 +205,30 @@ describe('advanced options', () => {
       let n = 1
       let body = await lastSearch(page, searches, n)
       assert.deepEqual(Object.keys(body), [
-        'linear', 'search_content', 'mode', 'fuzzy_distance', 'score_top_k', 'sort_by', 'sort_asc', 'snippet', 'snippet_radius', 'start', 'end',
+        'linear',
+        'search_content',
+        'mode',
+        'fuzzy_distance',
+        'score_top_k',
+        'sort_by',
+        'sort_asc',
+        'snippet',
+        'snippet_radius',
+        'start',
+        'end',
       ])
       assert.deepEqual(body, {
-        linear: false, search_content: 'report<and>draft', mode: 'regular', fuzzy_distance: 2, score_top_k: 100, sort_by: 'score',
-        sort_asc: false, snippet: false, snippet_radius: 100, start: 0, end: 9,
+        linear: false,
+        search_content: 'report<and>draft',
+        mode: 'regular',
+        fuzzy_distance: 2,
+        score_top_k: 100,
+        sort_by: 'score',
+        sort_asc: false,
+        snippet: false,
+        snippet_radius: 100,
+        start: 0,
+        end: 9,
       })
       await openAdvanced(page)
 
@@ -161,28 +247,115 @@ describe('advanced options', () => {
       }
       // [what is done, the action, fields of the request it sends, stored keys, rows shown, rows hidden]
       const cases = [
-        ['mode Prefix', () => choose(page, 'mode', 'Prefix'), { mode: 'prefix', linear: false }, { contentModePref: 'prefix' }, [], ['fuzzy_distance']],
-        ['mode Fuzzy', () => choose(page, 'mode', 'Fuzzy'), { mode: 'fuzzy', fuzzy_distance: 2 }, { contentModePref: 'fuzzy' }, ['fuzzy_distance'], []],
-        ['fuzzy distance 4', number('fuzzy_distance', '4'), { fuzzy_distance: 4 }, { contentFuzzyDistancePref: '4' }, [], []],
-        ['linear on forces regex', click('linear'), { linear: true, mode: 'regex', fuzzy_distance: 4 }, { contentLinearPref: 'true', contentModePref: 'regex' }, [], ['fuzzy_distance']],
-        ['mode Wildcard while linear', () => choose(page, 'mode', 'Wildcard'), { mode: 'wildcard', fuzzy_distance: 4 }, { contentModePref: 'wildcard' }, [], []],
-        ['linear off keeps the mode', click('linear'), { linear: false, mode: 'wildcard' }, { contentLinearPref: 'false', contentModePref: 'wildcard' }, [], []],
-        ['sort by None', () => choose(page, 'sort_by', 'None'), { sort_by: 'none', score_top_k: 100 }, { contentSortByPref: 'none' }, [], ['score_top_k']],
-        ['sort by Score', () => choose(page, 'sort_by', 'Score'), { sort_by: 'score' }, { contentSortByPref: 'score' }, ['score_top_k'], []],
+        [
+          'mode Prefix',
+          () => choose(page, 'mode', 'Prefix'),
+          { mode: 'prefix', linear: false },
+          { contentModePref: 'prefix' },
+          [],
+          ['fuzzy_distance'],
+        ],
+        [
+          'mode Fuzzy',
+          () => choose(page, 'mode', 'Fuzzy'),
+          { mode: 'fuzzy', fuzzy_distance: 2 },
+          { contentModePref: 'fuzzy' },
+          ['fuzzy_distance'],
+          [],
+        ],
+        [
+          'fuzzy distance 4',
+          number('fuzzy_distance', '4'),
+          { fuzzy_distance: 4 },
+          { contentFuzzyDistancePref: '4' },
+          [],
+          [],
+        ],
+        [
+          'linear on forces regex',
+          click('linear'),
+          { linear: true, mode: 'regex', fuzzy_distance: 4 },
+          { contentLinearPref: 'true', contentModePref: 'regex' },
+          [],
+          ['fuzzy_distance'],
+        ],
+        [
+          'mode Wildcard while linear',
+          () => choose(page, 'mode', 'Wildcard'),
+          { mode: 'wildcard', fuzzy_distance: 4 },
+          { contentModePref: 'wildcard' },
+          [],
+          [],
+        ],
+        [
+          'linear off keeps the mode',
+          click('linear'),
+          { linear: false, mode: 'wildcard' },
+          { contentLinearPref: 'false', contentModePref: 'wildcard' },
+          [],
+          [],
+        ],
+        [
+          'sort by None',
+          () => choose(page, 'sort_by', 'None'),
+          { sort_by: 'none', score_top_k: 100 },
+          { contentSortByPref: 'none' },
+          [],
+          ['score_top_k'],
+        ],
+        [
+          'sort by Score',
+          () => choose(page, 'sort_by', 'Score'),
+          { sort_by: 'score' },
+          { contentSortByPref: 'score' },
+          ['score_top_k'],
+          [],
+        ],
         ['score top k 7', number('score_top_k', '7'), { score_top_k: 7 }, { contentScoreTopKPref: '7' }, [], []],
         ['sort ascending', click('sort_asc'), { sort_asc: true }, { contentSortAscPref: 'true' }, [], []],
-        ['snippet on', click('snippet'), { snippet: true, snippet_radius: 100 }, { contentSnippetPref: 'true' }, ['snippet_radius'], []],
-        ['snippet radius 20', number('snippet_radius', '20'), { snippet_radius: 20 }, { contentSnippetRadiusPref: '20' }, [], []],
-        ['advanced expression on', click('advancedExpression'), { search_content: 'report draft' }, { contentAdvancedExpression: 'true' }, [], []],
-        ['sort by File without a condition', () => choose(page, 'sort_by', 'File'), { sort_by: 'file' }, { contentSortByPref: 'file' }, [], ['score_top_k']],
+        [
+          'snippet on',
+          click('snippet'),
+          { snippet: true, snippet_radius: 100 },
+          { contentSnippetPref: 'true' },
+          ['snippet_radius'],
+          [],
+        ],
+        [
+          'snippet radius 20',
+          number('snippet_radius', '20'),
+          { snippet_radius: 20 },
+          { contentSnippetRadiusPref: '20' },
+          [],
+          [],
+        ],
+        [
+          'advanced expression on',
+          click('advancedExpression'),
+          { search_content: 'report draft' },
+          { contentAdvancedExpression: 'true' },
+          [],
+          [],
+        ],
+        [
+          'sort by File without a condition',
+          () => choose(page, 'sort_by', 'File'),
+          { sort_by: 'file' },
+          { contentSortByPref: 'file' },
+          [],
+          ['score_top_k'],
+        ],
       ]
       for (const [label, action, fields, stored, shown, hidden] of cases) {
         await action()
         body = await lastSearch(page, searches, ++n)
         for (const [field, value] of Object.entries(fields)) assert.deepEqual(body[field], value, `${label}: ${field}`)
-        for (const [key, value] of Object.entries(stored)) assert.equal(await getStorage(page, key), value, `${label}: ${key}`)
-        for (const option of shown) assert.equal(await page.locator(`[data-option="${option}"]`).count(), 1, `${label}: ${option} shown`)
-        for (const option of hidden) assert.equal(await page.locator(`[data-option="${option}"]`).count(), 0, `${label}: ${option} hidden`)
+        for (const [key, value] of Object.entries(stored))
+          assert.equal(await getStorage(page, key), value, `${label}: ${key}`)
+        for (const option of shown)
+          assert.equal(await page.locator(`[data-option="${option}"]`).count(), 1, `${label}: ${option} shown`)
+        for (const option of hidden)
+          assert.equal(await page.locator(`[data-option="${option}"]`).count(), 0, `${label}: ${option} hidden`)
         if (label === 'linear on forces regex') assert.deepEqual(await modeChoices(), ['Regex', 'Wildcard'])
       }
       assert.equal(body.file_search_condition, undefined)
@@ -207,7 +380,10 @@ describe('header sort', () => {
       let n = 1
       await settle(page, searches, n)
       const header = (column) => page.locator(`.content-search-view .result-table__th[data-column="${column}"]`)
-      const indicators = () => page.locator('.content-search-view .result-table__th[aria-sort]').evaluateAll((ths) => ths.map((th) => `${th.dataset.column} ${th.getAttribute('aria-sort')}`))
+      const indicators = () =>
+        page
+          .locator('.content-search-view .result-table__th[aria-sort]')
+          .evaluateAll((ths) => ths.map((th) => `${th.dataset.column} ${th.getAttribute('aria-sort')}`))
 
       await header('size').click()
       let body = await lastSearch(page, searches, ++n)
@@ -281,7 +457,11 @@ describe('the file condition', () => {
 
       // the embedded view searches file names as it is typed into (its advanced expression is off)
       await dialog.locator('.search-input input').pressSequentially('foo bar', { delay: 20 })
-      await page.waitForFunction(() => [...document.querySelectorAll('.file-condition-dialog .result-table__row')].some((r) => r.textContent.includes('foo-bar-report.txt')))
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('.file-condition-dialog .result-table__row')].some((r) =>
+          r.textContent.includes('foo-bar-report.txt'),
+        ),
+      )
       // A row can come from the search of a shorter text ("foo b"); the whole text's search follows it.
       await waitFor(() => nameSearches.at(-1)?.search_content === 'foo<and>bar', 'the search of the whole typed text')
       assert.equal(searches.length, n, 'typing in the dialog runs no content search')
@@ -299,9 +479,15 @@ describe('the file condition', () => {
       // opened again it shows the stored condition; Cancel closes it and changes nothing
       await page.locator('.configure-condition').click()
       const embedded = dialog.locator('.search-input input')
-      await page.waitForFunction(() => document.querySelector('.file-condition-dialog .search-input input')?.value === 'foo<and>bar')
+      await page.waitForFunction(
+        () => document.querySelector('.file-condition-dialog .search-input input')?.value === 'foo<and>bar',
+      )
       await embedded.fill('alpha')
-      await page.waitForFunction(() => [...document.querySelectorAll('.file-condition-dialog .result-table__row')].some((r) => r.textContent.includes('alpha.txt')))
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('.file-condition-dialog .result-table__row')].some((r) =>
+          r.textContent.includes('alpha.txt'),
+        ),
+      )
       await dialog.locator('.file-condition-cancel').click()
       await dialog.waitFor({ state: 'hidden' })
       await page.waitForTimeout(300)
@@ -314,7 +500,10 @@ describe('the file condition', () => {
   })
 
   test('a stored condition that does not parse is ignored', async () => {
-    const { page, searches, errors } = await openContentSearch({ contentSortByPref: 'file', contentFileSearchCondition: '{"search_content": ' })
+    const { page, searches, errors } = await openContentSearch({
+      contentSortByPref: 'file',
+      contentFileSearchCondition: '{"search_content": ',
+    })
     try {
       await searchInput(page).fill('report')
       const body = await lastSearch(page, searches, 1)
@@ -330,13 +519,26 @@ describe('the file condition', () => {
 
 describe('reset', () => {
   const KEPT = {
-    contentPageSizePref: '20', contentFontSizePref: '16', contentRowHeightPref: '50', contentAdvancedCollapse: '["1"]',
-    contentPageSelection: 'true', search_history_content: '[]', modePref: 'regex',
+    contentPageSizePref: '20',
+    contentFontSizePref: '16',
+    contentRowHeightPref: '50',
+    contentAdvancedCollapse: '["1"]',
+    contentPageSelection: 'true',
+    search_history_content: '[]',
+    modePref: 'regex',
   }
   const OPTIONS = {
-    contentLinearPref: 'true', contentModePref: 'wildcard', contentFuzzyDistancePref: '5', contentScoreTopKPref: '3',
-    contentSortByPref: 'file', contentSortAscPref: 'true', contentSnippetPref: 'true', contentSnippetRadiusPref: '9',
-    contentFileSearchCondition: JSON.stringify(defaultCondition('size', true)), contentAdvancedExpression: 'true', contentLoadIcons: 'false',
+    contentLinearPref: 'true',
+    contentModePref: 'wildcard',
+    contentFuzzyDistancePref: '5',
+    contentScoreTopKPref: '3',
+    contentSortByPref: 'file',
+    contentSortAscPref: 'true',
+    contentSnippetPref: 'true',
+    contentSnippetRadiusPref: '9',
+    contentFileSearchCondition: JSON.stringify(defaultCondition('size', true)),
+    contentAdvancedExpression: 'true',
+    contentLoadIcons: 'false',
   }
   for (const [how, act] of [
     ['the Reset button', (page) => page.locator('.search-reset').click()],
@@ -347,7 +549,10 @@ describe('reset', () => {
       try {
         await searchInput(page).fill('report draft')
         const before = await lastSearch(page, searches, 1)
-        assert.deepEqual([before.mode, before.end, before.sort_by, before.search_content], ['wildcard', 19, 'file', 'report draft'])
+        assert.deepEqual(
+          [before.mode, before.end, before.sort_by, before.search_content],
+          ['wildcard', 19, 'file', 'report draft'],
+        )
         assert.ok(before.file_search_condition)
         assert.ok((await headers(page)).includes('snippet'))
         // The search is recorded in the history a second later; the reset leaves the history as it is.
@@ -360,7 +565,10 @@ describe('reset', () => {
         assert.equal(await searchInput(page).inputValue(), '')
         assert.equal(await totalText(page), 'Total: 0')
         assert.deepEqual(await rowNames(page), [])
-        assert.equal(await page.evaluate(() => document.activeElement?.closest('.content-search-view .search-input') !== null), true)
+        assert.equal(
+          await page.evaluate(() => document.activeElement?.closest('.content-search-view .search-input') !== null),
+          true,
+        )
         assert.deepEqual(await headers(page), ['name', 'server_name', 'full_path', 'size', 'modified'])
         for (const key of CONTENT_OPTION_KEYS) assert.equal(await getStorage(page, key), null, key)
         for (const [key, value] of Object.entries({ ...KEPT, search_history_content: history })) {
@@ -374,8 +582,17 @@ describe('reset', () => {
         await searchInput(page).fill('report draft')
         const after = await lastSearch(page, searches, 2)
         assert.deepEqual(after, {
-          linear: false, search_content: 'report<and>draft', mode: 'regular', fuzzy_distance: 2, score_top_k: 100, sort_by: 'score',
-          sort_asc: false, snippet: false, snippet_radius: 100, start: 0, end: 19,
+          linear: false,
+          search_content: 'report<and>draft',
+          mode: 'regular',
+          fuzzy_distance: 2,
+          score_top_k: 100,
+          sort_by: 'score',
+          sort_asc: false,
+          snippet: false,
+          snippet_radius: 100,
+          start: 0,
+          end: 19,
         })
       } finally {
         await page.close()
@@ -399,13 +616,31 @@ describe('bad replies', () => {
       body: {
         // no total; a score as text; a row without a snippet and one whose snippet is not text
         data: [
-          { name: 'evil.txt', full_path: '/x/evil.txt', server_name: 'local', size: 10, modified: 0, score: '1.5', snippet: hostile },
+          {
+            name: 'evil.txt',
+            full_path: '/x/evil.txt',
+            server_name: 'local',
+            size: 10,
+            modified: 0,
+            score: '1.5',
+            snippet: hostile,
+          },
           { name: 'no-snippet.txt', full_path: '/x/no-snippet.txt', server_name: 'local', size: 1, modified: 0 },
-          { name: 'odd-snippet.txt', full_path: '/x/odd-snippet.txt', server_name: 'local', size: 1, modified: 0, snippet: { html: '<b>x</b>' } },
+          {
+            name: 'odd-snippet.txt',
+            full_path: '/x/odd-snippet.txt',
+            server_name: 'local',
+            size: 1,
+            modified: 0,
+            snippet: { html: '<b>x</b>' },
+          },
         ],
       },
     })
-    const { page, searches, errors, foreignRequests } = await openContentSearch({ contentSnippetPref: 'true', contentSortByPref: 'none' })
+    const { page, searches, errors, foreignRequests } = await openContentSearch({
+      contentSnippetPref: 'true',
+      contentSortByPref: 'none',
+    })
     try {
       await searchInput(page).fill('match')
       await settle(page, searches, 1)
@@ -416,8 +651,18 @@ describe('bad replies', () => {
       assert.deepEqual(await cell.locator('b').allInnerTexts(), ['match'])
       assert.equal(await cell.locator('em').innerText(), 'after')
       assert.match(await cell.innerText(), /^match before link text/)
-      assert.equal(await cell.locator('script, img, a, iframe, svg, image, style, [onerror], [onload], [onmouseover], [href], [src]').count(), 0)
-      assert.deepEqual(await snippetCells(page).allInnerTexts().then((t) => t.slice(1).map((s) => s.trim())), ['', ''])
+      assert.equal(
+        await cell
+          .locator('script, img, a, iframe, svg, image, style, [onerror], [onload], [onmouseover], [href], [src]')
+          .count(),
+        0,
+      )
+      assert.deepEqual(
+        await snippetCells(page)
+          .allInnerTexts()
+          .then((t) => t.slice(1).map((s) => s.trim())),
+        ['', ''],
+      )
       await cell.getByText('link text').click()
       await cell.locator('em').hover()
       await page.waitForTimeout(500)
@@ -435,7 +680,10 @@ describe('bad replies', () => {
 
 describe('accessibility', () => {
   test('the view with snippets and the Advanced Options open, and the condition dialog, have no serious or critical violations', async () => {
-    const { page, searches, errors } = await openContentSearch({ contentSnippetPref: 'true', contentSortByPref: 'file' })
+    const { page, searches, errors } = await openContentSearch({
+      contentSnippetPref: 'true',
+      contentSortByPref: 'file',
+    })
     try {
       await searchInput(page).fill('report')
       await settle(page, searches, 1)

@@ -19,9 +19,27 @@ const VIEWS = [
     route: '/search',
     input: '.search-input input',
     keys: [
-      'modePref', 'searchByPref', 'caseSensitivePref', 'sortByPref', 'sortAscPref', 'contentPlugins', 'kindPref', 'extCategory',
-      'modifiedFromPref', 'modifiedToPref', 'sizeFromPref', 'sizeToPref', 'loadIcons', 'pathModePref', 'wildcardOptions',
-      'advancedExpression', 'pageSelection', 'pageSizePref', 'fontSizePref', 'rowHeightPref', 'keyboard_shortcuts',
+      'modePref',
+      'searchByPref',
+      'caseSensitivePref',
+      'sortByPref',
+      'sortAscPref',
+      'contentPlugins',
+      'kindPref',
+      'extCategory',
+      'modifiedFromPref',
+      'modifiedToPref',
+      'sizeFromPref',
+      'sizeToPref',
+      'loadIcons',
+      'pathModePref',
+      'wildcardOptions',
+      'advancedExpression',
+      'pageSelection',
+      'pageSizePref',
+      'fontSizePref',
+      'rowHeightPref',
+      'keyboard_shortcuts',
     ],
     endpoint: 'search',
     savedOnSearch: { kindPref: '0' },
@@ -31,10 +49,23 @@ const VIEWS = [
     route: '/content-search',
     input: '.search-input input',
     keys: [
-      'contentLinearPref', 'contentModePref', 'contentFuzzyDistancePref', 'contentScoreTopKPref', 'contentSortByPref',
-      'contentSortAscPref', 'contentSnippetPref', 'contentSnippetRadiusPref', 'contentFileSearchCondition', 'contentLoadIcons',
-      'contentAdvancedExpression', 'contentPageSelection', 'contentPageSizePref', 'contentFontSizePref', 'contentRowHeightPref',
-      'contentAdvancedCollapse', 'keyboard_shortcuts',
+      'contentLinearPref',
+      'contentModePref',
+      'contentFuzzyDistancePref',
+      'contentScoreTopKPref',
+      'contentSortByPref',
+      'contentSortAscPref',
+      'contentSnippetPref',
+      'contentSnippetRadiusPref',
+      'contentFileSearchCondition',
+      'contentLoadIcons',
+      'contentAdvancedExpression',
+      'contentPageSelection',
+      'contentPageSizePref',
+      'contentFontSizePref',
+      'contentRowHeightPref',
+      'contentAdvancedCollapse',
+      'keyboard_shortcuts',
     ],
     endpoint: 'content_search',
     defaults: { mode: 'regular', sort_by: 'score' },
@@ -43,8 +74,14 @@ const VIEWS = [
     route: '/quick-launcher',
     input: '.quick-launcher-view .search-input input',
     keys: [
-      'quickLauncherContentPlugins', 'quickLauncherKindPref', 'quickLauncherLoadIcons', 'quickLauncherPageSelection',
-      'quickLauncherPageSizePref', 'quickLauncherFontSizePref', 'quickLauncherRowHeightPref', 'keyboard_shortcuts',
+      'quickLauncherContentPlugins',
+      'quickLauncherKindPref',
+      'quickLauncherLoadIcons',
+      'quickLauncherPageSelection',
+      'quickLauncherPageSizePref',
+      'quickLauncherFontSizePref',
+      'quickLauncherRowHeightPref',
+      'keyboard_shortcuts',
     ],
     endpoint: 'quick_launcher',
     savedOnSearch: { quickLauncherKindPref: '0' },
@@ -68,7 +105,8 @@ for (const view of VIEWS) {
         const { page, errors } = await openLoggedInPage(env, view.route, broken)
         const bodies = []
         page.on('request', (r) => {
-          if (r.method() === 'POST' && new URL(r.url()).pathname === `/api/${view.endpoint}`) bodies.push(JSON.parse(r.postData() ?? '{}'))
+          if (r.method() === 'POST' && new URL(r.url()).pathname === `/api/${view.endpoint}`)
+            bodies.push(JSON.parse(r.postData() ?? '{}'))
         })
         try {
           const stored = await page.evaluate(() => ({ ...localStorage }))
@@ -81,7 +119,8 @@ for (const view of VIEWS) {
           assert.equal(await page.evaluate(() => ({}).polluted), undefined)
           // A search saves the kind in use; nothing else is written.
           const after = await page.evaluate(() => ({ ...localStorage }))
-          for (const key of view.keys) assert.equal(after[key], view.savedOnSearch?.[key] ?? text, `${key} was rewritten`)
+          for (const key of view.keys)
+            assert.equal(after[key], view.savedOnSearch?.[key] ?? text, `${key} was rewritten`)
           assert.deepEqual(errors.map(String), [])
         } finally {
           await page.close()

@@ -59,7 +59,9 @@ async function expectedLines(body, headers) {
   const text = (value) => value.replace(/[\t\r\n]/g, ' ')
   return [
     headers.join('\t'),
-    ...data.map((row) => [text(row.name), row.server_name, row.ext, text(row.full_path), SIZE_TEXTS[row.size], MODIFIED_TEXT].join('\t')),
+    ...data.map((row) =>
+      [text(row.name), row.server_name, row.ext, text(row.full_path), SIZE_TEXTS[row.size], MODIFIED_TEXT].join('\t'),
+    ),
   ]
 }
 
@@ -76,13 +78,28 @@ describe('result export', () => {
     assert.notEqual(bytes.at(-1), 0x0a)
     const lines = bytes.subarray(3).toString('utf8').split('\n')
     // Three requests of at most 1,000 rows, each the view's own search for its range.
-    assert.deepEqual(exports.map((b) => [b.start, b.end]), [[0, 999], [1000, 1999], [2000, 2499]])
+    assert.deepEqual(
+      exports.map((b) => [b.start, b.end]),
+      [
+        [0, 999],
+        [1000, 1999],
+        [2000, 2499],
+      ],
+    )
     const viewSearch = searches.at(-1)
     for (const body of exports) assert.deepEqual({ ...body, start: 0, end: 0 }, { ...viewSearch, start: 0, end: 0 })
-    assert.deepEqual(lines, await expectedLines(viewSearch, ['Name', 'Server', 'Extension', 'Full Path', 'Size', 'Modified']))
+    assert.deepEqual(
+      lines,
+      await expectedLines(viewSearch, ['Name', 'Server', 'Extension', 'Full Path', 'Size', 'Modified']),
+    )
     // ascending size, as the view sorts them; the tab in a name is a space
-    const sizes = lines.slice(1).map((line) => Number(Object.entries(SIZE_TEXTS).find(([, t]) => t === line.split('\t')[4])[0]))
-    assert.deepEqual(sizes, [...sizes].sort((a, b) => a - b))
+    const sizes = lines
+      .slice(1)
+      .map((line) => Number(Object.entries(SIZE_TEXTS).find(([, t]) => t === line.split('\t')[4])[0]))
+    assert.deepEqual(
+      sizes,
+      [...sizes].sort((a, b) => a - b),
+    )
     assert.ok(lines.some((line) => line.startsWith('f2499 end.txt\tlocal\ttxt\t')))
     await page.locator('.result-export__start').waitFor()
     assert.deepEqual(errors, [])
@@ -128,7 +145,10 @@ describe('result export', () => {
       await env.service.clearFaults()
     }
     await page.locator('.result-export__start').waitFor()
-    assert.deepEqual(exports.map((b) => b.start), [0])
+    assert.deepEqual(
+      exports.map((b) => b.start),
+      [0],
+    )
     assert.equal(downloads, 0)
     await page.close()
   })

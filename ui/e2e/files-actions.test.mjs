@@ -36,7 +36,10 @@ async function searchFor(text) {
 }
 
 function rowOf(page, name) {
-  return page.locator('.result-table__row').filter({ has: page.locator(`[data-column="name"]`, { hasText: name }) }).first()
+  return page
+    .locator('.result-table__row')
+    .filter({ has: page.locator(`[data-column="name"]`, { hasText: name }) })
+    .first()
 }
 
 async function fullPathOf(page, name) {
@@ -45,16 +48,25 @@ async function fullPathOf(page, name) {
 
 /** The next request of the page to an endpoint (path after /api/). */
 function nextRequest(page, endpoint) {
-  return page.waitForRequest((r) => new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) && r.method() !== 'OPTIONS')
+  return page.waitForRequest(
+    (r) => new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) && r.method() !== 'OPTIONS',
+  )
 }
 
 /** Waits for a transient message with exactly this text. */
 async function message(page, text) {
-  await page.locator('.el-message', { hasText: text }).filter({ hasText: new RegExp(`^\\s*${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`) }).first().waitFor({ timeout: 15000 })
+  await page
+    .locator('.el-message', { hasText: text })
+    .filter({ hasText: new RegExp(`^\\s*${text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}\\s*$`) })
+    .first()
+    .waitFor({ timeout: 15000 })
 }
 
 async function menuEntries(page) {
-  return page.locator('.row-context-menu .row-context-menu__entry').allInnerTexts().then((t) => t.map((s) => s.trim()))
+  return page
+    .locator('.row-context-menu .row-context-menu__entry')
+    .allInnerTexts()
+    .then((t) => t.map((s) => s.trim()))
 }
 
 async function highlighted(page) {
@@ -67,7 +79,15 @@ describe('the row menu', () => {
     try {
       await rowOf(page, 'plan.txt').click({ button: 'right', position: { x: 40, y: 5 } })
       assert.deepEqual(await menuEntries(page), [
-        'Open', 'Open as Admin', 'Show in Folder', 'Enter Parent Folder', 'Preview', 'Download', 'Copy Meta Data', 'Copy', 'Cut',
+        'Open',
+        'Open as Admin',
+        'Show in Folder',
+        'Enter Parent Folder',
+        'Preview',
+        'Download',
+        'Copy Meta Data',
+        'Copy',
+        'Cut',
       ])
       assert.equal(await page.locator('.row-context-menu .is-highlighted').count(), 0)
       await page.locator('.search-total').click()
@@ -164,7 +184,9 @@ describe('file actions', () => {
     try {
       const path = await fullPathOf(page, 'a b#1.txt')
       await rowOf(page, 'a b#1.txt').click({ button: 'right' })
-      const download = page.context().waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
+      const download = page
+        .context()
+        .waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
       const popup = page.waitForEvent('popup')
       await page.locator('.row-context-menu [data-entry="download"]').click()
       const sent = await download
@@ -205,7 +227,7 @@ describe('file actions', () => {
     }
   })
 
-  test('failures show the action\'s own words', async () => {
+  test("failures show the action's own words", async () => {
     const { page } = await searchFor('plan')
     try {
       await env.service.setFault({ endpoint: 'clipboard', status: 403, body: '{"message":"Access denied"}' })

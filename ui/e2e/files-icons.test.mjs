@@ -9,7 +9,9 @@ let env
 let beta
 before(async () => {
   beta = await startService({ files: { 'far/remote-report.txt': 'remote', 'far/remote-notes.md': 'notes' } })
-  env = await startEnvironment({ service: { files: { 'near/local-report.txt': 'local', 'near/local-notes.md': 'notes' } } })
+  env = await startEnvironment({
+    service: { files: { 'near/local-report.txt': 'local', 'near/local-notes.md': 'notes' } },
+  })
   const token = await env.service.login()
   const call = async (method, endpoint, body) => {
     const res = await fetch(`${env.service.url}/api/${endpoint}`, {
@@ -22,7 +24,10 @@ before(async () => {
   await call('POST', 'login_remote', {
     remote_servers: [{ name: 'beta', base_url: beta.url, protocol: 1, username: beta.user, password: beta.password }],
   })
-  await call('POST', 'mount', { server_names: [{ name: 'beta', monitor: false }], call_back: { base_url: env.service.url, protocol: 1 } })
+  await call('POST', 'mount', {
+    server_names: [{ name: 'beta', monitor: false }],
+    call_back: { base_url: env.service.url, protocol: 1 },
+  })
 })
 after(async () => {
   await env?.close()
@@ -42,13 +47,10 @@ function recordIconRequests(page) {
 
 /** Name, server and icon address of each shown row, once every row's icon image has loaded. */
 async function shownIcons(page, rows) {
-  await page.waitForFunction(
-    (n) => {
-      const images = [...document.querySelectorAll('.result-table__row [data-column="name"] img.result-table__icon')]
-      return images.length === n && images.every((img) => img.complete && img.naturalWidth > 0)
-    },
-    rows,
-  )
+  await page.waitForFunction((n) => {
+    const images = [...document.querySelectorAll('.result-table__row [data-column="name"] img.result-table__icon')]
+    return images.length === n && images.every((img) => img.complete && img.naturalWidth > 0)
+  }, rows)
   return page.locator('.result-table__row').evaluateAll((trs) =>
     trs.map((tr) => ({
       name: tr.querySelector('[data-column="name"]').textContent.trim(),
@@ -59,16 +61,26 @@ async function shownIcons(page, rows) {
 }
 
 const blobAlive = (page, url) =>
-  page.evaluate((u) => fetch(u).then(() => true, () => false), url)
+  page.evaluate(
+    (u) =>
+      fetch(u).then(
+        () => true,
+        () => false,
+      ),
+    url,
+  )
 
-test('a page with rows of two servers asks each server once and shows every row\'s icon', async () => {
+test("a page with rows of two servers asks each server once and shows every row's icon", async () => {
   const { page, searches } = await openSearch(env)
   const icons = recordIconRequests(page)
   try {
     await page.locator('.search-input input').fill('report')
     await settle(page, searches, 1)
     const rows = await shownIcons(page, 2)
-    assert.deepEqual(rows.map((r) => [r.name, r.server]).sort(), [['local-report.txt', 'local'], ['remote-report.txt', 'beta']])
+    assert.deepEqual(rows.map((r) => [r.name, r.server]).sort(), [
+      ['local-report.txt', 'local'],
+      ['remote-report.txt', 'beta'],
+    ])
     assert.ok(rows.every((r) => r.icon.startsWith('blob:')))
     assert.equal(icons.length, 2)
     const byServer = Object.fromEntries(icons.map((i) => [i.server, i.body]))
@@ -157,14 +169,19 @@ test('actions on a row of the remote server are routed to it, except the clipboa
     let request = nextRequest('openfile')
     await row.dblclick()
     assert.equal((await request).headers()['x-proxy'], 'beta')
-    await page.locator('.el-message', { hasText: /^\s*Running\s*$/ }).first().waitFor()
+    await page
+      .locator('.el-message', { hasText: /^\s*Running\s*$/ })
+      .first()
+      .waitFor()
 
     request = nextRequest('locate/')
     await menuEntry('showInFolder')
     assert.equal((await request).headers()['x-proxy'], 'beta')
     await page.locator('.el-message', { hasText: 'Locate request sent' }).first().waitFor()
 
-    const download = page.context().waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
+    const download = page
+      .context()
+      .waitForEvent('request', (r) => new URL(r.url()).pathname.startsWith('/api/download/'))
     await menuEntry('download')
     assert.equal(
       (await download).url(),
@@ -174,7 +191,10 @@ test('actions on a row of the remote server are routed to it, except the clipboa
     request = nextRequest('clipboard')
     await menuEntry('copy')
     assert.equal((await request).headers()['x-proxy'], undefined)
-    await page.locator('.el-message', { hasText: `Copied: ${path}` }).first().waitFor()
+    await page
+      .locator('.el-message', { hasText: `Copied: ${path}` })
+      .first()
+      .waitFor()
   } finally {
     await page.close()
   }

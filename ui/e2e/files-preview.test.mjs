@@ -3,7 +3,17 @@
 // failures end in the error panel with Download, and the dialog passes the accessibility check.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { cpSync, mkdirSync, mkdtempSync, openSync, closeSync, ftruncateSync, writeSync, rmSync, writeFileSync } from 'node:fs'
+import {
+  cpSync,
+  mkdirSync,
+  mkdtempSync,
+  openSync,
+  closeSync,
+  ftruncateSync,
+  writeSync,
+  rmSync,
+  writeFileSync,
+} from 'node:fs'
 import { createServer } from 'node:http'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
@@ -83,8 +93,14 @@ before(async () => {
   mkdirSync(path.join(root, 'big'))
   sparseLog(path.join(root, 'big', 'huge-server.out'), 1024 * 1024 * 1024)
   // About 400 KB of source, its last line marked.
-  const functions = Array.from({ length: 3000 }, (_, i) => `function step${i}(value) {\n  return value + ${i} // step ${i}\n}\n`)
-  writeFileSync(path.join(root, 'big', 'long-source.js'), `${functions.join('\n')}\nconst LAST_LINE = 'end of the source'\n`)
+  const functions = Array.from(
+    { length: 3000 },
+    (_, i) => `function step${i}(value) {\n  return value + ${i} // step ${i}\n}\n`,
+  )
+  writeFileSync(
+    path.join(root, 'big', 'long-source.js'),
+    `${functions.join('\n')}\nconst LAST_LINE = 'end of the source'\n`,
+  )
   env = await startEnvironment({ service: { root } })
 })
 
@@ -95,7 +111,10 @@ after(async () => {
 })
 
 function rowOf(page, name) {
-  return page.locator('.result-table__row').filter({ has: page.locator('[data-column="name"]', { hasText: name }) }).first()
+  return page
+    .locator('.result-table__row')
+    .filter({ has: page.locator('[data-column="name"]', { hasText: name }) })
+    .first()
 }
 
 /** A search page with the preview opened from the row menu on the file `name` (found by `query`). */
@@ -126,36 +145,55 @@ async function closing(session, fn) {
 describe('each kind shows its content', () => {
   const cases = [
     ['letter.docx', async (page) => body(page).getByText('Thank you for the quarterly report.').waitFor()],
-    ['budget.xlsx', async (page) => {
-      await body(page).locator('.sheet-view__cell', { hasText: 'Servers' }).waitFor()
-      await body(page).locator('.sheet-view__cell', { hasText: '1350' }).waitFor()
-    }],
+    [
+      'budget.xlsx',
+      async (page) => {
+        await body(page).locator('.sheet-view__cell', { hasText: 'Servers' }).waitFor()
+        await body(page).locator('.sheet-view__cell', { hasText: '1350' }).waitFor()
+      },
+    ],
     ['sales.csv', async (page) => body(page).locator('.sheet-view__cell', { hasText: 'north' }).first().waitFor()],
     ['slides.pptx', async (page) => body(page).getByText('Quillmere demo').first().waitFor()],
-    ['report.pdf', async (page) => {
-      await body(page).locator('canvas.pdf-page').first().waitFor()
-      await page.waitForFunction(() => {
-        const canvas = document.querySelector('.file-preview canvas.pdf-page')
-        if (!canvas || canvas.width === 0) return false
-        const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
-        for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i] < 128) return true
-        return false
-      }, null, { timeout: 15000 })
-    }],
+    [
+      'report.pdf',
+      async (page) => {
+        await body(page).locator('canvas.pdf-page').first().waitFor()
+        await page.waitForFunction(
+          () => {
+            const canvas = document.querySelector('.file-preview canvas.pdf-page')
+            if (!canvas || canvas.width === 0) return false
+            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data
+            for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i] < 128) return true
+            return false
+          },
+          null,
+          { timeout: 15000 },
+        )
+      },
+    ],
     ['design.md', async (page) => body(page).locator('.markdown-body h2', { hasText: 'Design' }).waitFor()],
     ['index.html', async (page) => body(page).locator('.html-body h1', { hasText: 'Welcome' }).waitFor()],
-    ['hello.py', async (page) => {
-      await body(page).locator('.file-preview__code span[style*="color"]').first().waitFor()
-      assert.match(await body(page).locator('.file-preview__code').innerText(), /def greet\(name: str\)/)
-    }],
+    [
+      'hello.py',
+      async (page) => {
+        await body(page).locator('.file-preview__code span[style*="color"]').first().waitFor()
+        assert.match(await body(page).locator('.file-preview__code').innerText(), /def greet\(name: str\)/)
+      },
+    ],
     ['todo.txt', async (page) => body(page).locator('.file-preview__text', { hasText: 'water the plants' }).waitFor()],
-    ['sunset.png', async (page) => {
-      await page.waitForFunction(() => document.querySelector('.file-preview img')?.naturalWidth === 64)
-    }],
-    ['tone-a440.wav', async (page) => {
-      await page.waitForFunction(() => (document.querySelector('.file-preview video')?.readyState ?? 0) >= 1)
-      await page.locator('.video-player__time', { hasText: '/ 0:01' }).waitFor()
-    }],
+    [
+      'sunset.png',
+      async (page) => {
+        await page.waitForFunction(() => document.querySelector('.file-preview img')?.naturalWidth === 64)
+      },
+    ],
+    [
+      'tone-a440.wav',
+      async (page) => {
+        await page.waitForFunction(() => (document.querySelector('.file-preview video')?.readyState ?? 0) >= 1)
+        await page.locator('.video-player__time', { hasText: '/ 0:01' }).waitFor()
+      },
+    ],
   ]
   for (const [name, check] of cases) {
     test(name, async () => {
@@ -169,7 +207,9 @@ describe('each kind shows its content', () => {
 
   test('the WebM video plays: its time advances', async () => {
     await closing(await openPreview('moving-bar.webm', { query: 'moving-bar' }), async (page) => {
-      await page.waitForFunction(() => (document.querySelector('.file-preview video')?.currentTime ?? 0) > 0.2, null, { timeout: 15000 })
+      await page.waitForFunction(() => (document.querySelector('.file-preview video')?.currentTime ?? 0) > 0.2, null, {
+        timeout: 15000,
+      })
       assert.equal(await page.locator('.video-player__play').innerText(), '⏸️')
     })
   })
@@ -188,14 +228,32 @@ describe('active content runs nothing and loads nothing', () => {
       await closing(await openPreview(name, { session, query: 'evil' }), async (page) => {
         await body(page).locator('h1').waitFor()
         const startUrl = page.url()
-        await body(page).locator('#evil-link').click().catch(() => {})
-        await body(page).locator('#click-me').click({ force: true }).catch(() => {})
+        await body(page)
+          .locator('#evil-link')
+          .click()
+          .catch(() => {})
+        await body(page)
+          .locator('#click-me')
+          .click({ force: true })
+          .catch(() => {})
         await page.waitForTimeout(500)
         assert.equal(await page.evaluate(() => window.__pwned), undefined)
         assert.deepEqual(dialogs, [])
         assert.equal(page.url(), startUrl)
         assert.deepEqual(trapHits.slice(hitsBefore), [])
-        for (const tag of ['script', 'iframe', 'form', 'input', 'object', 'embed', 'base', 'meta', 'link', 'style', 'video']) {
+        for (const tag of [
+          'script',
+          'iframe',
+          'form',
+          'input',
+          'object',
+          'embed',
+          'base',
+          'meta',
+          'link',
+          'style',
+          'video',
+        ]) {
           assert.equal(await body(page).locator(tag).count(), 0, `${tag} removed`)
         }
         // The file's own fixed overlay stays inside the preview: the Close button can still be clicked.
@@ -218,7 +276,9 @@ describe('bounded text', () => {
 
 describe('text in the encodings files are written in', () => {
   for (const file of ENCODING_FILES) {
-    const shows = file.notText ? 'the not-a-text panel with Download' : `its text${file.note ? `, noted as ${file.note}` : ''}`
+    const shows = file.notText
+      ? 'the not-a-text panel with Download'
+      : `its text${file.note ? `, noted as ${file.note}` : ''}`
     test(`${file.name} shows ${shows}`, async () => {
       await closing(await openPreview(file.name), async (page) => {
         if (file.notText) {
@@ -240,7 +300,8 @@ describe('text in the encodings files are written in', () => {
       await page.locator('.file-preview__notice', { hasText: 'Showing the first 2 MiB' }).waitFor()
       await page.locator('.file-preview__encoding', { hasText: 'Encoding: UTF-16 LE' }).waitFor()
       const view = body(page).locator('.file-preview__text')
-      const rows = () => view.evaluate((element) => [...element.querySelectorAll('.line-view__row')].map((row) => row.textContent))
+      const rows = () =>
+        view.evaluate((element) => [...element.querySelectorAll('.line-view__row')].map((row) => row.textContent))
       // Scrolled to the end on every check: the rest of the 2 MiB may arrive after a first scroll.
       await page.waitForFunction(() => {
         const text = document.querySelector('.file-preview__text')
@@ -261,7 +322,9 @@ describe('long texts as a line view', () => {
       const view = body(page).locator('.file-preview__text')
       await view.locator('.line-view__row', { hasText: 'line 0 of the huge log' }).waitFor()
       // The whole 2 MiB is in rows: far more than are drawn.
-      await page.waitForFunction(() => document.querySelector('.file-preview__text .line-view__content').offsetHeight > 60000 * 20)
+      await page.waitForFunction(
+        () => document.querySelector('.file-preview__text .line-view__content').offsetHeight > 60000 * 20,
+      )
       await view.evaluate((element) => (element.scrollTop = 60000 * 20))
       await view.locator('.line-view__row', { hasText: /^line 60000 of the huge log$/ }).waitFor()
       const rows = await view.locator('.line-view__row').count()
@@ -274,7 +337,11 @@ describe('long texts as a line view', () => {
     await closing(await openPreview('long-source.js'), async (page) => {
       const view = body(page).locator('.file-preview__code')
       await view.locator('.line-view__row', { hasText: 'function step0(value) {' }).waitFor()
-      await page.waitForFunction(() => document.querySelector('.file-preview__code')?.dataset.colours === 'complete', null, { timeout: 60000 })
+      await page.waitForFunction(
+        () => document.querySelector('.file-preview__code')?.dataset.colours === 'complete',
+        null,
+        { timeout: 60000 },
+      )
       await view.evaluate((element) => (element.scrollTop = element.scrollHeight))
       const last = view.locator('.line-view__row', { hasText: "const LAST_LINE = 'end of the source'" })
       await last.locator('span[style*="color"]').first().waitFor()
@@ -290,13 +357,12 @@ describe('theme', () => {
       await keyword.waitFor()
       const light = await keyword.getAttribute('style')
       await page.evaluate(() => document.documentElement.classList.add('dark'))
-      await page.waitForFunction(
-        (before) => {
-          const span = [...document.querySelectorAll('.file-preview__code span[style*="color"]')].find((s) => s.textContent === 'def')
-          return span && span.getAttribute('style') !== before
-        },
-        light,
-      )
+      await page.waitForFunction((before) => {
+        const span = [...document.querySelectorAll('.file-preview__code span[style*="color"]')].find(
+          (s) => s.textContent === 'def',
+        )
+        return span && span.getAttribute('style') !== before
+      }, light)
       assert.equal(await page.locator('.file-preview__code.dark').count(), 1)
     })
   })
@@ -326,7 +392,9 @@ describe('failures', () => {
       await closing(await openPreview(name, { query: name.split('.')[0] }), async (page) => {
         await page.locator('.file-preview__error', { hasText: 'Preview failed' }).waitFor({ timeout: 15000 })
         assert.equal(await page.locator('.file-preview__error button', { hasText: 'Download File' }).count(), 1)
-        await page.waitForFunction(() => ![...document.querySelectorAll('.file-preview .el-loading-mask')].some((m) => m.offsetParent !== null))
+        await page.waitForFunction(
+          () => ![...document.querySelectorAll('.file-preview .el-loading-mask')].some((m) => m.offsetParent !== null),
+        )
       })
     })
   }
@@ -369,7 +437,11 @@ describe('keys and the host view', () => {
     await page.locator('.file-preview__title', { hasText: `Preview: ${names[1]}` }).waitFor()
     await page.keyboard.press('Escape')
     await page.locator('.file-preview').waitFor({ state: 'hidden' })
-    assert.equal(await page.locator('.search-input input').inputValue(), '.txt', 'the first Escape only closes the preview')
+    assert.equal(
+      await page.locator('.search-input input').inputValue(),
+      '.txt',
+      'the first Escape only closes the preview',
+    )
     await page.keyboard.press('Escape')
     await page.waitForFunction(() => document.querySelector('.search-input input')?.value === '')
     await closing(session, async () => {})
@@ -379,7 +451,15 @@ describe('keys and the host view', () => {
 describe('accessibility', () => {
   const shown = '.file-preview__code, .file-preview__unsupported, video, .sheet-view__cell'
   // app.js is checked once its colours are all in: the light theme's token colours must read on white.
-  for (const [name, ready] of [['hello.py', shown], ['app.js', '[data-colours="complete"]'], ['old-notes.zip', shown], ['tone-a440.wav', shown], ['budget.xlsx', shown], ['enc-latin1.txt', '.file-preview__encoding'], ['enc-binary.txt', shown]]) {
+  for (const [name, ready] of [
+    ['hello.py', shown],
+    ['app.js', '[data-colours="complete"]'],
+    ['old-notes.zip', shown],
+    ['tone-a440.wav', shown],
+    ['budget.xlsx', shown],
+    ['enc-latin1.txt', '.file-preview__encoding'],
+    ['enc-binary.txt', shown],
+  ]) {
     test(`the preview of ${name} has no serious or critical violations`, async () => {
       await closing(await openPreview(name), async (page) => {
         await body(page).locator(ready).first().waitFor()

@@ -4,7 +4,14 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { expectNoSeriousA11yViolations, getStorage, openLoggedIn, setStorage, startEnvironment, waitFor } from './support/index.mjs'
+import {
+  expectNoSeriousA11yViolations,
+  getStorage,
+  openLoggedIn,
+  setStorage,
+  startEnvironment,
+  waitFor,
+} from './support/index.mjs'
 
 const FILES = {
   'docs/report-2024.txt': 'the quarterly report\n',
@@ -16,8 +23,18 @@ const FILES = {
 // The route, the search field and the request of each view.
 const VIEWS = [
   { route: '/search', root: '.search-view', endpoint: '/api/search', historyKey: 'search_history_file' },
-  { route: '/content-search', root: '.content-search-view', endpoint: '/api/content_search', historyKey: 'search_history_content' },
-  { route: '/quick-launcher', root: '.quick-launcher-view', endpoint: '/api/quick_launcher', historyKey: 'search_history_launcher' },
+  {
+    route: '/content-search',
+    root: '.content-search-view',
+    endpoint: '/api/content_search',
+    historyKey: 'search_history_content',
+  },
+  {
+    route: '/quick-launcher',
+    root: '.quick-launcher-view',
+    endpoint: '/api/quick_launcher',
+    historyKey: 'search_history_launcher',
+  },
 ]
 
 let env
@@ -28,14 +45,14 @@ after(async () => {
   await env?.close()
 })
 
-
 async function openView(view, storage = {}) {
   const page = await env.browser.newPage()
   const requests = []
   const errors = []
   page.on('pageerror', (error) => errors.push(error))
   page.on('request', (r) => {
-    if (r.method() === 'POST' && new URL(r.url()).pathname === view.endpoint) requests.push(JSON.parse(r.postData() ?? '{}'))
+    if (r.method() === 'POST' && new URL(r.url()).pathname === view.endpoint)
+      requests.push(JSON.parse(r.postData() ?? '{}'))
   })
   await setStorage(page, env.ui.url, {}, { clear: true })
   await openLoggedIn(page, env, { route: view.route, extra: storage })
@@ -59,7 +76,10 @@ describe('search history', () => {
         await waitFor(() => requests.some((r) => String(r.search_content).startsWith('report')), 'the search')
         await page.waitForTimeout(1300)
         const stored = JSON.parse((await getStorage(page, view.historyKey)) ?? '[]')
-        assert.deepEqual(stored.map((e) => e.search_content), ['report'])
+        assert.deepEqual(
+          stored.map((e) => e.search_content),
+          ['report'],
+        )
         assert.ok(stored[0].result_count > 0)
 
         await input.fill('tool')
@@ -81,7 +101,13 @@ describe('search history', () => {
   }
 
   test('stored entries show their texts as text; delete and clear save at once', async () => {
-    const entry = (id, text, count) => ({ id, search_content: text, params: { mode: 'wildcard' }, result_count: count, timestamp: Date.now() - 3 * 3600_000 })
+    const entry = (id, text, count) => ({
+      id,
+      search_content: text,
+      params: { mode: 'wildcard' },
+      result_count: count,
+      timestamp: Date.now() - 3 * 3600_000,
+    })
     const history = [entry('1_a', '<img src=x onerror="window.__pwned=1"><b>bold</b>', 3), entry('1_b', 'report', 7)]
     const { page, errors } = await openView(VIEWS[0], { search_history_file: JSON.stringify(history) })
     try {
@@ -95,7 +121,10 @@ describe('search history', () => {
       await expectNoSeriousA11yViolations(page, { selector: '.search-history-panel' })
 
       await first.locator('.search-history-delete').click()
-      await waitFor(async () => JSON.parse(await getStorage(page, 'search_history_file')).length === 1, 'the deletion saved')
+      await waitFor(
+        async () => JSON.parse(await getStorage(page, 'search_history_file')).length === 1,
+        'the deletion saved',
+      )
       await panel.locator('.search-history-clear').click()
       await panel.locator('.history-presets__empty', { hasText: 'No search history' }).waitFor()
       assert.equal(await getStorage(page, 'search_history_file'), '[]')
@@ -121,7 +150,10 @@ describe('search presets', () => {
       await panel.locator('.search-preset-save').click()
       const dialog = page.locator('.preset-name-dialog')
       await dialog.locator('input').waitFor()
-      await waitFor(() => page.evaluate(() => document.activeElement?.id === 'preset-name'), 'the focus in the name field')
+      await waitFor(
+        () => page.evaluate(() => document.activeElement?.id === 'preset-name'),
+        'the focus in the name field',
+      )
       assert.equal(await dialog.locator('.preset-name-submit').isDisabled(), true)
       await expectNoSeriousA11yViolations(page, { selector: '.preset-name-dialog' })
       await dialog.locator('input').fill('  <i>Daily</i> ')
@@ -163,7 +195,10 @@ describe('search presets', () => {
       await dialog.locator('.preset-name-submit').click()
       await waitFor(async () => (await messages(page)).includes('Preset overwritten'), 'the overwritten message')
       const overwritten = JSON.parse(await getStorage(page, 'search_presets'))
-      assert.deepEqual([overwritten.length, overwritten[0].id, overwritten[0].params.search_content], [1, stored[0].id, 'report 2024'])
+      assert.deepEqual(
+        [overwritten.length, overwritten[0].id, overwritten[0].params.search_content],
+        [1, stored[0].id, 'report 2024'],
+      )
       stored.splice(0, 1, overwritten[0])
 
       // Export All from the manage dialog.
@@ -196,7 +231,10 @@ describe('search presets', () => {
       const names = JSON.parse(await getStorage(page, 'search_presets')).map((p) => p.name)
       assert.deepEqual(names, ['<i>Daily</i> (1)', '<i>Daily</i>'])
       await manage.locator('.preset-manage-table .el-table__row', { hasText: '<i>Daily</i> (1)' }).waitFor()
-      assert.equal(await page.evaluate(() => [...document.querySelectorAll('i')].some((e) => e.textContent === 'Daily')), false)
+      assert.equal(
+        await page.evaluate(() => [...document.querySelectorAll('i')].some((e) => e.textContent === 'Daily')),
+        false,
+      )
       assert.deepEqual(errors, [])
     } finally {
       await page.close()
@@ -209,11 +247,27 @@ describe('search presets', () => {
       await page.locator('.search-preset-button').click()
       await page.locator('.search-preset-panel .search-preset-manage').click()
       const fileInput = page.locator('.preset-manage-dialog .preset-import-file')
-      const foreign = { presets: [{ id: '1_a', name: 'Daily', pageType: 'search', createdAt: 1, updatedAt: 1, params: {} }] }
-      await fileInput.setInputFiles({ name: 'presets.json', mimeType: 'application/json', buffer: Buffer.from(JSON.stringify(foreign)) })
-      await waitFor(async () => (await messages(page)).includes('No matching presets found in file'), 'the no-match message')
-      await fileInput.setInputFiles({ name: 'presets.json', mimeType: 'application/json', buffer: Buffer.from('{"version":1}') })
-      await waitFor(async () => (await messages(page)).includes('Import failed: invalid file format'), 'the failure message')
+      const foreign = {
+        presets: [{ id: '1_a', name: 'Daily', pageType: 'search', createdAt: 1, updatedAt: 1, params: {} }],
+      }
+      await fileInput.setInputFiles({
+        name: 'presets.json',
+        mimeType: 'application/json',
+        buffer: Buffer.from(JSON.stringify(foreign)),
+      })
+      await waitFor(
+        async () => (await messages(page)).includes('No matching presets found in file'),
+        'the no-match message',
+      )
+      await fileInput.setInputFiles({
+        name: 'presets.json',
+        mimeType: 'application/json',
+        buffer: Buffer.from('{"version":1}'),
+      })
+      await waitFor(
+        async () => (await messages(page)).includes('Import failed: invalid file format'),
+        'the failure message',
+      )
       assert.equal(await getStorage(page, 'search_presets'), null)
       assert.deepEqual(errors, [])
     } finally {

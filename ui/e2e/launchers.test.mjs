@@ -26,9 +26,11 @@ after(async () => {
 function recordedActions() {
   const file = path.join(env.service.stateDir, 'actions.jsonl')
   if (!existsSync(file)) return []
-  return readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line))
+  return readFileSync(file, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((line) => JSON.parse(line))
 }
-
 
 const openPage = (route, storage = {}) => openLoggedInPage(env, route, storage)
 
@@ -37,7 +39,8 @@ describe('quick launcher', () => {
     const session = await openPage('/quick-launcher', storage)
     const requests = []
     session.page.on('request', (r) => {
-      if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/quick_launcher') requests.push(JSON.parse(r.postData() ?? '{}'))
+      if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/quick_launcher')
+        requests.push(JSON.parse(r.postData() ?? '{}'))
     })
     await session.page.locator('.quick-launcher-view .search-input input').waitFor()
     return { ...session, requests }
@@ -86,7 +89,13 @@ describe('quick launcher', () => {
       await input.focus()
       await page.keyboard.press('ArrowDown')
       await page.keyboard.press('Enter')
-      const opened = await waitFor(() => recordedActions().slice(before).find((a) => JSON.stringify(a).includes('tool.sh')), 'the open action')
+      const opened = await waitFor(
+        () =>
+          recordedActions()
+            .slice(before)
+            .find((a) => JSON.stringify(a).includes('tool.sh')),
+        'the open action',
+      )
       assert.match(JSON.stringify(opened), /open/)
       assert.equal(await input.inputValue(), 'tool.sh')
     } finally {
@@ -101,9 +110,20 @@ describe('quick launcher', () => {
       await input.fill('tool.sh')
       await page.locator('.result-table__row', { hasText: 'tool.sh' }).click({ button: 'right' })
       const entries = await page.locator('.row-context-menu .row-context-menu__entry').allInnerTexts()
-      assert.deepEqual(entries.map((e) => e.trim()), [
-        'Open', 'Open as Admin', 'Show in Folder', 'Enter Parent Folder', 'Preview', 'Download', 'Copy Meta Data', 'Copy', 'Cut',
-      ])
+      assert.deepEqual(
+        entries.map((e) => e.trim()),
+        [
+          'Open',
+          'Open as Admin',
+          'Show in Folder',
+          'Enter Parent Folder',
+          'Preview',
+          'Download',
+          'Copy Meta Data',
+          'Copy',
+          'Cut',
+        ],
+      )
       await page.locator('.row-context-menu__entry', { hasText: 'Enter Parent Folder' }).click()
       const folder = `${env.service.root}/apps`
       assert.equal(await input.inputValue(), folder)
@@ -124,7 +144,10 @@ describe('quick launcher', () => {
       await page.locator('.el-message', { hasText: 'Reset' }).waitFor()
       assert.equal(await input.inputValue(), '')
       assert.equal((await page.locator('.search-total').innerText()).trim(), 'Total: 0')
-      const stored = await page.evaluate(() => [localStorage.getItem('quickLauncherPageSizePref'), localStorage.getItem('quickLauncherKindPref')])
+      const stored = await page.evaluate(() => [
+        localStorage.getItem('quickLauncherPageSizePref'),
+        localStorage.getItem('quickLauncherKindPref'),
+      ])
       assert.deepEqual(stored, [null, null])
     } finally {
       await page.close()
@@ -164,14 +187,16 @@ describe('launcher panel', () => {
     const session = await openPage('/launcher-panel')
     const writes = []
     session.page.on('request', (r) => {
-      if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/launcher_groups') writes.push(JSON.parse(r.postData() ?? '{}').groups)
+      if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/launcher_groups')
+        writes.push(JSON.parse(r.postData() ?? '{}').groups)
     })
     await session.page.locator('.launcher-search input').waitFor()
     await session.page.waitForFunction(() => document.activeElement?.closest('.launcher-search'))
     return { ...session, writes }
   }
 
-  const tile = (page, name) => page.locator('.launcher-tile', { has: page.locator('.launcher-tile__name', { hasText: new RegExp(`^${name}$`) }) })
+  const tile = (page, name) =>
+    page.locator('.launcher-tile', { has: page.locator('.launcher-tile__name', { hasText: new RegExp(`^${name}$`) }) })
   const root = () => env.service.root
 
   /** Drags a tile onto another with the mouse, in small steps (SortableJS follows pointer moves). */
@@ -183,15 +208,25 @@ describe('launcher panel', () => {
     const tx = b.x + b.width * (below ? 0.8 : 0.3)
     const ty = b.y + b.height / 2
     for (let i = 1; i <= 20; i++) {
-      await page.mouse.move(a.x + a.width / 2 + ((tx - a.x - a.width / 2) * i) / 20, a.y + a.height / 2 + ((ty - a.y - a.height / 2) * i) / 20)
+      await page.mouse.move(
+        a.x + a.width / 2 + ((tx - a.x - a.width / 2) * i) / 20,
+        a.y + a.height / 2 + ((ty - a.y - a.height / 2) * i) / 20,
+      )
       await page.waitForTimeout(20)
     }
     await page.waitForTimeout(300)
     await page.mouse.up()
   }
 
-  const names = (page) => page.locator('.launcher-group').evaluateAll((groups) =>
-    groups.map((g) => [g.querySelector('.launcher-group__name').textContent.trim(), [...g.querySelectorAll('.launcher-tile__name')].map((n) => n.textContent.trim())]))
+  const names = (page) =>
+    page
+      .locator('.launcher-group')
+      .evaluateAll((groups) =>
+        groups.map((g) => [
+          g.querySelector('.launcher-group__name').textContent.trim(),
+          [...g.querySelectorAll('.launcher-tile__name')].map((n) => n.textContent.trim()),
+        ]),
+      )
 
   test('edit mode: add, set path, rename a group, and a drag across groups that a reload shows', async () => {
     await storeBoard([
@@ -211,7 +246,11 @@ describe('launcher panel', () => {
       await page.locator('.launcher-path-confirm').click()
       await page.locator('.el-message', { hasText: 'Item added to launcher' }).waitFor()
       await waitFor(() => writes.length === 1, 'the write of the new item')
-      assert.deepEqual(writes[0][0].items, [`${root()}/apps/tool.sh`, 'report-2024.txt', `${root()}/apps/report-2024.txt`])
+      assert.deepEqual(writes[0][0].items, [
+        `${root()}/apps/tool.sh`,
+        'report-2024.txt',
+        `${root()}/apps/report-2024.txt`,
+      ])
       await page.locator('.launcher-path-dialog').waitFor({ state: 'hidden' })
 
       // set path: select the tile that needs one from the keyboard, open its menu, choose "Set Path"
@@ -262,7 +301,10 @@ describe('launcher panel', () => {
       const before = recordedActions().length
       await tile(page, 'tool.sh').dblclick()
       await tile(page, 'media').dblclick()
-      const actions = await waitFor(() => (recordedActions().length >= before + 2 ? recordedActions().slice(before) : null), 'two actions')
+      const actions = await waitFor(
+        () => (recordedActions().length >= before + 2 ? recordedActions().slice(before) : null),
+        'two actions',
+      )
       assert.match(JSON.stringify(actions[0]), /open/)
       assert.match(JSON.stringify(actions[0]), /tool\.sh/)
       assert.match(JSON.stringify(actions[1]), /locate/)
@@ -285,9 +327,15 @@ describe('launcher panel', () => {
       }
       await waitFor(() => writes.length === 2, 'both writes')
       await waitFor(async () => (await storedBoard()).length === 3, 'the newest board', 15000)
-      assert.deepEqual((await storedBoard()).map((g) => g.name), ['Apps', 'First', 'Second'])
+      assert.deepEqual(
+        (await storedBoard()).map((g) => g.name),
+        ['Apps', 'First', 'Second'],
+      )
       await page.waitForTimeout(2000)
-      assert.deepEqual((await storedBoard()).map((g) => g.name), ['Apps', 'First', 'Second'])
+      assert.deepEqual(
+        (await storedBoard()).map((g) => g.name),
+        ['Apps', 'First', 'Second'],
+      )
     } finally {
       await env.service.clearFaults()
       await page.close()
@@ -295,7 +343,9 @@ describe('launcher panel', () => {
   })
 
   test('HTML in names shows as text; the empty state and the accessibility check', async () => {
-    await storeBoard([{ name: '<img src=x onerror="window.__xss=1">', items: ['/x/<img src=y onerror=window.__xss=2>.txt'] }])
+    await storeBoard([
+      { name: '<img src=x onerror="window.__xss=1">', items: ['/x/<img src=y onerror=window.__xss=2>.txt'] },
+    ])
     const { page } = await openPanel()
     try {
       await page.locator('.launcher-tile__name', { hasText: '<img src=y onerror=window.__xss=2>.txt' }).waitFor()

@@ -1,7 +1,17 @@
 // The frame and the login view in Chromium against the stand-in service.
 import assert from 'node:assert/strict'
 import { after, afterEach, before, describe, it } from 'node:test'
-import { E2E_SCAN_CONFIG, expectNoSeriousA11yViolations, getStorage, loginWithForm, openLoggedIn, prepareLogin, setStorage, startEnvironment, watchConsole } from './support/index.mjs'
+import {
+  E2E_SCAN_CONFIG,
+  expectNoSeriousA11yViolations,
+  getStorage,
+  loginWithForm,
+  openLoggedIn,
+  prepareLogin,
+  setStorage,
+  startEnvironment,
+  watchConsole,
+} from './support/index.mjs'
 
 /** A loopback address where nothing listens (port 1 is refused at once). */
 const DEAD_URL = 'http://127.0.0.1:1'
@@ -58,11 +68,17 @@ describe('discovery and agreement', () => {
       scan_config: JSON.stringify({ startPort: port - 3, endPort: port + 3, timeout: 3000 }),
     })
     await page.goto(env.ui.url + '/login')
-    await scanDialog().getByText('Found 1 service').or(scanDialog().getByText(/Found \d+ services/)).waitFor()
+    await scanDialog()
+      .getByText('Found 1 service')
+      .or(scanDialog().getByText(/Found \d+ services/))
+      .waitFor()
     const row = scanDialog().locator('.scan-dialog__service', { hasText: env.service.url })
     await row.waitFor()
     assert.match(await row.innerText(), new RegExp(`v${(await serviceVersion()).replace(/\./g, '\\.')}`))
-    assert.equal(await scanDialog().locator('.el-progress__text, .el-progress-bar__innerText').first().innerText(), '100%')
+    assert.equal(
+      await scanDialog().locator('.el-progress__text, .el-progress-bar__innerText').first().innerText(),
+      '100%',
+    )
     await row.click()
     await scanDialog().getByRole('button', { name: 'Use Selected' }).click()
     await message('success', `Found service at: ${env.service.url}`).waitFor()
@@ -84,7 +100,10 @@ describe('discovery and agreement', () => {
   })
 
   it('a running scan pauses, resumes and cancels from its dialog', async () => {
-    await freshPage({ apiBaseUrl: DEAD_URL, scan_config: JSON.stringify({ startPort: 80, endPort: 10000, timeout: 300 }) })
+    await freshPage({
+      apiBaseUrl: DEAD_URL,
+      scan_config: JSON.stringify({ startPort: 80, endPort: 10000, timeout: 300 }),
+    })
     await page.goto(env.ui.url + '/login')
     const dialog = scanDialog()
     await dialog.locator('.scan-pause').click()
@@ -177,7 +196,10 @@ describe('discovery and agreement', () => {
     const box = await dialog.locator('.agreement-dialog__body').boundingBox()
     for (const id of ['#cover', '#overlay', '#huge']) {
       const inner = await dialog.locator(id).boundingBox()
-      assert.ok(inner.x >= box.x && inner.x + inner.width <= box.x + box.width + 0.5 && inner.y >= box.y, `${id} stays in the body`)
+      assert.ok(
+        inner.x >= box.x && inner.x + inner.width <= box.x + box.width + 0.5 && inner.y >= box.y,
+        `${id} stays in the body`,
+      )
     }
     // The click lands on the button itself (playwright checks what is under the pointer first).
     await dialog.getByRole('button', { name: 'Agree and Continue' }).click({ timeout: 5000 })
@@ -284,7 +306,7 @@ describe('accessibility', () => {
 })
 
 describe('frame', () => {
-  it('the start page fetches the login view\'s files with the entry\'s, and each file once', async () => {
+  it("the start page fetches the login view's files with the entry's, and each file once", async () => {
     await freshPage({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true' })
     const fetched = []
     page.on('request', (request) => {
@@ -294,14 +316,20 @@ describe('frame', () => {
     await page.goto(env.ui.url + '/')
     await page.waitForURL(`${env.ui.url}/login`)
     await page.locator('input[name="username"]').waitFor()
-    const preloaded = await page.locator('link[rel="modulepreload"], link[rel="preload"]').evaluateAll((links) =>
-      links.map((link) => new URL(link.href).pathname),
+    const preloaded = await page
+      .locator('link[rel="modulepreload"], link[rel="preload"]')
+      .evaluateAll((links) => links.map((link) => new URL(link.href).pathname))
+    assert.ok(
+      preloaded.some((path) => /\/LoginView-[^/]*\.js$/.test(path)),
+      `the login view is among the preloads: ${preloaded}`,
     )
-    assert.ok(preloaded.some((path) => /\/LoginView-[^/]*\.js$/.test(path)), `the login view is among the preloads: ${preloaded}`)
-    assert.ok(preloaded.some((path) => path.endsWith('.css')), `its style sheets are too: ${preloaded}`)
+    assert.ok(
+      preloaded.some((path) => path.endsWith('.css')),
+      `its style sheets are too: ${preloaded}`,
+    )
     for (const path of preloaded) assert.ok(fetched.includes(path), `${path} was fetched`)
     const twice = fetched.filter((path, i) => fetched.indexOf(path) !== i)
-    assert.deepEqual(twice, [], 'the view\'s loader used the preloaded files instead of asking again')
+    assert.deepEqual(twice, [], "the view's loader used the preloaded files instead of asking again")
   })
 
   it('the guard sends every view to the login without a token; a stored token opens them', async () => {
@@ -341,7 +369,10 @@ describe('frame', () => {
 
   it('logout clears access_token, ver and remote_servers and shows the login', async () => {
     await freshPage()
-    await openLoggedIn(page, env, { route: '/search', extra: { remote_servers: '{"r":{"base_url":"x","protocol":3}}', theme: 'light' } })
+    await openLoggedIn(page, env, {
+      route: '/search',
+      extra: { remote_servers: '{"r":{"base_url":"x","protocol":3}}', theme: 'light' },
+    })
     await page.locator('.nav-bar__version').waitFor()
     // The login view asks for the version again at once, so record what logout removed.
     await page.evaluate(() => {
@@ -362,7 +393,7 @@ describe('frame', () => {
     await page.waitForURL(`${env.ui.url}/login`)
   })
 
-  it('the login page\'s language menu switches the language and stores it, also when clicked before its pop-up loaded', async () => {
+  it("the login page's language menu switches the language and stores it, also when clicked before its pop-up loaded", async () => {
     await freshPage({ apiBaseUrl: env.service.url, [`agreement_accepted_${env.service.url}`]: 'true' })
     // The menu's pop-up arrives late on purpose: the click on the trigger that stands in for it must still open it.
     let release
@@ -406,7 +437,9 @@ describe('frame', () => {
     await nav.getByText('快速启动器').waitFor()
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), true)
     // dark colours of the UI kit apply
-    const background = await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--el-bg-color').trim())
+    const background = await page.evaluate(() =>
+      getComputedStyle(document.documentElement).getPropertyValue('--el-bg-color').trim(),
+    )
     assert.equal(background, '#141414')
 
     await page.locator('.theme-button').click()

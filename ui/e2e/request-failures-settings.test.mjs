@@ -25,7 +25,12 @@ const listsFar = () =>
     body: { remote_server_tokens: { [FAR.name]: { base_url: FAR.base_url, protocol: FAR.protocol } } },
   })
 const mountsFar = () =>
-  env.service.setFault({ endpoint: 'mount', method: 'GET', status: 200, body: { server_names: [{ name: FAR.name, success: true }] } })
+  env.service.setFault({
+    endpoint: 'mount',
+    method: 'GET',
+    status: 200,
+    body: { server_names: [{ name: FAR.name, success: true }] },
+  })
 
 const cardsIdle = (page) =>
   page.waitForFunction(() => !document.querySelector('.settings-view [aria-busy="true"]'), null, { timeout: 20000 })
@@ -67,7 +72,9 @@ async function changePassword(ctx) {
   const { page, errors } = await openSettings(ctx)
   await page.locator('.management-card__old input').fill(ctx.env.service.password)
   await page.locator('.management-card__new input').fill('other-pw')
-  await sendUnderFault(ctx, page, 'change_password', () => page.locator('.management-card button[type="submit"]').click())
+  await sendUnderFault(ctx, page, 'change_password', () =>
+    page.locator('.management-card button[type="submit"]').click(),
+  )
   return {
     page,
     errors,
@@ -84,7 +91,11 @@ async function searchableFiles(ctx) {
   const { page, errors } = await openSettings(ctx)
   await page.locator('.management-card__old input').fill('typed')
   await sendUnderFault(ctx, page, 'content_status', () => page.locator('.management-card__searchable').click())
-  return { page, errors, kept: async () => assert.equal(await page.locator('.management-card__old input').inputValue(), 'typed') }
+  return {
+    page,
+    errors,
+    kept: async () => assert.equal(await page.locator('.management-card__old input').inputValue(), 'typed'),
+  }
 }
 
 /** Restart confirmed: the relaunch request's failure is never reported; the page stays, logged in. */
@@ -302,7 +313,8 @@ const ROWS = [
     scenario: firstRead,
     outcomes: failedRead('Failed to fetch current configuration'),
     wrongShape: { server_name: 5, port_https: 'x', drive_list: 'C:', hot_keys: [null, 3] },
-    failed: async (page) => assert.equal(await page.locator('.system-config-card__server-name input').inputValue(), 'Quillmere Server'),
+    failed: async (page) =>
+      assert.equal(await page.locator('.system-config-card__server-name input').inputValue(), 'Quillmere Server'),
   },
   {
     endpoint: 'get_rules',
@@ -335,7 +347,10 @@ const ROWS = [
     endpoint: 'content_status',
     where: 'management card, Searchable Files',
     scenario: searchableFiles,
-    outcomes: { ...failedRead('Failed to fetch searchable files status', NO_REPLY), wrongShape: error('Failed to fetch searchable files status') },
+    outcomes: {
+      ...failedRead('Failed to fetch searchable files status', NO_REPLY),
+      wrongShape: error('Failed to fetch searchable files status'),
+    },
     wrongShape: { searchable_files: '12' },
   },
   {
@@ -381,7 +396,10 @@ const ROWS = [
     method: 'DELETE',
     where: 'delete server dialog',
     scenario: deleteServer,
-    outcomes: { ...failedRead('Failed to delete remote servers', NO_REPLY), wrongShape: success('Remote servers deleted successfully') },
+    outcomes: {
+      ...failedRead('Failed to delete remote servers', NO_REPLY),
+      wrongShape: success('Remote servers deleted successfully'),
+    },
     wrongShape: { remote_server_tokens: 'gone' },
   },
   {
@@ -414,7 +432,12 @@ const ROWS = [
     endpoint: 'write_rules',
     where: 'content rules, Update Content Rules',
     scenario: updateRules,
-    outcomes: { status: error('Error: 500 Internal Server Error'), notJson: none, wrongShape: none, drop: error(`Error: ${NO_REPLY}`) },
+    outcomes: {
+      status: error('Error: 500 Internal Server Error'),
+      notJson: none,
+      wrongShape: none,
+      drop: error(`Error: ${NO_REPLY}`),
+    },
     lines: { status: '500 Internal Server Error', drop: NO_REPLY },
     wrongShape: STATUS_ONLY_WRONG_SHAPE,
   },
@@ -432,7 +455,13 @@ const ROWS = [
       drop: `Error: ${NO_REPLY}`,
       delay: 'Error: timed out after 5000 ms',
     },
-    wrongShape: { is_running: 'no', start_time: '99999999999', total_file_count: 'many', current_file_count: null, message: 7 },
+    wrongShape: {
+      is_running: 'no',
+      start_time: '99999999999',
+      total_file_count: 'many',
+      current_file_count: null,
+      message: 7,
+    },
     delayMs: 5200,
   },
 ]

@@ -2,17 +2,32 @@
 // who sends it, and which failure tables cover it. Both tables check that they cover their part of this list, and
 // the first checks this list against the client's source, so an endpoint added there without a row here fails.
 export const CLIENT_ENDPOINTS = [
-  { endpoint: 'ver', method: 'GET', table: 'views', callers: 'frame (version display), login view (address probe, version), port scan (port probe, time limit)' },
+  {
+    endpoint: 'ver',
+    method: 'GET',
+    table: 'views',
+    callers: 'frame (version display), login view (address probe, version), port scan (port probe, time limit)',
+  },
   { endpoint: 'agreement', method: 'GET', table: 'views', callers: 'login view' },
   { endpoint: 'login', method: 'POST', table: 'views', callers: 'login view (time limit)' },
-  { endpoint: 'search', method: 'POST', table: ['views', 'settings'], callers: 'file-name search view, its export; settings: the rule dialog' },
+  {
+    endpoint: 'search',
+    method: 'POST',
+    table: ['views', 'settings'],
+    callers: 'file-name search view, its export; settings: the rule dialog',
+  },
   { endpoint: 'content_search', method: 'POST', table: 'views', callers: 'content search view, its export' },
   { endpoint: 'quick_launcher', method: 'POST', table: 'views', callers: 'quick launcher view, its export' },
   { endpoint: 'launcher_groups', method: 'GET', table: 'views', callers: 'launcher panel (board read, icon refresh)' },
   { endpoint: 'launcher_groups', method: 'POST', table: 'views', callers: 'launcher panel (board write)' },
   { endpoint: 'openfile', method: 'POST', table: 'views', callers: 'file actions: Open, Open as Admin' },
   { endpoint: 'locate/', method: 'GET', table: 'views', callers: 'file actions: Show in Folder' },
-  { endpoint: 'download/', method: 'GET', table: 'views', callers: 'file actions: Download (new window); preview (text fetch, documents)' },
+  {
+    endpoint: 'download/',
+    method: 'GET',
+    table: 'views',
+    callers: 'file actions: Download (new window); preview (text fetch, documents)',
+  },
   { endpoint: 'icons_vec', method: 'POST', table: 'views', callers: 'result views (row icons)' },
   { endpoint: 'clipboard', method: 'POST', table: 'views', callers: 'file actions: Copy, Cut' },
   { endpoint: 'change_password', method: 'POST', table: 'settings', callers: 'settings: management card' },
@@ -28,7 +43,12 @@ export const CLIENT_ENDPOINTS = [
   { endpoint: 'unmount', method: 'POST', table: 'settings', callers: 'settings: unmount dialog' },
   { endpoint: 'get_rules', method: 'GET', table: 'settings', callers: 'settings: content rules card' },
   { endpoint: 'write_rules', method: 'POST', table: 'settings', callers: 'settings: Update Content Rules' },
-  { endpoint: 'write_rules_progress', method: 'GET', table: 'settings', callers: 'settings: progress poll (time limit)' },
+  {
+    endpoint: 'write_rules_progress',
+    method: 'GET',
+    table: 'settings',
+    callers: 'settings: progress poll (time limit)',
+  },
 ]
 
 const key = ({ endpoint, method }) => `${method ?? '*'} ${endpoint}`
@@ -50,6 +70,9 @@ export function coverageGaps(table, rows) {
 /** The endpoint names the client's source sends requests to (`send('x'`, `sendOk('x'`, `url('x')` …). */
 export function endpointsInSource(source) {
   const names = new Set()
-  for (const m of source.matchAll(/this\.(?:send|sendOk|sendForJson|sendOkExplained|resultPage|url)\(\s*[`']([a-z_]+\/?)/g)) names.add(m[1])
+  for (const m of source.matchAll(
+    /this\.(?:send|sendOk|sendForJson|sendOkExplained|resultPage|url)\(\s*[`']([a-z_]+\/?)/g,
+  ))
+    names.add(m[1])
   return [...names].sort()
 }

@@ -8,7 +8,17 @@ import assert from 'node:assert/strict'
 import { readFileSync } from 'node:fs'
 import path from 'node:path'
 import { prepareLogin, setStorage, startEnvironment, uiDir } from './support/index.mjs'
-import { NO_REPLY, error, failedRead, failureTable, none, sendUnderFault, settled, success, warning } from './support/requestFailures.mjs'
+import {
+  NO_REPLY,
+  error,
+  failedRead,
+  failureTable,
+  none,
+  sendUnderFault,
+  settled,
+  success,
+  warning,
+} from './support/requestFailures.mjs'
 import { CLIENT_ENDPOINTS, coverageGaps, endpointsInSource } from './request-failures.endpoints.mjs'
 
 const FILES = {
@@ -18,7 +28,10 @@ const FILES = {
   'apps/report-tool.sh': '#!/bin/sh\necho report',
 }
 
-const SEARCH_WRONG_SHAPE = { data: [{ name: 7, full_path: null, size: 'big', modified: {}, folder: 'yes' }, null, 'row'], total: '2' }
+const SEARCH_WRONG_SHAPE = {
+  data: [{ name: 7, full_path: null, size: 'big', modified: {}, folder: 'yes' }, null, 'row'],
+  total: '2',
+}
 /** A 200 whose body a status-only request never reads. */
 const STATUS_ONLY_WRONG_SHAPE = { ok: 'maybe', error: null }
 
@@ -41,10 +54,17 @@ after(async () => {
 const rowTexts = (page) => page.locator('.result-table__row [data-column="name"]').allInnerTexts()
 const idle = (page) => page.waitForFunction(() => !document.querySelector('.result-table[aria-busy="true"]'))
 const rowOf = (page, name) =>
-  page.locator('.result-table__row').filter({ has: page.locator('[data-column="name"]', { hasText: name }) }).first()
+  page
+    .locator('.result-table__row')
+    .filter({ has: page.locator('[data-column="name"]', { hasText: name }) })
+    .first()
 /** What a result view shows: its rows' names and its total. */
-const shownResults = async (page) => ({ rows: await rowTexts(page), total: await page.locator('.search-total').innerText() })
-const keepsRows = (page, before) => async () => assert.deepEqual(await shownResults(page), before, 'the previous rows and total are kept')
+const shownResults = async (page) => ({
+  rows: await rowTexts(page),
+  total: await page.locator('.search-total').innerText(),
+})
+const keepsRows = (page, before) => async () =>
+  assert.deepEqual(await shownResults(page), before, 'the previous rows and total are kept')
 
 /** A result view with rows for "report"; what it shows. */
 async function showRows(page, input = '.search-input input') {
@@ -63,7 +83,12 @@ async function searchAgain(ctx) {
   const { row } = ctx
   const { page, errors } = await ctx.open(row.route, row.storage)
   const before = await showRows(page, row.input)
-  await sendUnderFault(ctx, page, row.endpoint, () => page.locator(row.input).first().fill(row.endpoint === 'icons_vec' ? 'report-' : 'repor'))
+  await sendUnderFault(ctx, page, row.endpoint, () =>
+    page
+      .locator(row.input)
+      .first()
+      .fill(row.endpoint === 'icons_vec' ? 'report-' : 'repor'),
+  )
   await idle(page)
   await page.waitForTimeout(300)
   // A reply of the wrong shape is taken as it stands; every failure keeps the rows shown before.
@@ -288,7 +313,9 @@ async function loginProbe(ctx) {
   const { page, errors } = await ctx.newPage()
   const port = ctx.env.service.port
   await setStorage(page, ctx.env.ui.url, {}, { clear: true })
-  await prepareLogin(page, ctx.env, { extra: { scan_config: JSON.stringify({ startPort: port, endPort: port, timeout: 300 }) } })
+  await prepareLogin(page, ctx.env, {
+    extra: { scan_config: JSON.stringify({ startPort: port, endPort: port, timeout: 300 }) },
+  })
   await ctx.inject()
   await page.goto(`${ctx.env.ui.url}/login`)
   await usernameInput(page).waitFor()
@@ -319,8 +346,22 @@ const SEARCH_VIEW = { input: '.search-input input', scenario: searchAgain }
 const searchFailures = failedRead('Search failed', NO_REPLY)
 
 const ROWS = [
-  { endpoint: 'search', where: 'file-name search', route: '/search', ...SEARCH_VIEW, outcomes: searchFailures, wrongShape: SEARCH_WRONG_SHAPE },
-  { endpoint: 'content_search', where: 'content search', route: '/content-search', ...SEARCH_VIEW, outcomes: searchFailures, wrongShape: SEARCH_WRONG_SHAPE },
+  {
+    endpoint: 'search',
+    where: 'file-name search',
+    route: '/search',
+    ...SEARCH_VIEW,
+    outcomes: searchFailures,
+    wrongShape: SEARCH_WRONG_SHAPE,
+  },
+  {
+    endpoint: 'content_search',
+    where: 'content search',
+    route: '/content-search',
+    ...SEARCH_VIEW,
+    outcomes: searchFailures,
+    wrongShape: SEARCH_WRONG_SHAPE,
+  },
   {
     endpoint: 'quick_launcher',
     where: 'quick launcher',
@@ -364,8 +405,13 @@ const ROWS = [
     method: 'GET',
     where: 'launcher panel, icon refresh after an added item',
     scenario: panelIconRefresh,
-    outcomes: Object.fromEntries(['status', 'notJson', 'wrongShape', 'drop'].map((k) => [k, success('Item added to launcher')])),
-    wrongShape: { groups: 'none', icons: { '/x': null, '/y': { icon_base64: 5 }, ['__proto__']: { icon_base64: 'AAAA' } } },
+    outcomes: Object.fromEntries(
+      ['status', 'notJson', 'wrongShape', 'drop'].map((k) => [k, success('Item added to launcher')]),
+    ),
+    wrongShape: {
+      groups: 'none',
+      icons: { '/x': null, '/y': { icon_base64: 5 }, ['__proto__']: { icon_base64: 'AAAA' } },
+    },
   },
   {
     endpoint: 'launcher_groups',
@@ -433,7 +479,12 @@ const ROWS = [
     where: 'row menu, Open',
     entry: 'open',
     scenario: rowMenuAction,
-    outcomes: { status: error('Run failed'), notJson: success('Running'), wrongShape: success('Running'), drop: error(NO_REPLY) },
+    outcomes: {
+      status: error('Run failed'),
+      notJson: success('Running'),
+      wrongShape: success('Running'),
+      drop: error(NO_REPLY),
+    },
     wrongShape: STATUS_ONLY_WRONG_SHAPE,
   },
   {

@@ -4,7 +4,9 @@ import { readdirSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 
 const dir = fileURLToPath(new URL('.', import.meta.url))
-const files = readdirSync(dir).filter((f) => f.endsWith('.test.mjs')).map((f) => dir + f)
+const files = readdirSync(dir)
+  .filter((f) => f.endsWith('.test.mjs'))
+  .map((f) => dir + f)
 if (files.length === 0) {
   console.log('no end-to-end suites yet')
   process.exit(0)

@@ -41,7 +41,10 @@ export async function lastSearch(page, searches, count) {
 }
 
 export async function rowNames(page) {
-  return page.locator('.result-table__row [data-column="name"]').allInnerTexts().then((t) => t.map((s) => s.trim()))
+  return page
+    .locator('.result-table__row [data-column="name"]')
+    .allInnerTexts()
+    .then((t) => t.map((s) => s.trim()))
 }
 
 export async function totalText(page) {

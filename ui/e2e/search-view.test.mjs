@@ -2,7 +2,16 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { expectNoSeriousA11yViolations, getStorage, startEnvironment } from './support/index.mjs'
-import { base64Json, choose, lastSearch, openAdvanced, openSearch, rowNames, settle, totalText } from './search-support.mjs'
+import {
+  base64Json,
+  choose,
+  lastSearch,
+  openAdvanced,
+  openSearch,
+  rowNames,
+  settle,
+  totalText,
+} from './search-support.mjs'
 
 let env
 before(async () => {
@@ -21,7 +30,10 @@ describe('typing', () => {
       await input.pressSequentially('kel', { delay: 30 })
       await settle(page, searches, 2)
       await page.waitForTimeout(1000)
-      assert.deepEqual(searches.map((s) => s.search_content), ['k', 'kel'])
+      assert.deepEqual(
+        searches.map((s) => s.search_content),
+        ['k', 'kel'],
+      )
       assert.equal(searches[1].start, 0)
       assert.match(await totalText(page), /^Total: [1-9]\d*$/)
       // emptying the text shows nothing, sends nothing and drops the reply under way
@@ -64,7 +76,13 @@ describe('typing', () => {
       status: 200,
       body: JSON.stringify({
         data: [
-          { name: '<img src=x onerror="window.__xss=1">.txt', full_path: '/a/<b>bold</b>', modified: '133485408000000000', server_name: 'local', size: 1536 },
+          {
+            name: '<img src=x onerror="window.__xss=1">.txt',
+            full_path: '/a/<b>bold</b>',
+            modified: '133485408000000000',
+            server_name: 'local',
+            size: 1536,
+          },
           { name: 'bare' },
         ],
       }),
@@ -73,7 +91,10 @@ describe('typing', () => {
       await page.locator('.search-input input').fill('x')
       await settle(page, searches, 1)
       assert.deepEqual(await rowNames(page), ['<img src=x onerror="window.__xss=1">.txt', 'bare'])
-      assert.equal(await page.locator('.result-table__row [data-column="full_path"]').first().innerText(), '/a/<b>bold</b>')
+      assert.equal(
+        await page.locator('.result-table__row [data-column="full_path"]').first().innerText(),
+        '/a/<b>bold</b>',
+      )
       assert.equal(await page.locator('.result-table__row [data-column="size"]').first().innerText(), '1.50 KB')
       assert.match(await page.locator('.result-table__row [data-column="modified"]').first().innerText(), /2024/)
       assert.equal(await totalText(page), 'Total: 2')
@@ -123,7 +144,8 @@ describe('advanced options', () => {
       await step(() => page.locator('.search-input input').fill(' a b '))
       assert.equal(body.search_content, ' a b ')
 
-      const fileTime = (y, m, d) => page.evaluate(([y, m, d]) => (new Date(y, m - 1, d).getTime() + 11644473600000) * 10000, [y, m, d])
+      const fileTime = (y, m, d) =>
+        page.evaluate(([y, m, d]) => (new Date(y, m - 1, d).getTime() + 11644473600000) * 10000, [y, m, d])
       await step(async () => {
         await page.locator('.modified-from input').fill('2024-01-01 00:00:00')
         await page.locator('.modified-from input').press('Enter')
@@ -158,8 +180,12 @@ describe('advanced options', () => {
       assert.equal(body.wildcard_param, undefined)
       await step(() => choose(page, 'wildcard_options', 'Match Prefix'))
       assert.deepEqual(body.wildcard_param, {
-        match_prefix: true, match_suffix: false, match_whole_word: false,
-        match_diacritics: false, ignore_punctuation: false, ignore_whitespace: false,
+        match_prefix: true,
+        match_suffix: false,
+        match_whole_word: false,
+        match_diacritics: false,
+        ignore_punctuation: false,
+        ignore_whitespace: false,
       })
       await page.keyboard.press('Escape')
       await step(async () => {
@@ -167,9 +193,17 @@ describe('advanced options', () => {
         await page.locator('.el-select-dropdown:visible .wildcard-all').click()
       })
       assert.ok(Object.values(body.wildcard_param).every((v) => v === true))
-      assert.equal(await getStorage(page, 'wildcardOptions'), JSON.stringify([
-        'match_prefix', 'match_suffix', 'match_whole_word', 'match_diacritics', 'ignore_punctuation', 'ignore_whitespace',
-      ]))
+      assert.equal(
+        await getStorage(page, 'wildcardOptions'),
+        JSON.stringify([
+          'match_prefix',
+          'match_suffix',
+          'match_whole_word',
+          'match_diacritics',
+          'ignore_punctuation',
+          'ignore_whitespace',
+        ]),
+      )
       await page.locator('.search-view__header').click({ position: { x: 5, y: 5 } })
 
       await step(() => choose(page, 'kind', 'File'))
@@ -185,7 +219,8 @@ describe('advanced options', () => {
       // icons: the switch searches again and its value is never sent
       await step(() => page.locator('[data-option="load_icons"]').click())
       assert.equal(await getStorage(page, 'loadIcons'), 'false')
-      for (const field of ['load_icons', 'extCategory', 'customExts', 'wildcard_options']) assert.equal(body[field], undefined)
+      for (const field of ['load_icons', 'extCategory', 'customExts', 'wildcard_options'])
+        assert.equal(body[field], undefined)
     } finally {
       await page.close()
     }
@@ -194,7 +229,9 @@ describe('advanced options', () => {
 
 describe('values the service would refuse', () => {
   test("stored sizes and dates, and typed sizes, beyond the service's range never make a search fail", async () => {
-    const { page, searches } = await openSearch(env, { storage: { sizeFromPref: '1e308', modifiedToPref: '+275760-09-13T00:00:00.000Z' } })
+    const { page, searches } = await openSearch(env, {
+      storage: { sizeFromPref: '1e308', modifiedToPref: '+275760-09-13T00:00:00.000Z' },
+    })
     try {
       await page.locator('.search-input input').fill('a')
       let n = 1
@@ -344,7 +381,10 @@ describe('table', () => {
       body = await lastSearch(page, searches, ++n)
       assert.deepEqual([body.start, body.end], [total - 10, total - 1])
       assert.match(await page.locator('.result-table__row').nth(9).getAttribute('class'), /\bis-current\b/)
-      assert.equal(await page.locator('.search-pager .el-pager li.is-active').innerText(), String(Math.floor((total - 10) / 10) + 1))
+      assert.equal(
+        await page.locator('.search-pager .el-pager li.is-active').innerText(),
+        String(Math.floor((total - 10) / 10) + 1),
+      )
       // and down from the last result back to the first
       await page.keyboard.press('ArrowDown')
       body = await lastSearch(page, searches, ++n)
@@ -374,7 +414,12 @@ describe('drawing a long page', () => {
         return box.bottom > 0 && box.top < innerHeight ? [index] : []
       })
       const drawn = (row) => row.querySelector('[data-column="name"]').checkVisibility()
-      return { rows: rows.length, inView, undrawnInView: inView.filter((i) => !drawn(rows[i])), drawn: rows.filter(drawn).length }
+      return {
+        rows: rows.length,
+        inView,
+        undrawnInView: inView.filter((i) => !drawn(rows[i])),
+        drawn: rows.filter(drawn).length,
+      }
     })
 
   test('only rows near the screen are drawn, and scrolling or walking by keys draws the rows brought into view', async () => {
@@ -389,12 +434,21 @@ describe('drawing a long page', () => {
       assert.ok(state.drawn < 50, `drawn rows: ${state.drawn}`)
 
       // scrolled to the middle of the page
-      await page.locator('.result-table__row').nth(60).evaluate((row) => row.scrollIntoView({ block: 'center' }))
+      await page
+        .locator('.result-table__row')
+        .nth(60)
+        .evaluate((row) => row.scrollIntoView({ block: 'center' }))
       await page.waitForTimeout(100)
       state = await drawing(page)
       assert.ok(state.inView.includes(60))
       assert.deepEqual(state.undrawnInView, [])
-      assert.ok(!(await page.locator('.result-table__row').nth(0).locator('[data-column="name"]').evaluate((c) => c.checkVisibility())))
+      assert.ok(
+        !(await page
+          .locator('.result-table__row')
+          .nth(0)
+          .locator('[data-column="name"]')
+          .evaluate((c) => c.checkVisibility())),
+      )
 
       // a new page of rows while scrolled there is drawn where the view is
       await page.locator('.search-input input').fill('ab')
@@ -403,7 +457,10 @@ describe('drawing a long page', () => {
       assert.deepEqual(state.undrawnInView, [])
 
       // back to the top, then walking down by keys past the bottom of the screen
-      await page.locator('.result-table__row').nth(0).evaluate((row) => row.scrollIntoView({ block: 'end' }))
+      await page
+        .locator('.result-table__row')
+        .nth(0)
+        .evaluate((row) => row.scrollIntoView({ block: 'end' }))
       await page.locator('.result-table__row').nth(0).click()
       for (let i = 0; i < 40; i++) await page.keyboard.press('ArrowDown')
       await page.waitForTimeout(100)
@@ -420,8 +477,16 @@ describe('drawing a long page', () => {
 
 describe('opening and closing', () => {
   test('opening parameters in a base64 query name fill the options and run the search', async () => {
-    const name = base64Json({ search_content: 'report', kind: 2, extCategory: 'document', size_left: 1048576, unknown: 1 })
-    const { page, searches } = await openSearch(env, { route: `/search?${encodeURIComponent('not base64!')}&${encodeURIComponent(name)}=` })
+    const name = base64Json({
+      search_content: 'report',
+      kind: 2,
+      extCategory: 'document',
+      size_left: 1048576,
+      unknown: 1,
+    })
+    const { page, searches } = await openSearch(env, {
+      route: `/search?${encodeURIComponent('not base64!')}&${encodeURIComponent(name)}=`,
+    })
     try {
       const body = await lastSearch(page, searches, 1)
       assert.equal(body.search_content, 'report')
@@ -439,7 +504,14 @@ describe('opening and closing', () => {
 
   test('Escape resets the options but keeps the display settings, history and presets', async () => {
     const { page, searches } = await openSearch(env, {
-      storage: { modePref: 'regex', pageSelection: 'true', pageSizePref: '20', fontSizePref: '16', search_presets: '[]', advancedExpression: 'true' },
+      storage: {
+        modePref: 'regex',
+        pageSelection: 'true',
+        pageSizePref: '20',
+        fontSizePref: '16',
+        search_presets: '[]',
+        advancedExpression: 'true',
+      },
     })
     try {
       await page.locator('.search-input input').fill('a')

@@ -104,7 +104,9 @@ describe('remote servers and mounts', () => {
         history.map(({ name, base_url, protocol, username }) => ({ name, base_url, protocol, username })),
         [{ name: HOSTILE_NAME, base_url: far.url, protocol: 3, username: FAR.user }],
       )
-      assert.deepEqual(JSON.parse(await getStorage(page, 'remote_servers')), { [HOSTILE_NAME]: { base_url: far.url, protocol: 3 } })
+      assert.deepEqual(JSON.parse(await getStorage(page, 'remote_servers')), {
+        [HOSTILE_NAME]: { base_url: far.url, protocol: 3 },
+      })
 
       // The history fills the first form again, without its password.
       await page.locator('.remote-servers-add').click()
@@ -162,7 +164,9 @@ describe('remote servers and mounts', () => {
 
       const removal = remoteRequests.find((r) => r.method === 'DELETE')
       assert.deepEqual(removal.body, {
-        remote_servers: [{ name: HOSTILE_NAME, base_url: far.url, protocol: 3, username: 'remover', password: 'removal-secret' }],
+        remote_servers: [
+          { name: HOSTILE_NAME, base_url: far.url, protocol: 3, username: 'remover', password: 'removal-secret' },
+        ],
       })
       assert.deepEqual(JSON.parse(await getStorage(page, 'remote_servers')), {})
       assert.equal(await getStorage(page, 'settingsRemovalUserPref'), 'remover')
@@ -181,10 +185,14 @@ describe('remote servers and mounts', () => {
   test('a cached list shows until the fetch answers, and stays when it fails', async () => {
     await env.service.setFault({ endpoint: 'login_remote', method: 'GET', status: 500 })
     try {
-      const { page } = await openSettings({ remote_servers: JSON.stringify({ cached: { base_url: 'http://cached:1', protocol: 1 } }) })
+      const { page } = await openSettings({
+        remote_servers: JSON.stringify({ cached: { base_url: 'http://cached:1', protocol: 1 } }),
+      })
       try {
         await message(page, 'Failed to fetch remote servers').waitFor()
-        assert.deepEqual(await page.locator('.remote-servers-list__item .settings-list__name').allInnerTexts(), ['cached'])
+        assert.deepEqual(await page.locator('.remote-servers-list__item .settings-list__name').allInnerTexts(), [
+          'cached',
+        ])
       } finally {
         await page.close()
       }

@@ -49,7 +49,8 @@ async function openSettings(svc) {
   return { page, errors }
 }
 
-const message = (page, kind, text) => page.locator(`.el-message--${kind}`, { hasText: text }).first().waitFor({ timeout: 15000 })
+const message = (page, kind, text) =>
+  page.locator(`.el-message--${kind}`, { hasText: text }).first().waitFor({ timeout: 15000 })
 const dialogButton = (page, text) => page.locator('.el-message-box__btns button', { hasText: text })
 const configUpdates = (page) => {
   const bodies = []
@@ -143,14 +144,18 @@ describe('system configuration', () => {
     await page.locator('.system-config-card__current-password input').fill(svc.password)
     await page.locator('.system-config-card__update').click()
     await message(page, 'success', 'Configuration updated successfully')
-    await page.locator('.el-message-box', { hasText: 'Configuration updated. Do you want to restart the server?' }).waitFor()
+    await page
+      .locator('.el-message-box', { hasText: 'Configuration updated. Do you want to restart the server?' })
+      .waitFor()
     await dialogButton(page, 'Cancel').click()
     assert.equal(await page.locator('.system-config-card__current-password input').inputValue(), '')
 
     const written = JSON.parse(readFileSync(file, 'utf8'))
     assert.equal(written.server_name, 'Edited')
     assert.deepEqual(written.drive_list, ['C:', 'D:'])
-    assert.deepEqual(written.hot_keys, [{ name: 'default_page', hot_key: 'ctrl+alt+k', param: 'http://localhost:3001/search' }])
+    assert.deepEqual(written.hot_keys, [
+      { name: 'default_page', hot_key: 'ctrl+alt+k', param: 'http://localhost:3001/search' },
+    ])
     assert.equal(written.max_batch, 700)
     assert.equal(written.open_link_after_boot, false, 'one click on the switch turns it off once')
 
@@ -158,7 +163,11 @@ describe('system configuration', () => {
     await page.locator('.system-config-card[aria-busy="false"]').waitFor()
     assert.equal(await page.locator('.system-config-card__server-name input').inputValue(), 'Edited')
     assert.equal(await page.locator('.system-config-card__drives textarea').inputValue(), 'C:\nD:')
-    assert.deepEqual(await page.locator('.system-config-card__hot-key .key-recorder kbd').allTextContents(), ['Ctrl', 'Alt', 'K'])
+    assert.deepEqual(await page.locator('.system-config-card__hot-key .key-recorder kbd').allTextContents(), [
+      'Ctrl',
+      'Alt',
+      'K',
+    ])
     assert.deepEqual(errors, [])
   })
 
@@ -220,7 +229,10 @@ describe('keyboard shortcuts', () => {
     await copyRow.locator('.key-recorder').click()
     await page.keyboard.press('Control+Shift+KeyK')
     await copyRow.locator('.shortcuts-card__reset').waitFor()
-    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('.shortcuts-card__export').click()])
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator('.shortcuts-card__export').click(),
+    ])
     assert.equal(download.suggestedFilename(), 'keyboard-shortcuts.json')
     const exported = readFileSync(await download.path(), 'utf8')
     assert.deepEqual(JSON.parse(exported).shortcuts, { 'search.copy': { key: 'k', modifiers: ['ctrl', 'shift'] } })
@@ -230,10 +242,14 @@ describe('keyboard shortcuts', () => {
     await message(page, 'success', 'All shortcuts reset to default')
     await copyRow.locator('.shortcuts-card__reset').waitFor({ state: 'detached' })
 
-    await page.locator('.shortcuts-card__chooser').setInputFiles({ name: 'keyboard-shortcuts.json', mimeType: 'application/json', buffer: Buffer.from(exported) })
+    await page
+      .locator('.shortcuts-card__chooser')
+      .setInputFiles({ name: 'keyboard-shortcuts.json', mimeType: 'application/json', buffer: Buffer.from(exported) })
     await message(page, 'success', 'Shortcuts imported successfully')
     assert.deepEqual(await copyRow.locator('kbd').allTextContents(), ['Ctrl', 'Shift', 'K'])
-    await page.locator('.shortcuts-card__chooser').setInputFiles({ name: 'bad.json', mimeType: 'application/json', buffer: Buffer.from('{"version":2}') })
+    await page
+      .locator('.shortcuts-card__chooser')
+      .setInputFiles({ name: 'bad.json', mimeType: 'application/json', buffer: Buffer.from('{"version":2}') })
     await message(page, 'error', 'Failed to import shortcuts: Incompatible version')
     assert.deepEqual(errors, [])
   })

@@ -65,7 +65,12 @@ export { isLauncherItem, offersAdmin, targetIsFolder, targetPath, targetServer }
 export type { ActionTarget, LauncherItemTarget } from './targets'
 
 export { useFileActions } from './actions/useFileActions'
-export type { ClipboardVerb, PreviewTarget, UseFileActionsOptions, UseFileActionsReturn } from './actions/useFileActions'
+export type {
+  ClipboardVerb,
+  PreviewTarget,
+  UseFileActionsOptions,
+  UseFileActionsReturn,
+} from './actions/useFileActions'
 export { metaDataText, stripTags } from './actions/metaData'
 export { actionMessageKey, defaultActionMessages } from './actions/messages'
 export type { ActionMessageKey } from './actions/messages'

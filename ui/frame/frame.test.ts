@@ -130,7 +130,11 @@ describe('start view preload', () => {
 })
 
 describe('frame state', () => {
-  function frame(initial: Record<string, string>, respond: () => Response | Promise<Response>, baseUrl = 'http://127.0.0.1:9') {
+  function frame(
+    initial: Record<string, string>,
+    respond: () => Response | Promise<Response>,
+    baseUrl = 'http://127.0.0.1:9',
+  ) {
     const { store, storage } = storeWith(initial)
     const fetch = vi.fn(async () => respond())
     const log = { error: vi.fn() }
@@ -202,7 +206,12 @@ describe('frame state', () => {
 
   it.each([
     ['a logout', (f: ReturnType<typeof frame>) => f.state.logout(), undefined, ''],
-    ['a change of the base address', (f: ReturnType<typeof frame>) => (f.base.url = 'http://127.0.0.1:10'), '1.0', '1.0'],
+    [
+      'a change of the base address',
+      (f: ReturnType<typeof frame>) => (f.base.url = 'http://127.0.0.1:10'),
+      '1.0',
+      '1.0',
+    ],
   ])('a version reply held until after %s is dropped', async (_name, change, stored, shown) => {
     let answer: (reply: Response) => void = () => {}
     const f = frame({ ver: '1.0', access_token: 't' }, () => new Promise<Response>((resolve) => (answer = resolve)))
@@ -223,7 +232,10 @@ describe('frame state', () => {
   })
 
   it('logout clears token, version and remote servers only', () => {
-    const { state, storage } = frame({ access_token: 't', ver: '1', remote_servers: '{}', theme: 'dark', locale: 'en' }, () => new Response('{}'))
+    const { state, storage } = frame(
+      { access_token: 't', ver: '1', remote_servers: '{}', theme: 'dark', locale: 'en' },
+      () => new Response('{}'),
+    )
     state.logout()
     expect([...storage.data.keys()].sort()).toEqual(['locale', 'theme'])
     expect(state.loggedIn.value).toBe(false)
@@ -241,7 +253,13 @@ describe('shell events of the root view', () => {
     const reload = vi.fn()
     const log = quietLog()
     let currentPath = current
-    const stop = await startFrameListeners({ bridge: shell.bridge, router, currentPath: () => currentPath, reload, log })
+    const stop = await startFrameListeners({
+      bridge: shell.bridge,
+      router,
+      currentPath: () => currentPath,
+      reload,
+      log,
+    })
     router.afterEach((to) => {
       currentPath = to.path
     })
@@ -257,11 +275,21 @@ describe('shell events of the root view', () => {
     expect(pressed).toHaveLength(0)
     await vi.advanceTimersByTimeAsync(1)
     expect(pressed).toHaveLength(1)
-    expect(pressed[0]).toMatchObject({ key: '/', code: 'Slash', altKey: true, ctrlKey: false, shiftKey: false, metaKey: false, bubbles: true, cancelable: true })
+    expect(pressed[0]).toMatchObject({
+      key: '/',
+      code: 'Slash',
+      altKey: true,
+      ctrlKey: false,
+      shiftKey: false,
+      metaKey: false,
+      bubbles: true,
+      cancelable: true,
+    })
   })
 
   it('"navigate" to another route pushes it and focuses the search input 100 ms after', async () => {
-    document.body.innerHTML = '<input id="other"><div class="search-input"><input id="target"></div><input autofocus id="later">'
+    document.body.innerHTML =
+      '<input id="other"><div class="search-input"><input id="target"></div><input autofocus id="later">'
     const { shell, router } = await listeners('/search')
     shell.emit('navigate', '/quick-launcher')
     await vi.advanceTimersByTimeAsync(0)
@@ -295,16 +323,17 @@ describe('shell events of the root view', () => {
     expect(document.activeElement?.id).toBe('content')
   })
 
-  it.each([['the current path', '/search'], ['an empty payload', ''], ['a payload that is not text', 42]])(
-    '"navigate" with %s changes nothing',
-    async (_name, payload) => {
-      const { shell, router } = await listeners('/search')
-      const push = vi.spyOn(router, 'push')
-      shell.emit('navigate', payload)
-      await vi.advanceTimersByTimeAsync(200)
-      expect(push).not.toHaveBeenCalled()
-    },
-  )
+  it.each([
+    ['the current path', '/search'],
+    ['an empty payload', ''],
+    ['a payload that is not text', 42],
+  ])('"navigate" with %s changes nothing', async (_name, payload) => {
+    const { shell, router } = await listeners('/search')
+    const push = vi.spyOn(router, 'push')
+    shell.emit('navigate', payload)
+    await vi.advanceTimersByTimeAsync(200)
+    expect(push).not.toHaveBeenCalled()
+  })
 
   it('"navigate-with-params" for another route pushes it carrying the parameter', async () => {
     const { shell, router, reload } = await listeners('/settings')

@@ -7,11 +7,21 @@ const b64 = (value: unknown) => Buffer.from(JSON.stringify(value), 'utf8').toStr
 describe('navigate payload', () => {
   it.each([
     ['a plain route', '/quick-launcher', '/quick-launcher', {}],
-    ['a route with a Base64 JSON object', `/search?${b64({ search_content: 'report', kind: 2 })}`, '/search', { search_content: 'report', kind: '2' }],
+    [
+      'a route with a Base64 JSON object',
+      `/search?${b64({ search_content: 'report', kind: 2 })}`,
+      '/search',
+      { search_content: 'report', kind: '2' },
+    ],
     ['a parameter ending at the next "?"', `/search?${b64({ a: 'x' })}?ignored`, '/search', { a: 'x' }],
     ['non-ASCII text', `/search?${b64({ path: 'D:\\文档' })}`, '/search', { path: 'D:\\文档' }],
     ['an empty path before "?"', `?${b64({ a: 'b' })}`, '', { a: 'b' }],
-    ['nested values', `/search?${b64({ list: ['a', 1], obj: { x: 1 }, none: null, flag: true })}`, '/search', { list: ['a', '1'], obj: '{"x":1}', none: null, flag: 'true' }],
+    [
+      'nested values',
+      `/search?${b64({ list: ['a', 1], obj: { x: 1 }, none: null, flag: true })}`,
+      '/search',
+      { list: ['a', '1'], obj: '{"x":1}', none: null, flag: 'true' },
+    ],
   ])('%s', (_name, payload, path, query) => {
     const target = parseNavigatePayload(payload)
     expect(target).toEqual({ path, query })

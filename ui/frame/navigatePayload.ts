@@ -10,7 +10,6 @@ export interface NavigateTarget {
   error?: unknown
 }
 
-
 function queryValue(value: unknown): LocationQueryValueRaw | LocationQueryValueRaw[] {
   if (value === null || value === undefined) return null
   if (Array.isArray(value)) return value.map((v) => (typeof v === 'string' ? v : JSON.stringify(v)))

@@ -55,7 +55,11 @@ async function pushWithWarning(router: Router, to: Parameters<Router['push']>[0]
  * The application-level "navigate" listener: lives as long as the page and pushes the payload's path
  * with the query decoded from its Base64 JSON part. Resolves to false when the shell is not available.
  */
-export async function installAppNavigateListener(bridge: ShellEvents, router: Router, log: FrameLog = console): Promise<boolean> {
+export async function installAppNavigateListener(
+  bridge: ShellEvents,
+  router: Router,
+  log: FrameLog = console,
+): Promise<boolean> {
   try {
     await bridge.listen<unknown>('navigate', (payload) => {
       log.log('navigate:', payload)
@@ -154,7 +158,10 @@ export async function startFrameListeners(deps: FrameListenerDeps): Promise<() =
     }
   } catch (error) {
     unlisteners.splice(0).forEach((unlisten) => unlisten())
-    log.info('Shell events are not available; hotkey navigation is off:', error instanceof Error ? error.message : error)
+    log.info(
+      'Shell events are not available; hotkey navigation is off:',
+      error instanceof Error ? error.message : error,
+    )
   }
 
   return () => {

@@ -1,7 +1,12 @@
 import { describe, expect, it } from 'vitest'
 import { preloadTags, preloadsFor, type BundleEntry } from './startPagePreloads'
 
-const chunk = (facadeModuleId: string | null, imports: string[] = [], css: string[] = [], isEntry = false): BundleEntry => ({
+const chunk = (
+  facadeModuleId: string | null,
+  imports: string[] = [],
+  css: string[] = [],
+  isEntry = false,
+): BundleEntry => ({
   type: 'chunk',
   facadeModuleId,
   isEntry,
@@ -14,7 +19,11 @@ const chunk = (facadeModuleId: string | null, imports: string[] = [], css: strin
 const bundle: Record<string, BundleEntry> = {
   'static/index.js': chunk('/ui/frame/main.ts', ['static/runtime.js'], ['static/index.css'], true),
   'static/runtime.js': chunk(null),
-  'static/LoginView.js': chunk('/ui/service/login/LoginView.vue', ['static/index.js', 'static/helper.js', 'static/runtime.js'], ['static/LoginView.css']),
+  'static/LoginView.js': chunk(
+    '/ui/service/login/LoginView.vue',
+    ['static/index.js', 'static/helper.js', 'static/runtime.js'],
+    ['static/LoginView.css'],
+  ),
   'static/helper.js': chunk(null, ['static/shared.js', 'static/runtime.js'], ['static/helper.css', 'static/index.css']),
   'static/shared.js': chunk(null, ['static/helper.js'], ['static/helper.css']),
   'static/SearchView.js': chunk('/ui/search/SearchView.vue', ['static/shared.js'], ['static/SearchView.css']),
@@ -46,7 +55,11 @@ describe('start page preloads', () => {
   it('links scripts as module preloads and style sheets as style preloads, under the base, as the loader asks for them', () => {
     expect(preloadTags({ scripts: ['static/a.js'], styles: ['static/a.css'] }, '/')).toEqual([
       { tag: 'link', attrs: { rel: 'modulepreload', crossorigin: true, href: '/static/a.js' }, injectTo: 'head' },
-      { tag: 'link', attrs: { rel: 'preload', as: 'style', crossorigin: true, href: '/static/a.css' }, injectTo: 'head' },
+      {
+        tag: 'link',
+        attrs: { rel: 'preload', as: 'style', crossorigin: true, href: '/static/a.css' },
+        injectTo: 'head',
+      },
     ])
   })
 })

@@ -16,7 +16,10 @@ export interface BundleEntry {
  * The files the chunk built from the module ending in `moduleSuffix` loads, itself first, followed by the
  * static imports it reaches and their style sheets; files the entry chunks already load are left out.
  */
-export function preloadsFor(bundle: Record<string, BundleEntry>, moduleSuffix: string): { scripts: string[]; styles: string[] } {
+export function preloadsFor(
+  bundle: Record<string, BundleEntry>,
+  moduleSuffix: string,
+): { scripts: string[]; styles: string[] } {
   const chunks = Object.entries(bundle).filter(([, entry]) => entry.type === 'chunk')
   const start = chunks.find(([, entry]) => entry.facadeModuleId?.endsWith(moduleSuffix))
   if (!start) throw new Error(`no chunk is built from ${moduleSuffix}`)
@@ -31,7 +34,8 @@ export function preloadsFor(bundle: Record<string, BundleEntry>, moduleSuffix: s
     roots.forEach(visit)
     return seen
   }
-  const stylesOf = (files: Set<string>) => [...files].flatMap((file) => [...(bundle[file].viteMetadata?.importedCss ?? [])])
+  const stylesOf = (files: Set<string>) =>
+    [...files].flatMap((file) => [...(bundle[file].viteMetadata?.importedCss ?? [])])
 
   const loadedByEntry = reach(chunks.filter(([, entry]) => entry.isEntry).map(([file]) => file))
   const entryStyles = new Set(stylesOf(loadedByEntry))
@@ -47,7 +51,11 @@ export function preloadsFor(bundle: Record<string, BundleEntry>, moduleSuffix: s
  * preloaded replies are the ones it uses.
  */
 export function preloadTags(preloads: { scripts: string[]; styles: string[] }, base = '/'): HtmlTagDescriptor[] {
-  const link = (attrs: Record<string, string | boolean>): HtmlTagDescriptor => ({ tag: 'link', attrs, injectTo: 'head' })
+  const link = (attrs: Record<string, string | boolean>): HtmlTagDescriptor => ({
+    tag: 'link',
+    attrs,
+    injectTo: 'head',
+  })
   return [
     ...preloads.scripts.map((file) => link({ rel: 'modulepreload', crossorigin: true, href: base + file })),
     ...preloads.styles.map((file) => link({ rel: 'preload', as: 'style', crossorigin: true, href: base + file })),

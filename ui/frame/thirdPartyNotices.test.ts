@@ -6,7 +6,10 @@ describe('third-party notices', () => {
     ['/ui/node_modules/vue/dist/vue.runtime.esm-bundler.js', '/ui/node_modules/vue'],
     ['/ui/node_modules/@vue/shared/dist/shared.esm-bundler.js', '/ui/node_modules/@vue/shared'],
     // A copy nested under the package that needs another version belongs to that copy.
-    ['/ui/node_modules/pptx-preview/node_modules/tslib/tslib.es6.js', '/ui/node_modules/pptx-preview/node_modules/tslib'],
+    [
+      '/ui/node_modules/pptx-preview/node_modules/tslib/tslib.es6.js',
+      '/ui/node_modules/pptx-preview/node_modules/tslib',
+    ],
     // Vite's internal and query-suffixed ids of a package's file.
     ['\0/ui/node_modules/jszip/lib/index.js?commonjs-module', '/ui/node_modules/jszip'],
     ['C:\\ui\\node_modules\\dayjs\\dayjs.min.js', 'C:/ui/node_modules/dayjs'],
@@ -47,11 +50,15 @@ describe('third-party notices', () => {
     const text = noticeText([pkg('zrender', { noticeText: 'Apache ECharts NOTICE' }), pkg('@vue/shared'), pkg('dayjs')])
     const names = [...text.matchAll(/^Name: (.+)$/gm)].map((match) => match[1])
     expect(names).toEqual(['@vue/shared', 'dayjs', 'zrender'])
-    expect(text).toContain('Name: zrender\nVersion: 1.0.0\nLicense: MIT\n\nCopyright zrender authors\n\nApache ECharts NOTICE')
+    expect(text).toContain(
+      'Name: zrender\nVersion: 1.0.0\nLicense: MIT\n\nCopyright zrender authors\n\nApache ECharts NOTICE',
+    )
   })
 
-  it("gives a package without a licence text its author and the standard text of each licence it names", () => {
-    const text = noticeText([pkg('pptx-preview', { license: '(ISC OR 0BSD)', licenseText: null, author: { name: 'A. Author' } })])
+  it('gives a package without a licence text its author and the standard text of each licence it names', () => {
+    const text = noticeText([
+      pkg('pptx-preview', { license: '(ISC OR 0BSD)', licenseText: null, author: { name: 'A. Author' } }),
+    ])
     expect(text).toContain('Its author: A. Author.')
     expect(text).toMatch(/Permission to use, copy, modify, and\/or distribute this software[\s\S]*Permission to use/)
   })

@@ -47,7 +47,8 @@ export function noticeText(packages: NoticePackage[]): string {
 function licenceTextOf(pkg: NoticePackage): string {
   if (pkg.licenseText) return pkg.licenseText.trim()
   const ids = (pkg.license ?? '').split(/[\s()]+/).filter((word) => word in spdxLicences)
-  if (ids.length === 0) throw new Error(`${pkg.name}@${pkg.version} ships no licence text, and "${pkg.license}" names no known licence`)
+  if (ids.length === 0)
+    throw new Error(`${pkg.name}@${pkg.version} ships no licence text, and "${pkg.license}" names no known licence`)
   return [
     `The package ships no licence text. Its author: ${pkg.author?.name ?? 'not named'}. The licence's standard text:`,
     ...ids.map((id) => spdxLicences[id].licenseText.trim()),
@@ -92,7 +93,10 @@ export function bundledPackageFolders(bundle: Record<string, ChunkModules>): Set
 export function thirdPartyNotices(uiDir: string, noticeFile: string, packageListFile: string): Plugin[] {
   const seen = new Set<string>()
   const describe = (folder: string) => {
-    const { name, version } = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8')) as { name: string; version: string }
+    const { name, version } = JSON.parse(readFileSync(join(folder, 'package.json'), 'utf8')) as {
+      name: string
+      version: string
+    }
     return `${name}@${version}`
   }
   const packageList: Plugin = {

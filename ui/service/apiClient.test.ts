@@ -89,7 +89,11 @@ describe('request headers and URL', () => {
     const [open, locate, save] = calls
     expect(open.headers).toEqual({ Authorization: 'tok.en', 'x-proxy': 'local', 'Content-Type': 'application/json' })
     expect(open.init.method).toBe('POST')
-    expect(JSON.parse(open.init.body as string)).toEqual({ path: 'C:\\dir\\file.txt', work_folder: 'C:\\dir', admin: true })
+    expect(JSON.parse(open.init.body as string)).toEqual({
+      path: 'C:\\dir\\file.txt',
+      work_folder: 'C:\\dir',
+      admin: true,
+    })
     expect(locate.url).toBe(`${BASE}/api/locate/?path=%2Fa%20b%2Fc`)
     expect(locate.headers).toEqual({ Authorization: 'tok.en', 'x-proxy': 'srv 1' })
     expect(locate.init.body).toBeUndefined()
@@ -137,7 +141,12 @@ describe('request headers and URL', () => {
       hot_keys: [],
     }
     await api.updateConfig(config, 'pw')
-    expect(JSON.parse(calls[0].init.body as string)).toEqual({ ...config, drive_list: null, hot_keys: null, current_password: 'pw' })
+    expect(JSON.parse(calls[0].init.body as string)).toEqual({
+      ...config,
+      drive_list: null,
+      hot_keys: null,
+      current_password: 'pw',
+    })
   })
 })
 
@@ -156,12 +165,16 @@ describe('work folder of an opened path', () => {
 describe('download address', () => {
   it('encodes the path as one component and routes through the query', () => {
     const { api } = client()
-    expect(api.downloadUrl('/a b/c.txt', 'srv 1')).toBe(`${BASE}/api/download/%2Fa%20b%2Fc.txt?Authorization=tok.en&x-proxy=srv%201`)
+    expect(api.downloadUrl('/a b/c.txt', 'srv 1')).toBe(
+      `${BASE}/api/download/%2Fa%20b%2Fc.txt?Authorization=tok.en&x-proxy=srv%201`,
+    )
   })
 
   it('adds the stamp when asked and leaves x-proxy out without a server', () => {
     const { api } = client()
-    expect(api.downloadUrl('C:\\x\\y.txt', null, true)).toBe(`${BASE}/api/download/C%3A%5Cx%5Cy.txt?Authorization=tok.en&t=1700000000123`)
+    expect(api.downloadUrl('C:\\x\\y.txt', null, true)).toBe(
+      `${BASE}/api/download/C%3A%5Cx%5Cy.txt?Authorization=tok.en&t=1700000000123`,
+    )
   })
 
   it('keeps the token intact when it holds query characters', () => {
@@ -220,13 +233,23 @@ describe('FileTime', () => {
 
 describe('replies', () => {
   it('reads a result page and defaults a missing total to the rows', async () => {
-    const row = { name: 'a', server_name: 'local', full_path: '/a', ext: '', size: 1, modified: '133485408000000000', folder: false }
+    const row = {
+      name: 'a',
+      server_name: 'local',
+      full_path: '/a',
+      ext: '',
+      size: 1,
+      modified: '133485408000000000',
+      folder: false,
+    }
     const { api } = client(() => json({ data: [row] }))
     expect(await api.search({} as never)).toEqual({ data: [row], total: 1 })
   })
 
   it('fills missing members of the configuration', async () => {
-    const { api } = client(() => json({ server_name: 's', port_https: 1, port_http: 2, open_link_after_boot: true, max_batch: 3 }))
+    const { api } = client(() =>
+      json({ server_name: 's', port_https: 1, port_http: 2, open_link_after_boot: true, max_batch: 3 }),
+    )
     expect(await api.getConfig()).toMatchObject({ drive_list: [], hot_keys: [], hide_console_on_startup: false })
   })
 
@@ -309,8 +332,16 @@ describe('failures', () => {
 
   it.each([
     ['with a message', () => json({ message: 'busy' }, 500, 'Internal Server Error'), 'busy'],
-    ['without a message', () => json({}, 500, 'Internal Server Error'), 'Clipboard operation failed: Internal Server Error'],
-    ['with a body that is not JSON', () => new Response('x', { status: 503, statusText: 'Service Unavailable' }), 'Clipboard operation failed: Service Unavailable'],
+    [
+      'without a message',
+      () => json({}, 500, 'Internal Server Error'),
+      'Clipboard operation failed: Internal Server Error',
+    ],
+    [
+      'with a body that is not JSON',
+      () => new Response('x', { status: 503, statusText: 'Service Unavailable' }),
+      'Clipboard operation failed: Service Unavailable',
+    ],
   ])('clipboard failure %s', async (_name, respond, text) => {
     const { api, calls } = client(respond)
     const failure = await failureOf(api.clipboard('/f', 2))
@@ -371,7 +402,9 @@ describe('failures', () => {
         new Response(
           new ReadableStream({
             start(controller) {
-              call.init.signal!.addEventListener('abort', () => controller.error(new DOMException('aborted', 'AbortError')))
+              call.init.signal!.addEventListener('abort', () =>
+                controller.error(new DOMException('aborted', 'AbortError')),
+              )
             },
           }),
         ),
@@ -387,7 +420,12 @@ describe('failures', () => {
       [() => json({ ver: '1' }), true],
       [() => new Response('not json', { status: 200 }), true],
       [() => json({}, 500), false],
-      [() => { throw new TypeError('Failed to fetch') }, false],
+      [
+        () => {
+          throw new TypeError('Failed to fetch')
+        },
+        false,
+      ],
     ]
     for (const [respond, expected] of cases) {
       const { api } = client(respond)

@@ -117,9 +117,10 @@ export function failureText(error: unknown, catalogueMessage: string): string | 
 /** Percent-encodes a text as one URL component (everything but letters, digits and - _ . ! ~ * ' ( )). */
 export function encodeComponent(text: string): string {
   // encodeURIComponent throws on lone surrogates; they become U+FFFD as a UTF-8 encoder would write them.
-  return encodeURIComponent(text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'))
+  return encodeURIComponent(
+    text.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'),
+  )
 }
-
 
 /** A reply with any status; the body is read at most once. */
 export class ApiReply {
@@ -175,7 +176,10 @@ export class ApiReply {
    * next part is read once the promise it may return has settled. An error `onChunk` throws ends the read
    * (the transfer is cancelled) and is thrown as it is.
    */
-  async bytesUpTo(limit: number, onChunk?: (chunk: Uint8Array) => void | Promise<void>): Promise<{ bytes: Uint8Array; more: boolean }> {
+  async bytesUpTo(
+    limit: number,
+    onChunk?: (chunk: Uint8Array) => void | Promise<void>,
+  ): Promise<{ bytes: Uint8Array; more: boolean }> {
     const chunks: Uint8Array[] = []
     let length = 0
     let more = false
@@ -321,7 +325,18 @@ export class ApiClient {
   }
 
   private async sendTo(address: string, options: SendOptions): Promise<ApiReply> {
-    const { method = 'GET', body, authenticated = true, server, signal, timeoutMs, keepalive, jsonContentType, noCache, range } = options
+    const {
+      method = 'GET',
+      body,
+      authenticated = true,
+      server,
+      signal,
+      timeoutMs,
+      keepalive,
+      jsonContentType,
+      noCache,
+      range,
+    } = options
     const headers: Record<string, string> = {}
     if (authenticated) {
       const token = this.token
@@ -456,7 +471,10 @@ export class ApiClient {
     const reply = await this.sendForJson('launcher_groups', options)
     const groups = asArray<unknown>(reply.groups).map((group) => {
       const g = asObject(group)
-      return { name: asText(g.name), items: asArray<unknown>(g.items).filter((i): i is string => typeof i === 'string') }
+      return {
+        name: asText(g.name),
+        items: asArray<unknown>(g.items).filter((i): i is string => typeof i === 'string'),
+      }
     })
     return { groups, icons: asObject(reply.icons) as LauncherGroupsReply['icons'] }
   }
@@ -499,7 +517,12 @@ export class ApiClient {
 
   /** Places one file on the clipboard of the service's machine; a failure carries the service's message. */
   async clipboard(fullPath: string, operation: ClipboardOperation, options: RequestOptions = {}): Promise<void> {
-    const reply = await this.send('clipboard', { ...options, server: undefined, method: 'POST', body: { files: [fullPath], operation } })
+    const reply = await this.send('clipboard', {
+      ...options,
+      server: undefined,
+      method: 'POST',
+      body: { files: [fullPath], operation },
+    })
     if (reply.ok) return reply.release()
     let message = ''
     try {
@@ -608,14 +631,25 @@ export class ApiClient {
 
   /** Adds remote servers; a reply without `remote_server_tokens` is a failure. */
   async addRemoteServers(entries: RemoteServerEntry[], options: RequestOptions = {}): Promise<RemoteServerTokens> {
-    const reply = await this.sendForJson('login_remote', { ...options, method: 'POST', body: { remote_servers: entries } })
+    const reply = await this.sendForJson('login_remote', {
+      ...options,
+      method: 'POST',
+      body: { remote_servers: entries },
+    })
     const tokens = ApiClient.remoteServerTokens(reply)
     if (tokens === null) throw unreadable('no remote_server_tokens')
     return tokens
   }
 
-  async removeRemoteServers(entries: RemoteServerEntry[], options: RequestOptions = {}): Promise<RemoteServerTokens | null> {
-    const reply = await this.sendForJson('login_remote', { ...options, method: 'DELETE', body: { remote_servers: entries } })
+  async removeRemoteServers(
+    entries: RemoteServerEntry[],
+    options: RequestOptions = {},
+  ): Promise<RemoteServerTokens | null> {
+    const reply = await this.sendForJson('login_remote', {
+      ...options,
+      method: 'DELETE',
+      body: { remote_servers: entries },
+    })
     return ApiClient.remoteServerTokens(reply)
   }
 

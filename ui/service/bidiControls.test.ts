@@ -16,6 +16,10 @@ describe('direction controls in names', () => {
   })
 
   it('gives the same answer when called again (no regular-expression state carried over)', () => {
-    expect([revealBidiControls('a\u202Eb'), revealBidiControls('a\u202Eb'), revealBidiControls('c')]).toEqual(['a⟨RLO⟩b', 'a⟨RLO⟩b', 'c'])
+    expect([revealBidiControls('a\u202Eb'), revealBidiControls('a\u202Eb'), revealBidiControls('c')]).toEqual([
+      'a⟨RLO⟩b',
+      'a⟨RLO⟩b',
+      'c',
+    ])
   })
 })

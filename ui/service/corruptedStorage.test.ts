@@ -18,7 +18,11 @@ const displaySettings =
   (keys: { pageSize: string; fontSize: string; rowHeight: string }): Loader =>
   (store) => {
     const read = (key: string, setting: DisplaySetting) => loadSetting(store, key, setting)
-    return { [keys.pageSize]: read(keys.pageSize, PAGE_SIZE), [keys.fontSize]: read(keys.fontSize, FONT_SIZE), [keys.rowHeight]: read(keys.rowHeight, ROW_HEIGHT) }
+    return {
+      [keys.pageSize]: read(keys.pageSize, PAGE_SIZE),
+      [keys.fontSize]: read(keys.fontSize, FONT_SIZE),
+      [keys.rowHeight]: read(keys.rowHeight, ROW_HEIGHT),
+    }
   }
 
 /**
@@ -26,8 +30,16 @@ const displaySettings =
  * than the default. (The custom extensions are free text: every text is a valid one.)
  */
 const READERS: Array<{ loader: Loader; name: string; keys: Record<string, { key: string; valid: string }> }> = [
-  { name: 'theme', loader: (store) => ({ dark: storedDark(store) }), keys: { dark: { key: THEME_KEY, valid: 'dark' } } },
-  { name: 'language', loader: (store) => ({ locale: storedLocale(store) }), keys: { locale: { key: LOCALE_KEY, valid: 'en' } } },
+  {
+    name: 'theme',
+    loader: (store) => ({ dark: storedDark(store) }),
+    keys: { dark: { key: THEME_KEY, valid: 'dark' } },
+  },
+  {
+    name: 'language',
+    loader: (store) => ({ locale: storedLocale(store) }),
+    keys: { locale: { key: LOCALE_KEY, valid: 'en' } },
+  },
   {
     name: 'port scan',
     loader: (store) => ({ scan: loadScanConfig(store) }),
@@ -66,7 +78,10 @@ const READERS: Array<{ loader: Loader; name: string; keys: Record<string, { key:
       sort_asc: { key: ContentPrefKeys.sort_asc, valid: 'true' },
       snippet: { key: ContentPrefKeys.snippet, valid: 'true' },
       snippet_radius: { key: ContentPrefKeys.snippet_radius, valid: '40' },
-      file_search_condition: { key: ContentPrefKeys.file_search_condition, valid: '{"search_content":"a","sort_by":"name","start":0,"end":1}' },
+      file_search_condition: {
+        key: ContentPrefKeys.file_search_condition,
+        valid: '{"search_content":"a","sort_by":"name","start":0,"end":1}',
+      },
       load_icons: { key: ContentPrefKeys.load_icons, valid: 'false' },
     },
   },
@@ -88,7 +103,11 @@ const READERS: Array<{ loader: Loader; name: string; keys: Record<string, { key:
     return {
       name: name as string,
       loader: displaySettings(k),
-      keys: { [k.pageSize]: { key: k.pageSize, valid: '50' }, [k.fontSize]: { key: k.fontSize, valid: '18' }, [k.rowHeight]: { key: k.rowHeight, valid: '56' } },
+      keys: {
+        [k.pageSize]: { key: k.pageSize, valid: '50' },
+        [k.fontSize]: { key: k.fontSize, valid: '18' },
+        [k.rowHeight]: { key: k.rowHeight, valid: '56' },
+      },
     }
   }),
 ]
@@ -102,7 +121,9 @@ const BROKEN_FORMS: Array<[string, string]> = [
 ]
 
 const CASES = READERS.flatMap(({ name, loader, keys }) =>
-  Object.entries(keys).flatMap(([field, { key }]) => BROKEN_FORMS.map(([form, text]) => ({ name, loader, keys, field, key, form, text }))),
+  Object.entries(keys).flatMap(([field, { key }]) =>
+    BROKEN_FORMS.map(([form, text]) => ({ name, loader, keys, field, key, form, text })),
+  ),
 )
 
 type Spy = { mock: { calls: unknown[][] }; mockClear: () => void; mockRestore: () => void }
@@ -118,27 +139,32 @@ afterEach(() => {
 })
 
 describe('stored preferences that cannot be read', () => {
-  it.each(CASES)('$name: "$key" $form reads as its default, alone, with one line', ({ loader, keys, field, key, text }) => {
-    const valid = Object.fromEntries(Object.values(keys).map(({ key, valid }) => [key, valid]))
-    const defaults = loader(new PreferenceStore(createMemoryStorage()))
-    const expected = loader(new PreferenceStore(createMemoryStorage(valid)))
-    warn.mockClear()
-    error.mockClear()
+  it.each(CASES)(
+    '$name: "$key" $form reads as its default, alone, with one line',
+    ({ loader, keys, field, key, text }) => {
+      const valid = Object.fromEntries(Object.values(keys).map(({ key, valid }) => [key, valid]))
+      const defaults = loader(new PreferenceStore(createMemoryStorage()))
+      const expected = loader(new PreferenceStore(createMemoryStorage(valid)))
+      warn.mockClear()
+      error.mockClear()
 
-    const storage = createMemoryStorage({ ...valid, [key]: text, unrelated: 'kept' })
-    const before = new Map(storage.data)
-    const loaded = loader(new PreferenceStore(storage))
+      const storage = createMemoryStorage({ ...valid, [key]: text, unrelated: 'kept' })
+      const before = new Map(storage.data)
+      const loaded = loader(new PreferenceStore(storage))
 
-    expect(loaded).toEqual({ ...expected, [field]: defaults[field] })
-    // the stored value really was other than the default, so the line above tells the two apart
-    expect(expected[field]).not.toEqual(defaults[field])
-    const lines = [...warn.mock.calls, ...error.mock.calls].map((call: unknown[]) => String(call[0]))
-    // The scan settings' own line for a text that is not JSON predates the common one.
-    expect(lines).toEqual([
-      key === SCAN_CONFIG_KEY && lines[0]?.startsWith('Failed') ? 'Failed to load scan config:' : `Stored setting "${key}" could not be read; its default is used.`,
-    ])
-    expect(new Map(storage.data)).toEqual(before)
-    expect(({} as Record<string, unknown>).polluted).toBeUndefined()
-    expect(Object.getPrototypeOf(loaded)).toBe(Object.prototype)
-  })
+      expect(loaded).toEqual({ ...expected, [field]: defaults[field] })
+      // the stored value really was other than the default, so the line above tells the two apart
+      expect(expected[field]).not.toEqual(defaults[field])
+      const lines = [...warn.mock.calls, ...error.mock.calls].map((call: unknown[]) => String(call[0]))
+      // The scan settings' own line for a text that is not JSON predates the common one.
+      expect(lines).toEqual([
+        key === SCAN_CONFIG_KEY && lines[0]?.startsWith('Failed')
+          ? 'Failed to load scan config:'
+          : `Stored setting "${key}" could not be read; its default is used.`,
+      ])
+      expect(new Map(storage.data)).toEqual(before)
+      expect(({} as Record<string, unknown>).polluted).toBeUndefined()
+      expect(Object.getPrototypeOf(loaded)).toBe(Object.prototype)
+    },
+  )
 })

@@ -8,7 +8,9 @@ export interface StringStorage {
 }
 
 /** A storage held in memory, for tests and for pages without local storage. */
-export function createMemoryStorage(initial: Record<string, string> = {}): StringStorage & { readonly data: Map<string, string> } {
+export function createMemoryStorage(
+  initial: Record<string, string> = {},
+): StringStorage & { readonly data: Map<string, string> } {
   const data = new Map(Object.entries(initial))
   return {
     data,

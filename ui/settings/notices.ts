@@ -5,9 +5,18 @@ import type { RefusalReason } from './keyRecorder/keyCapture'
 import type { MessageKey, Translate } from '@/frame/i18n'
 
 /** A warning confirmation; true when the user chose the confirming button. */
-export async function confirmWarning(title: string, text: string, confirmText: string, cancelText: string): Promise<boolean> {
+export async function confirmWarning(
+  title: string,
+  text: string,
+  confirmText: string,
+  cancelText: string,
+): Promise<boolean> {
   try {
-    await ElMessageBox.confirm(text, title, { type: 'warning', confirmButtonText: confirmText, cancelButtonText: cancelText })
+    await ElMessageBox.confirm(text, title, {
+      type: 'warning',
+      confirmButtonText: confirmText,
+      cancelButtonText: cancelText,
+    })
     return true
   } catch {
     return false

@@ -14,7 +14,10 @@ export function describeViolations(violations) {
     .map((v) => {
       const targets = v.nodes
         .slice(0, 5)
-        .map((n) => `    ${n.target.join(' ')} ${n.html.slice(0, 160)}\n      ${n.failureSummary?.split('\n').slice(1, 3).join(';') ?? ''}`)
+        .map(
+          (n) =>
+            `    ${n.target.join(' ')} ${n.html.slice(0, 160)}\n      ${n.failureSummary?.split('\n').slice(1, 3).join(';') ?? ''}`,
+        )
       const more = v.nodes.length > 5 ? [`    … and ${v.nodes.length - 5} more`] : []
       return [`  ${v.id} (${v.impact}, ${v.nodes.length} elements): ${v.help}`, ...targets, ...more].join('\n')
     })
@@ -51,18 +54,15 @@ export async function expectNoSeriousA11yViolations(page, context) {
   await settleAnimations(page)
   axeSource ??= readFileSync(path.join(uiDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8')
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${axeSource}\n;void 0`)
-  const violations = await page.evaluate(
-    async (context) => {
-      const result = await window.axe.run(context ?? document, { resultTypes: ['violations'] })
-      return result.violations.map(({ id, impact, help, nodes }) => ({
-        id,
-        impact,
-        help,
-        nodes: nodes.map(({ target, html, failureSummary }) => ({ target: target.map(String), html, failureSummary })),
-      }))
-    },
-    context ?? null,
-  )
+  const violations = await page.evaluate(async (context) => {
+    const result = await window.axe.run(context ?? document, { resultTypes: ['violations'] })
+    return result.violations.map(({ id, impact, help, nodes }) => ({
+      id,
+      impact,
+      help,
+      nodes: nodes.map(({ target, html, failureSummary }) => ({ target: target.map(String), html, failureSummary })),
+    }))
+  }, context ?? null)
   const blocking = violations.filter((v) => BLOCKING_IMPACTS.includes(v.impact))
   if (blocking.length > 0) {
     const where = typeof context === 'string' ? ` in ${context}` : ''

@@ -17,12 +17,42 @@ const BOM16BE = [0xfe, 0xff]
 
 export const ENCODING_FILES = [
   { name: 'enc-utf8.txt', bytes: utf8('Grüße aus Köln, 日本語\n'), shows: 'Grüße aus Köln, 日本語', note: null },
-  { name: 'enc-utf8-bom.txt', bytes: bytes(BOM8, utf8('Größe 12 € mit BOM\n')), shows: 'Größe 12 € mit BOM', note: null },
-  { name: 'enc-utf16le.log', bytes: bytes(BOM16LE, utf16le('Windows Registry Editor 😀 Größe\r\n')), shows: 'Windows Registry Editor 😀 Größe', note: 'UTF-16 LE' },
-  { name: 'enc-utf16be.txt', bytes: bytes(BOM16BE, utf16be('Big end first: naïve 日本\n')), shows: 'Big end first: naïve 日本', note: 'UTF-16 BE' },
-  { name: 'enc-utf16le.py', bytes: bytes(BOM16LE, utf16le('print("héllo from UTF-16")\n')), shows: 'print("héllo from UTF-16")', note: 'UTF-16 LE' },
-  { name: 'enc-latin1.txt', bytes: cp1252('Café crème à 5 €, déjà vu\n'), shows: 'Café crème à 5 €, déjà vu', note: 'Windows-1252' },
-  { name: 'enc-latin1.md', bytes: cp1252('# Crème brûlée\n\nRecette française.\n'), shows: 'Crème brûlée', note: 'Windows-1252' },
+  {
+    name: 'enc-utf8-bom.txt',
+    bytes: bytes(BOM8, utf8('Größe 12 € mit BOM\n')),
+    shows: 'Größe 12 € mit BOM',
+    note: null,
+  },
+  {
+    name: 'enc-utf16le.log',
+    bytes: bytes(BOM16LE, utf16le('Windows Registry Editor 😀 Größe\r\n')),
+    shows: 'Windows Registry Editor 😀 Größe',
+    note: 'UTF-16 LE',
+  },
+  {
+    name: 'enc-utf16be.txt',
+    bytes: bytes(BOM16BE, utf16be('Big end first: naïve 日本\n')),
+    shows: 'Big end first: naïve 日本',
+    note: 'UTF-16 BE',
+  },
+  {
+    name: 'enc-utf16le.py',
+    bytes: bytes(BOM16LE, utf16le('print("héllo from UTF-16")\n')),
+    shows: 'print("héllo from UTF-16")',
+    note: 'UTF-16 LE',
+  },
+  {
+    name: 'enc-latin1.txt',
+    bytes: cp1252('Café crème à 5 €, déjà vu\n'),
+    shows: 'Café crème à 5 €, déjà vu',
+    note: 'Windows-1252',
+  },
+  {
+    name: 'enc-latin1.md',
+    bytes: cp1252('# Crème brûlée\n\nRecette française.\n'),
+    shows: 'Crème brûlée',
+    note: 'Windows-1252',
+  },
   { name: 'enc-binary.txt', bytes: bytes(utf8('\x7fELF'), [2, 1, 1, 0, 0, 0], utf8('more')), notText: true },
   { name: 'enc-utf32.txt', bytes: bytes([0xff, 0xfe, 0, 0], [0x41, 0, 0, 0]), notText: true },
 ]

@@ -33,7 +33,10 @@ export function failedRead(message, dropMessage = message) {
 
 /** Error and warning messages shown now. */
 export const shownProblems = (page) =>
-  page.locator('.el-message--error, .el-message--warning').allInnerTexts().then((t) => t.map((s) => s.trim()))
+  page
+    .locator('.el-message--error, .el-message--warning')
+    .allInnerTexts()
+    .then((t) => t.map((s) => s.trim()))
 
 /** The view is drawn: a view with content (and, when logged in, the navigation bar above it). */
 export async function assertDrawn(page, { nav = true } = {}) {
@@ -95,7 +98,8 @@ async function runCase(env, row, key, expected) {
       page.on('pageerror', (e) => errors.push(e))
       return { page, errors }
     },
-    inject: (extra = {}) => env.service.setFault({ endpoint: row.endpoint, method: row.method, ...FAULTS[key].fault(row), ...extra }),
+    inject: (extra = {}) =>
+      env.service.setFault({ endpoint: row.endpoint, method: row.method, ...FAULTS[key].fault(row), ...extra }),
   }
   try {
     const { page, errors, kept } = await row.scenario(ctx)
@@ -112,7 +116,9 @@ async function runCase(env, row, key, expected) {
 /** Resolves when the page's request to `/api/<endpoint>` (of `method`, when given) has been answered or has failed. */
 export function settled(page, endpoint, method) {
   const matches = (r) =>
-    new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) && r.method() !== 'OPTIONS' && (!method || r.method() === method)
+    new URL(r.url()).pathname.startsWith(`/api/${endpoint}`) &&
+    r.method() !== 'OPTIONS' &&
+    (!method || r.method() === method)
   const replied = page.waitForResponse((r) => matches(r.request()), { timeout: 20000 }).catch(() => null)
   const failed = page.waitForEvent('requestfailed', { predicate: matches, timeout: 20000 }).catch(() => null)
   return Promise.race([replied, failed])

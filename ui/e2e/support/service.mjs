@@ -29,8 +29,18 @@ export async function startService(options = {}) {
   const user = options.user ?? DEFAULT_USER
   const password = options.password ?? DEFAULT_PASSWORD
   const args = [
-    '--root', root, '--port', String(options.port ?? 0), '--user', user, '--password', password,
-    '--state-dir', stateDir, '--test-mode', ...(options.args ?? []),
+    '--root',
+    root,
+    '--port',
+    String(options.port ?? 0),
+    '--user',
+    user,
+    '--password',
+    password,
+    '--state-dir',
+    stateDir,
+    '--test-mode',
+    ...(options.args ?? []),
   ]
   const child = spawn(devserviceBinary(), args, { stdio: ['ignore', 'pipe', 'pipe'] })
   let output = ''

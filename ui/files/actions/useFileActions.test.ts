@@ -24,7 +24,11 @@ interface Sent {
 type Reply = { status: number; statusText?: string; body?: string } | Error
 
 /** A real ApiClient over a fake fetch that records each request and answers with the given replies. */
-function setup(list: FileList = 'search', replies: Reply[] = [{ status: 200, body: '{}' }], extra: Partial<UseFileActionsOptions> = {}) {
+function setup(
+  list: FileList = 'search',
+  replies: Reply[] = [{ status: 200, body: '{}' }],
+  extra: Partial<UseFileActionsOptions> = {},
+) {
   const sent: Sent[] = []
   const queue = [...replies]
   const fetch = vi.fn(async (url: string | URL | Request, init?: RequestInit) => {
@@ -71,17 +75,28 @@ describe('open and open as administrator', () => {
   it.each([
     ['C:\\Tools\\run.exe', 'srv 1', false, 'C:\\Tools', [['success', '<running>']]],
     ['/notes.txt', 'local', false, '', [['success', '<running>']]],
-    ['/usr/local/bin/tool', 'local', true, '/usr/local/bin', [['success', '<runningAsAdmin>'], ['warning', '<adminOpenUnixWarning>']]],
+    [
+      '/usr/local/bin/tool',
+      'local',
+      true,
+      '/usr/local/bin',
+      [
+        ['success', '<runningAsAdmin>'],
+        ['warning', '<adminOpenUnixWarning>'],
+      ],
+    ],
     ['D:\\tool.exe', 'win', true, 'D:', [['success', '<runningAsAdmin>']]],
   ])('%s on %s (admin %s) sends work folder %s', async (path, server, admin, work, notices) => {
     const s = setup()
     await s.actions.handleRun(row(path, server), admin)
-    expect(s.sent).toEqual([{
-      url: `${BASE}/api/openfile`,
-      method: 'POST',
-      headers: { Authorization: TOKEN, 'x-proxy': server, 'Content-Type': 'application/json' },
-      body: { path, work_folder: work, admin },
-    }])
+    expect(s.sent).toEqual([
+      {
+        url: `${BASE}/api/openfile`,
+        method: 'POST',
+        headers: { Authorization: TOKEN, 'x-proxy': server, 'Content-Type': 'application/json' },
+        body: { path, work_folder: work, admin },
+      },
+    ])
     expect(s.notices).toEqual(notices)
     expect(s.closeMenu).toHaveBeenCalled()
   })
@@ -114,18 +129,23 @@ describe('show in folder', () => {
   it('sends the percent-encoded path routed to the row\'s server, "local" included', async () => {
     const s = setup()
     await s.actions.handleLocate(row('/a b/c#1.txt'))
-    expect(s.sent).toEqual([{
-      url: `${BASE}/api/locate/?path=%2Fa%20b%2Fc%231.txt`,
-      method: 'GET',
-      headers: { Authorization: TOKEN, 'x-proxy': 'local' },
-      body: undefined,
-    }])
+    expect(s.sent).toEqual([
+      {
+        url: `${BASE}/api/locate/?path=%2Fa%20b%2Fc%231.txt`,
+        method: 'GET',
+        headers: { Authorization: TOKEN, 'x-proxy': 'local' },
+        body: undefined,
+      },
+    ])
     expect(s.notices).toEqual([['success', '<locateRequestSent>']])
   })
 
   it.each([
     [{ status: 404 }, '<locateFailed>'],
-    [new TypeError('NetworkError when attempting to fetch resource.'), 'NetworkError when attempting to fetch resource.'],
+    [
+      new TypeError('NetworkError when attempting to fetch resource.'),
+      'NetworkError when attempting to fetch resource.',
+    ],
   ])('reports %j as %s', async (reply, text) => {
     const s = setup('search', [reply])
     await s.actions.handleLocate(row('/x'))
@@ -144,7 +164,9 @@ describe('download', () => {
   it('opens the routed address of a row without stamp in a new target', () => {
     const s = setup()
     s.actions.handleDownload(row('/a b/c.txt', 'srv 1'))
-    expect(s.opened).toEqual([[`${BASE}/api/download/%2Fa%20b%2Fc.txt?Authorization=${TOKEN}&x-proxy=srv%201`, '_blank']])
+    expect(s.opened).toEqual([
+      [`${BASE}/api/download/%2Fa%20b%2Fc.txt?Authorization=${TOKEN}&x-proxy=srv%201`, '_blank'],
+    ])
     expect(s.sent).toEqual([])
     expect(s.notices).toEqual([])
     expect(s.closeMenu).toHaveBeenCalled()
@@ -160,7 +182,11 @@ describe('download', () => {
     [new Error('blocked'), 'blocked'],
     [new Error(''), '<downloadFailed>'],
   ])('reports a failure to open at once (%s)', (error, text) => {
-    const s = setup('search', undefined, { openWindow: () => { throw error } })
+    const s = setup('search', undefined, {
+      openWindow: () => {
+        throw error
+      },
+    })
     s.actions.handleDownload(row('/x'))
     expect(s.notices).toEqual([['error', text]])
   })
@@ -174,18 +200,24 @@ describe('copy and cut on the service machine', () => {
     const s = setup('contentSearch')
     const target = row('/srv/docs/plan.txt', 'remote-a')
     await (verb === 'copy' ? s.actions.handleCopy(target) : s.actions.handleCut(target))
-    expect(s.sent).toEqual([{
-      url: `${BASE}/api/clipboard`,
-      method: 'POST',
-      headers: { Authorization: TOKEN, 'Content-Type': 'application/json' },
-      body: { files: ['/srv/docs/plan.txt'], operation },
-    }])
+    expect(s.sent).toEqual([
+      {
+        url: `${BASE}/api/clipboard`,
+        method: 'POST',
+        headers: { Authorization: TOKEN, 'Content-Type': 'application/json' },
+        body: { files: ['/srv/docs/plan.txt'], operation },
+      },
+    ])
     expect(s.notices).toEqual([['success', `${word}: /srv/docs/plan.txt`]])
   })
 
   it.each([
-    ['the service\'s message', { status: 403, body: '{"message":"Access denied"}' }, 'Failed to copy: Access denied'],
-    ['a reply without message', { status: 500, statusText: 'Internal Server Error', body: '{}' }, 'Failed to copy: Clipboard operation failed: Internal Server Error'],
+    ["the service's message", { status: 403, body: '{"message":"Access denied"}' }, 'Failed to copy: Access denied'],
+    [
+      'a reply without message',
+      { status: 500, statusText: 'Internal Server Error', body: '{}' },
+      'Failed to copy: Clipboard operation failed: Internal Server Error',
+    ],
     ['no reply', new TypeError('Failed to fetch'), 'Failed to copy: Failed to fetch'],
   ])('reports %s', async (_name, reply, text) => {
     const s = setup('search', [reply])
@@ -236,23 +268,35 @@ describe('preview request', () => {
 describe('copy meta data and copy path', () => {
   it('writes the metadata and reports it', async () => {
     const s = setup()
-    await s.actions.handleCopyMetaData(row('/srv/a.txt', 'local', { modified: new Date(2024, 0, 5, 9, 3, 7).getTime() * 10000 + 116444736000000000 }))
-    expect(s.clipboard).toEqual(['Name: a.txt\nServer: local\nFull Path: /srv/a.txt\nSize: 1.50 KB\nModified: 2024/1/5 9:3:7'])
+    await s.actions.handleCopyMetaData(
+      row('/srv/a.txt', 'local', { modified: new Date(2024, 0, 5, 9, 3, 7).getTime() * 10000 + 116444736000000000 }),
+    )
+    expect(s.clipboard).toEqual([
+      'Name: a.txt\nServer: local\nFull Path: /srv/a.txt\nSize: 1.50 KB\nModified: 2024/1/5 9:3:7',
+    ])
     expect(s.notices).toEqual([['success', '<metaDataCopied>']])
   })
 
   it('reports a refused clipboard write', async () => {
-    const s = setup('search', undefined, { writeClipboard: async () => { throw new Error('denied') } })
+    const s = setup('search', undefined, {
+      writeClipboard: async () => {
+        throw new Error('denied')
+      },
+    })
     await s.actions.handleCopyMetaData(row('/x'))
     expect(s.notices).toEqual([['error', '<metaDataCopyFailed>']])
   })
 
-  it('copies a launcher item\'s path, silently on refusal', async () => {
+  it("copies a launcher item's path, silently on refusal", async () => {
     const s = setup('launcherPanel')
     await s.actions.handleCopyPath(launcherItem('/opt/tool'))
     expect(s.clipboard).toEqual(['/opt/tool'])
     expect(s.notices).toEqual([['success', '<pathCopied>']])
-    const refused = setup('launcherPanel', undefined, { writeClipboard: async () => { throw new Error('no') } })
+    const refused = setup('launcherPanel', undefined, {
+      writeClipboard: async () => {
+        throw new Error('no')
+      },
+    })
     await refused.actions.handleCopyPath(launcherItem('/opt/tool'))
     expect(refused.notices).toEqual([])
   })
@@ -260,7 +304,13 @@ describe('copy meta data and copy path', () => {
   it.each([
     ['a zero score', { score: 0 }, true, false, []],
     ['score 3.14159', { score: 3.14159 }, true, false, ['Score: 3.14']],
-    ['a snippet with tags and snippets on', { score: 1, snippet: 'the <b>word</b> here' }, true, true, ['Score: 1.00', 'Snippet: the word here']],
+    [
+      'a snippet with tags and snippets on',
+      { score: 1, snippet: 'the <b>word</b> here' },
+      true,
+      true,
+      ['Score: 1.00', 'Snippet: the word here'],
+    ],
     ['a snippet with snippets off', { snippet: 'x <b>y</b>' }, true, false, []],
     ['score and snippet outside content search', { score: 2, snippet: 'x' }, false, true, []],
     ['a "<" with no ">" after it', { snippet: '<b>x</b> 1 < 2' }, true, true, ['Snippet: x 1 < 2']],

@@ -7,10 +7,16 @@ import { revealBidiControls } from '@/service/bidiControls'
 import type { FileEntry } from '@/service/types'
 import type { FileList, MenuEntryId } from '../menu/entries'
 import { containingFolder, folderFilterFor } from '../paths'
-import { isLauncherItem, targetIsFolder, targetPath, targetServer, type ActionTarget, type LauncherItemTarget } from '../targets'
+import {
+  isLauncherItem,
+  targetIsFolder,
+  targetPath,
+  targetServer,
+  type ActionTarget,
+  type LauncherItemTarget,
+} from '../targets'
 import { metaDataText } from './metaData'
 import { defaultActionMessages, type ActionMessageKey } from './messages'
-
 
 /** What a preview request hands over: a result row, or a launcher item turned into one. */
 export type PreviewTarget = Pick<FileEntry, 'name' | 'full_path' | 'server_name' | 'folder'> & Partial<FileEntry>
@@ -57,7 +63,6 @@ export interface UseFileActionsReturn {
   /** Runs a row-menu entry on its target. */
   runMenuEntry(entry: MenuEntryId, target: ActionTarget): void
 }
-
 
 async function defaultWriteClipboard(text: string): Promise<void> {
   if (!globalThis.navigator?.clipboard) throw new Error('clipboard not available')
@@ -131,7 +136,8 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
     closeMenu()
     const path = targetPath(target)
     const folder = targetIsFolder(target)
-    const text = options.list === 'quickLauncher' ? (folder ? path : containingFolder(path)) : folderFilterFor(path, folder)
+    const text =
+      options.list === 'quickLauncher' ? (folder ? path : containingFolder(path)) : folderFilterFor(path, folder)
     options.onEnterFolder?.(text)
   }
 
@@ -155,7 +161,9 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
 
   async function handleCopyMetaData(target: ActionTarget): Promise<void> {
     closeMenu()
-    const entry = isLauncherItem(target) ? ({ ...asPreviewTarget(target), ext: '', size: 0, modified: '' } as FileEntry) : target
+    const entry = isLauncherItem(target)
+      ? ({ ...asPreviewTarget(target), ext: '', size: 0, modified: '' } as FileEntry)
+      : target
     const text = metaDataText(entry, {
       contentSearch: options.list === 'contentSearch',
       snippetEnabled: toValue(options.snippetEnabled) ?? false,
@@ -193,7 +201,10 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
       notify('error', `Failed to ${operation}: ${reason}`)
       return
     }
-    notify('success', `${t(operation === 'copy' ? 'search.clipboardCopied' : 'search.clipboardCut')}: ${revealBidiControls(path)}`)
+    notify(
+      'success',
+      `${t(operation === 'copy' ? 'search.clipboardCopied' : 'search.clipboardCut')}: ${revealBidiControls(path)}`,
+    )
   }
 
   async function handleCopy(target: ActionTarget): Promise<void> {

@@ -75,7 +75,7 @@ describe('fetching icons per server', () => {
     expect(s.sent).toEqual([])
   })
 
-  it('keeps the later server\'s address for a path on two servers', async () => {
+  it("keeps the later server's address for a path on two servers", async () => {
     const s = setup()
     const map = await fetchIconMap(s.api, [row('/same', 'one'), row('/same', 'two')], 32, s.deps)
     expect(map.get('/same')).toBe('blob:icon-2')
@@ -113,7 +113,10 @@ describe('fetching icons per server', () => {
     const s = setup({ remote: () => reply })
     const map = await fetchIconMap(s.api, [row('/a'), row('/r', 'remote')], 32, s.deps)
     expect([...map.keys()]).toEqual(['/a'])
-    expect(s.log).toHaveBeenCalledWith('Error fetching batch icons:', expect.objectContaining({ message: expect.stringContaining(logged) }))
+    expect(s.log).toHaveBeenCalledWith(
+      'Error fetching batch icons:',
+      expect.objectContaining({ message: expect.stringContaining(logged) }),
+    )
   })
 
   it('gives an empty map for a reply whose icons is not a list', async () => {
@@ -123,8 +126,15 @@ describe('fetching icons per server', () => {
 })
 
 describe('setting row icons', () => {
-  it('sets each row\'s icon, the same address for repeated paths', async () => {
-    const s = setup({ local: (paths) => ({ status: 200, body: JSON.stringify({ icons: paths.map((p) => p === '/x' ? { status: 'fail' } : { status: 'success', data: PNG }) }) }) })
+  it("sets each row's icon, the same address for repeated paths", async () => {
+    const s = setup({
+      local: (paths) => ({
+        status: 200,
+        body: JSON.stringify({
+          icons: paths.map((p) => (p === '/x' ? { status: 'fail' } : { status: 'success', data: PNG })),
+        }),
+      }),
+    })
     const rows = [row('/a'), row('/a'), row('/x')]
     await loadRowIcons(s.api, rows, true, 32, s.deps)
     expect(rows.map((r) => r.icon)).toEqual(['blob:icon-1', 'blob:icon-1', null])
@@ -150,10 +160,12 @@ describe('setting row icons', () => {
   })
 })
 
-describe('a view\'s icons', () => {
+describe("a view's icons", () => {
   function view(s: ReturnType<typeof setup>, enabled = true) {
     const scope = effectScope()
-    const icons = scope.run(() => useFileIcons({ api: s.api, enabled: () => enabled, registry: s.registry, log: s.log }))!
+    const icons = scope.run(() =>
+      useFileIcons({ api: s.api, enabled: () => enabled, registry: s.registry, log: s.log }),
+    )!
     return { icons, scope }
   }
 

@@ -9,7 +9,15 @@ import RowContextMenu from './RowContextMenu.vue'
 import { useRowContextMenu, type UseRowContextMenuReturn } from './useRowContextMenu'
 import type { FileList } from './entries'
 
-const file: FileEntry = { name: '<b>x</b>.txt', server_name: 'local', full_path: '/srv/<b>x</b>.txt', ext: 'txt', size: 1, modified: 0, folder: false }
+const file: FileEntry = {
+  name: '<b>x</b>.txt',
+  server_name: 'local',
+  full_path: '/srv/<b>x</b>.txt',
+  ext: 'txt',
+  size: 1,
+  modified: 0,
+  folder: false,
+}
 
 let wrapper: VueWrapper | undefined
 afterEach(() => {
@@ -41,7 +49,15 @@ describe('RowContextMenu', () => {
     expect(items()).toHaveLength(0)
     await open(menu)
     expect(items().map((el) => el.textContent?.trim())).toEqual([
-      'Open', 'Open as Admin', 'Show in Folder', 'Enter Parent Folder', 'Preview', 'Download', 'Copy Meta Data', 'Copy', 'Cut',
+      'Open',
+      'Open as Admin',
+      'Show in Folder',
+      'Enter Parent Folder',
+      'Preview',
+      'Download',
+      'Copy Meta Data',
+      'Copy',
+      'Cut',
     ])
     items()[2].click()
     expect(onSelect).toHaveBeenCalledWith('showInFolder', file)

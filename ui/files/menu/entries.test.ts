@@ -19,17 +19,43 @@ const bundle = entry('/Applications/Tool.app', true)
 
 describe('menu entries by list', () => {
   it.each<[FileList, FileEntry | LauncherItemTarget, string[], boolean?]>([
-    ['search', file, ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut']],
+    [
+      'search',
+      file,
+      ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut'],
+    ],
     ['search', folder, ['open', 'showInFolder', 'enterFolder', 'copyMetaData', 'copy', 'cut']],
     ['search', bundle, ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'copyMetaData', 'copy', 'cut']],
-    ['contentSearch', file, ['open', 'openAsAdmin', 'showInFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut']],
+    [
+      'contentSearch',
+      file,
+      ['open', 'openAsAdmin', 'showInFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut'],
+    ],
     ['contentSearch', folder, ['showInFolder', 'download', 'copyMetaData', 'copy', 'cut']],
-    ['quickLauncher', file, ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut']],
+    [
+      'quickLauncher',
+      file,
+      ['open', 'openAsAdmin', 'showInFolder', 'enterFolder', 'preview', 'download', 'copyMetaData', 'copy', 'cut'],
+    ],
     ['quickLauncher', folder, ['open', 'showInFolder', 'enterFolder', 'copyMetaData', 'copy', 'cut']],
-    ['launcherPanel', item('/usr/bin/tool'), ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'copy', 'cut']],
+    [
+      'launcherPanel',
+      item('/usr/bin/tool'),
+      ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'copy', 'cut'],
+    ],
     ['launcherPanel', item('/srv/docs', true), ['showInFolder', 'copyPath', 'copy', 'cut']],
-    ['launcherPanel', item('Tool', false, true), ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'setPath', 'remove', 'copy', 'cut'], true],
-    ['launcherPanel', item('/usr/bin/tool'), ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'remove', 'copy', 'cut'], true],
+    [
+      'launcherPanel',
+      item('Tool', false, true),
+      ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'setPath', 'remove', 'copy', 'cut'],
+      true,
+    ],
+    [
+      'launcherPanel',
+      item('/usr/bin/tool'),
+      ['open', 'openAsAdmin', 'showInFolder', 'preview', 'copyPath', 'remove', 'copy', 'cut'],
+      true,
+    ],
   ])('%s on %j', (list, target, ids, editMode = false) => {
     expect(menuEntries(list, target, { editMode }).map((e) => e.id)).toEqual(ids)
   })
@@ -40,14 +66,24 @@ describe('menu entries by list', () => {
   })
 
   it('greys opening and locating for a launcher item that needs a path', () => {
-    const greyed = menuEntries('launcherPanel', item('Tool', false, true)).filter((e) => e.disabled).map((e) => e.id)
+    const greyed = menuEntries('launcherPanel', item('Tool', false, true))
+      .filter((e) => e.disabled)
+      .map((e) => e.id)
     expect(greyed).toEqual(['open', 'openAsAdmin', 'showInFolder'])
     expect(menuEntries('launcherPanel', item('/usr/bin/tool')).some((e) => e.disabled)).toBe(false)
   })
 
   it('leaves "Open as Admin" out of the keyboard list for every folder, app bundles included', () => {
-    expect(keyboardMenuEntries('search', bundle).map((e) => e.id).slice(0, 2)).toEqual(['open', 'showInFolder'])
-    expect(keyboardMenuEntries('search', file).map((e) => e.id).slice(0, 2)).toEqual(['open', 'openAsAdmin'])
+    expect(
+      keyboardMenuEntries('search', bundle)
+        .map((e) => e.id)
+        .slice(0, 2),
+    ).toEqual(['open', 'showInFolder'])
+    expect(
+      keyboardMenuEntries('search', file)
+        .map((e) => e.id)
+        .slice(0, 2),
+    ).toEqual(['open', 'openAsAdmin'])
   })
 })
 
@@ -72,7 +108,7 @@ describe('the row menu state', () => {
     expect(menu.handleMenuKey(key('ArrowDown'))).toBe(false)
   })
 
-  it('opens from the keyboard 200 pixels left of the row\'s right edge at its middle, or at (200, 200)', () => {
+  it("opens from the keyboard 200 pixels left of the row's right edge at its middle, or at (200, 200)", () => {
     const { menu } = setup()
     menu.showKeyboardContextMenu(file, { top: 100, right: 900, height: 30 })
     expect(menu.contextMenuPosition.value).toEqual({ x: 700, y: 115 })

@@ -43,18 +43,29 @@ const adminTargets: Rule = (t) => offersAdmin(t)
 // Entries in the order shown, and when each list shows them.
 const TABLE: Array<[MenuEntryId, Record<FileList, Rule>]> = [
   ['open', { search: always, contentSearch: files, quickLauncher: always, launcherPanel: files }],
-  ['openAsAdmin', { search: adminTargets, contentSearch: adminTargets, quickLauncher: adminTargets, launcherPanel: adminTargets }],
+  [
+    'openAsAdmin',
+    { search: adminTargets, contentSearch: adminTargets, quickLauncher: adminTargets, launcherPanel: adminTargets },
+  ],
   ['showInFolder', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: always }],
   ['enterFolder', { search: always, contentSearch: never, quickLauncher: always, launcherPanel: never }],
   ['preview', { search: files, contentSearch: files, quickLauncher: files, launcherPanel: files }],
   ['download', { search: files, contentSearch: always, quickLauncher: files, launcherPanel: never }],
   ['copyMetaData', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: never }],
   ['copyPath', { search: never, contentSearch: never, quickLauncher: never, launcherPanel: always }],
-  ['setPath', {
-    search: never, contentSearch: never, quickLauncher: never,
-    launcherPanel: (t, c) => Boolean(c.editMode) && isLauncherItem(t) && t.needsPath,
-  }],
-  ['remove', { search: never, contentSearch: never, quickLauncher: never, launcherPanel: (_t, c) => Boolean(c.editMode) }],
+  [
+    'setPath',
+    {
+      search: never,
+      contentSearch: never,
+      quickLauncher: never,
+      launcherPanel: (t, c) => Boolean(c.editMode) && isLauncherItem(t) && t.needsPath,
+    },
+  ],
+  [
+    'remove',
+    { search: never, contentSearch: never, quickLauncher: never, launcherPanel: (_t, c) => Boolean(c.editMode) },
+  ],
   ['copy', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: always }],
   ['cut', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: always }],
 ]

@@ -1,7 +1,14 @@
 // The row menu's state and its keyboard mode. The view owns one per list; RowContextMenu.vue draws it.
 import { computed, shallowRef, type ComputedRef, type Ref, type ShallowRef } from 'vue'
 import type { ActionTarget } from '../targets'
-import { keyboardMenuEntries, menuEntries, type FileList, type MenuContext, type MenuEntry, type MenuEntryId } from './entries'
+import {
+  keyboardMenuEntries,
+  menuEntries,
+  type FileList,
+  type MenuContext,
+  type MenuEntry,
+  type MenuEntryId,
+} from './entries'
 
 export interface MenuPosition {
   x: number
@@ -59,7 +66,9 @@ export function useRowContextMenu(options: UseRowContextMenuOptions): UseRowCont
   const selectedMenuIndex = shallowRef(-1)
   const context = () => options.context?.() ?? {}
 
-  const entries = computed(() => (contextMenuRow.value ? menuEntries(options.list, contextMenuRow.value, context()) : []))
+  const entries = computed(() =>
+    contextMenuRow.value ? menuEntries(options.list, contextMenuRow.value, context()) : [],
+  )
   const keyboardEntries = computed(() =>
     contextMenuRow.value ? keyboardMenuEntries(options.list, contextMenuRow.value, context()) : [],
   )

@@ -43,7 +43,10 @@ async function changed() {
 
 /** Colours for lines: each given line one token in the colour given. */
 function colourSlice(lines: [string, string][], table = new StyleTable()) {
-  return encodeSlice(lines.map(([content, color]) => (content ? [{ content, color }] : [])), table)
+  return encodeSlice(
+    lines.map(([content, color]) => (content ? [{ content, color }] : [])),
+    table,
+  )
 }
 
 async function scrollTo(w: VueWrapper, top: number) {
@@ -76,15 +79,30 @@ describe('line view', () => {
     expect(rows.length).toBe(80)
   })
 
-  it('shows a line\'s colours when they arrive, never on a piece of a long line, and drops them for a new colouring', async () => {
+  it("shows a line's colours when they arrive, never on a piece of a long line, and drops them for a new colouring", async () => {
     const long = 'x'.repeat(MAX_ROW_CHARS + 1)
     const rows = new TextRows(`a<\nb\n${long}\nc`)
     const colours = new ColouredLines()
     const table = new StyleTable()
     colours.add(colourSlice([['a<', '#ff0000']], table))
     const w = render(rows, colours)
-    expect(drawn(w).map((r) => r.innerHTML)).toEqual(['<span style="color:#ff0000">a&lt;</span>', 'b', 'x'.repeat(MAX_ROW_CHARS), 'x', 'c'])
-    colours.add(colourSlice([['b', '#00ff00'], [long, '#00ff00'], ['c', '#0000ff']], table))
+    expect(drawn(w).map((r) => r.innerHTML)).toEqual([
+      '<span style="color:#ff0000">a&lt;</span>',
+      'b',
+      'x'.repeat(MAX_ROW_CHARS),
+      'x',
+      'c',
+    ])
+    colours.add(
+      colourSlice(
+        [
+          ['b', '#00ff00'],
+          [long, '#00ff00'],
+          ['c', '#0000ff'],
+        ],
+        table,
+      ),
+    )
     await changed()
     expect(drawn(w).map((r) => r.innerHTML)).toEqual([
       '<span style="color:#ff0000">a&lt;</span>',
@@ -97,7 +115,13 @@ describe('line view', () => {
     recoloured.add(colourSlice([['a<', '#111111']]))
     await w.setProps({ colours: recoloured })
     await frame()
-    expect(drawn(w).map((r) => r.innerHTML)).toEqual(['<span style="color:#111111">a&lt;</span>', 'b', 'x'.repeat(MAX_ROW_CHARS), 'x', 'c'])
+    expect(drawn(w).map((r) => r.innerHTML)).toEqual([
+      '<span style="color:#111111">a&lt;</span>',
+      'b',
+      'x'.repeat(MAX_ROW_CHARS),
+      'x',
+      'c',
+    ])
   })
 
   it('adds rows while the text arrives, and draws a new text anew', async () => {

@@ -48,11 +48,20 @@ export interface TextReadOptions {
  * (`TextStreamDecoder`; a character cut at the limit is dropped). Fails with `NotTextError` for a file
  * that is not text. A status other than 2xx fails with "HTTP " and the status; 416 is an empty file.
  */
-export async function readTextHead(api: ApiClient, address: string, server: string, options: TextReadOptions = {}): Promise<TextHead> {
+export async function readTextHead(
+  api: ApiClient,
+  address: string,
+  server: string,
+  options: TextReadOptions = {},
+): Promise<TextHead> {
   const limit = options.limit ?? TEXT_LIMIT
   const first = options.onPart ? Math.min(options.firstStep ?? FIRST_STEP_BYTES, limit) : limit
   const get = (start: number) =>
-    api.sendToAddress(address, { server: server === 'local' ? null : server, signal: options.signal, range: { start, end: (start ? limit : first) - 1 } })
+    api.sendToAddress(address, {
+      server: server === 'local' ? null : server,
+      signal: options.signal,
+      range: { start, end: (start ? limit : first) - 1 },
+    })
   const failed = (reply: ApiReply) => {
     reply.release()
     return new RequestFailure('status', `HTTP ${reply.status}`, { status: reply.status, statusText: reply.statusText })
@@ -65,7 +74,9 @@ export async function readTextHead(api: ApiClient, address: string, server: stri
   }
   if (!reply.ok) throw failed(reply)
   const ranged = reply.status === 206
-  const totalBytes = ranged ? sizeFromContentRange(reply.header('Content-Range')) : lengthOf(reply.header('Content-Length'))
+  const totalBytes = ranged
+    ? sizeFromContentRange(reply.header('Content-Range'))
+    : lengthOf(reply.header('Content-Length'))
   const size = { totalBytes, truncated: totalBytes !== null && totalBytes > limit }
   const decoder = new TextStreamDecoder(Math.min(HEAD_BYTES, first))
   const parts: string[] = []
@@ -76,7 +87,8 @@ export async function readTextHead(api: ApiClient, address: string, server: stri
   }
   /** Decodes bytes and hands them on, `PART_BYTES` at a time. */
   const take = async (chunk: Uint8Array) => {
-    for (let at = 0; at < chunk.length; at += PART_BYTES) await handOn(decoder.push(chunk.subarray(at, at + PART_BYTES)))
+    for (let at = 0; at < chunk.length; at += PART_BYTES)
+      await handOn(decoder.push(chunk.subarray(at, at + PART_BYTES)))
   }
 
   let { bytes, more } = await reply.bytesUpTo(ranged ? first : limit, take)

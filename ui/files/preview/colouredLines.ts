@@ -52,7 +52,10 @@ export class StyleTable {
 }
 
 /** Encodes the highlighter's tokens of a slice of lines. */
-export function encodeSlice(lines: Pick<ThemedToken, 'content' | 'color' | 'fontStyle'>[][], table: StyleTable): ColourSlice {
+export function encodeSlice(
+  lines: Pick<ThemedToken, 'content' | 'color' | 'fontStyle'>[][],
+  table: StyleTable,
+): ColourSlice {
   let count = 0
   for (const line of lines) count += line.length
   const lineStarts = new Uint32Array(lines.length + 1)

@@ -91,7 +91,9 @@ const CODE_LANGUAGES: [string, string[]][] = [
   ['zig', ['zig']],
 ]
 
-const LANGUAGE_BY_EXTENSION = new Map(CODE_LANGUAGES.flatMap(([language, exts]) => exts.map((ext) => [ext, language] as const)))
+const LANGUAGE_BY_EXTENSION = new Map(
+  CODE_LANGUAGES.flatMap(([language, exts]) => exts.map((ext) => [ext, language] as const)),
+)
 
 /** Every language of the code kind. */
 export const CODE_LANGUAGE_NAMES: readonly string[] = CODE_LANGUAGES.map(([language]) => language)

@@ -31,7 +31,12 @@ describe('text decoding', () => {
     ['UTF-16 LE with a mark', bytesOf(BOM16LE, utf16le(TEXT)), TEXT, 'utf-16le'],
     ['UTF-16 BE with a mark', bytesOf(BOM16BE, utf16be(TEXT)), TEXT, 'utf-16be'],
     ['windows-1252 (Latin-1 letters)', latin1('Grüße, café'), 'Grüße, café', 'windows-1252'],
-    ['windows-1252 only letters of its own (0x80-0x9f)', bytesOf(latin1('a'), [0x80, 0x93, 0x94]), 'a€“”', 'windows-1252'],
+    [
+      'windows-1252 only letters of its own (0x80-0x9f)',
+      bytesOf(latin1('a'), [0x80, 0x93, 0x94]),
+      'a€“”',
+      'windows-1252',
+    ],
     ['windows-1252 after an ASCII head', bytesOf(latin1(ASCII_LINE + 'naïve')), ASCII_LINE + 'naïve', 'windows-1252'],
     ['windows-1252 ending in a letter that starts a UTF-8 sequence', latin1('café'), 'café', 'windows-1252'],
     ['UTF-8 after an ASCII head', utf8(ASCII_LINE + TEXT), ASCII_LINE + TEXT, 'utf-8'],

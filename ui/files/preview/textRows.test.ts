@@ -25,7 +25,11 @@ describe('text rows', () => {
     ['empty lines', '\n\n', ['', '']],
     ['CRLF', 'a\r\nb\r\n', ['a', 'b']],
     ['a line of the longest row', x(MAX_ROW_CHARS), [x(MAX_ROW_CHARS)]],
-    ['a longer line goes on in the next rows', x(2 * MAX_ROW_CHARS + 1) + '\nz', [x(MAX_ROW_CHARS), x(MAX_ROW_CHARS), 'x', 'z']],
+    [
+      'a longer line goes on in the next rows',
+      x(2 * MAX_ROW_CHARS + 1) + '\nz',
+      [x(MAX_ROW_CHARS), x(MAX_ROW_CHARS), 'x', 'z'],
+    ],
     ['a CR does not make a long line longer', x(MAX_ROW_CHARS) + '\r\nz', [x(MAX_ROW_CHARS), 'z']],
     ['a surrogate pair is not cut', x(MAX_ROW_CHARS - 1) + '😀y', [x(MAX_ROW_CHARS - 1), '😀y']],
   ]
@@ -38,15 +42,24 @@ describe('text rows', () => {
   })
 
   it.each(cases)('%s, arriving in parts, gives the same rows', (_name, text, expected) => {
-    const cutSets = [[], [1], [text.length >> 1], [1, 2, 3], Array.from({ length: 9 }, (_, i) => Math.floor((text.length * (i + 1)) / 10))]
+    const cutSets = [
+      [],
+      [1],
+      [text.length >> 1],
+      [1, 2, 3],
+      Array.from({ length: 9 }, (_, i) => Math.floor((text.length * (i + 1)) / 10)),
+    ]
     for (const cuts of cutSets) {
-      const rows = inParts(text, cuts.filter((cut) => cut <= text.length))
+      const rows = inParts(
+        text,
+        cuts.filter((cut) => cut <= text.length),
+      )
       expect(rowsOf(rows)).toEqual(expected)
       expect(rows.text).toBe(text)
     }
   })
 
-  it('knows each row\'s line and whether it holds all of it', () => {
+  it("knows each row's line and whether it holds all of it", () => {
     const rows = new TextRows(`ab\n${x(MAX_ROW_CHARS + 1)}\nc`)
     expect([0, 1, 2, 3].map((i) => rows.lineOfRow(i))).toEqual([0, 1, 1, 2])
     expect([0, 1, 2, 3].map((i) => rows.holdsWholeLine(i))).toEqual([true, false, false, true])

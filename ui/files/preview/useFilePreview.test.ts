@@ -9,7 +9,13 @@ import { NotTextError, type TextEncoding } from './textDecoding'
 import type { PreviewHighlighter } from './renderers/highlighter'
 import { encodeSlice, StyleTable, type ColouredLines } from './colouredLines'
 import type { TextRows } from './textRows'
-import { FIRST_SHOWN_CHARS, INDEXED_CHARS_PER_TASK, previewAddress, useFilePreview, type PreviewFileInfo } from './useFilePreview'
+import {
+  FIRST_SHOWN_CHARS,
+  INDEXED_CHARS_PER_TASK,
+  previewAddress,
+  useFilePreview,
+  type PreviewFileInfo,
+} from './useFilePreview'
 
 // The page's language is Chinese; the notice of a cut text reads in English in both languages.
 createCatalogue(new PreferenceStore(createMemoryStorage({ locale: 'zh' })))
@@ -17,7 +23,11 @@ createCatalogue(new PreferenceStore(createMemoryStorage({ locale: 'zh' })))
 const BASE = 'http://127.0.0.1:8080'
 
 function api(now = () => 1700000000000) {
-  return new ApiClient(BASE, { store: new PreferenceStore(createMemoryStorage({ access_token: 'a b' })), now, fetch: vi.fn() })
+  return new ApiClient(BASE, {
+    store: new PreferenceStore(createMemoryStorage({ access_token: 'a b' })),
+    now,
+    fetch: vi.fn(),
+  })
 }
 
 const file = (name: string, server = 'local', folder = '/srv'): PreviewFileInfo => ({
@@ -39,7 +49,9 @@ function deferredReads() {
   }[] = []
   const readText = vi.fn(
     (_api: ApiClient, address: string, server: string, options: TextReadOptions = {}) =>
-      new Promise<TextHead>((resolve, reject) => pending.push({ address, server, resolve, reject, signal: options.signal, onPart: options.onPart })),
+      new Promise<TextHead>((resolve, reject) =>
+        pending.push({ address, server, resolve, reject, signal: options.signal, onPart: options.onPart }),
+      ),
   )
   return { readText, pending }
 }
@@ -47,7 +59,10 @@ function deferredReads() {
 const rowsOf = (rows: TextRows | null) => (rows ? Array.from({ length: rows.count }, (_, i) => rows.rowText(i)) : null)
 
 /** The HTML of every line that has its colours. */
-function colouredOf(preview: { textRows: { value: TextRows | null }; highlightedCode: { value: ColouredLines | null } }) {
+function colouredOf(preview: {
+  textRows: { value: TextRows | null }
+  highlightedCode: { value: ColouredLines | null }
+}) {
   const rows = preview.textRows.value
   const colours = preview.highlightedCode.value
   if (!rows || !colours) return null
@@ -56,9 +71,17 @@ function colouredOf(preview: { textRows: { value: TextRows | null }; highlighted
 
 /** Colours each line in one colour: light #111111, dark #eeeeee. */
 const fakeSlice = (lines: string[], dark: boolean) =>
-  encodeSlice(lines.map((content) => (content ? [{ content, color: dark ? '#eeeeee' : '#111111' }] : [])), new StyleTable())
+  encodeSlice(
+    lines.map((content) => (content ? [{ content, color: dark ? '#eeeeee' : '#111111' }] : [])),
+    new StyleTable(),
+  )
 
-const head = (text: string, truncated = false, totalBytes: number | null = text.length, encoding: TextEncoding = 'utf-8'): TextHead => ({
+const head = (
+  text: string,
+  truncated = false,
+  totalBytes: number | null = text.length,
+  encoding: TextEncoding = 'utf-8',
+): TextHead => ({
   text,
   truncated,
   totalBytes,
@@ -205,7 +228,9 @@ describe('text kinds', () => {
     await show(file('image.txt'))
     reads.pending[0].reject(new NotTextError())
     await flush()
-    expect([preview.notText.value, preview.error.value, errors, preview.loading.value, preview.textRows.value]).toEqual([true, '', [], false, null])
+    expect([preview.notText.value, preview.error.value, errors, preview.loading.value, preview.textRows.value]).toEqual(
+      [true, '', [], false, null],
+    )
   })
 
   it('the encoding a text was decoded with is kept until the next file', async () => {
@@ -256,7 +281,7 @@ describe('text kinds', () => {
     const { preview, show, reads } = setup()
     await show(file('big.log'))
     // 'ab😀' is five UTF-16 units with the newline: the first cut falls inside the pair.
-    const text = 'ab😀\n'.repeat(2 * INDEXED_CHARS_PER_TASK / 5)
+    const text = 'ab😀\n'.repeat((2 * INDEXED_CHARS_PER_TASK) / 5)
     expect(text.charCodeAt(FIRST_SHOWN_CHARS - 1)).toBeGreaterThanOrEqual(0xd800)
     const firstFrame = reads.pending[0].onPart?.(text, { totalBytes: null, truncated: false })
     const shown = preview.textRows.value!
@@ -346,9 +371,11 @@ describe('text kinds', () => {
     runs[1].onSlice(fakeSlice(['c'], true))
     runs[1].finish()
     await flush()
-    expect([colouredOf(preview), preview.colouring.value]).toEqual([[darkLine('a'), darkLine('b'), darkLine('c')], false])
+    expect([colouredOf(preview), preview.colouring.value]).toEqual([
+      [darkLine('a'), darkLine('b'), darkLine('c')],
+      false,
+    ])
   })
-
 })
 
 describe('other kinds and closing', () => {
@@ -378,6 +405,11 @@ describe('other kinds and closing', () => {
     await nextTick()
     reads.pending[0].resolve(head('late'))
     await flush()
-    expect([preview.textContent.value, preview.fileUrl.value, preview.loading.value, preview.error.value]).toEqual(['', '', false, ''])
+    expect([preview.textContent.value, preview.fileUrl.value, preview.loading.value, preview.error.value]).toEqual([
+      '',
+      '',
+      false,
+      '',
+    ])
   })
 })

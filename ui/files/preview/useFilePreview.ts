@@ -307,7 +307,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
         notText.value = true
         return
       }
-      const text = failureText(failure, '') || (failure instanceof Error ? failure.message : '') || options.previewError()
+      const text =
+        failureText(failure, '') || (failure instanceof Error ? failure.message : '') || options.previewError()
       error.value = text
       options.notifyError(text)
     } finally {
@@ -322,7 +323,10 @@ export function useFilePreview(options: UseFilePreviewOptions) {
   }
 
   onScopeDispose(() => {
-    void highlighter?.then((h) => h.dispose?.(), () => {})
+    void highlighter?.then(
+      (h) => h.dispose?.(),
+      () => {},
+    )
   })
 
   /** Closing: stop every load and the player, clear every prepared content. */
@@ -334,7 +338,8 @@ export function useFilePreview(options: UseFilePreviewOptions) {
   }
 
   /** A file is the same target when its full path and server are. */
-  const identity = (info: PreviewFileInfo | null | undefined) => (info ? `${info.server_name}\u0000${info.full_path}` : '')
+  const identity = (info: PreviewFileInfo | null | undefined) =>
+    info ? `${info.server_name}\u0000${info.full_path}` : ''
 
   // Opening loads; a new target while open loads again; closing stops and clears.
   watch(

@@ -2,7 +2,11 @@ import { describe, expect, it } from 'vitest'
 import { bindingParts, detectMac, formatBinding, matchBinding, pressedKey, type KeyPress } from './keys'
 import { DEFAULT_SHORTCUTS } from './table'
 
-function press(code: string, key: string, mods: Partial<Pick<KeyPress, 'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey'>> = {}): KeyPress {
+function press(
+  code: string,
+  key: string,
+  mods: Partial<Pick<KeyPress, 'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey'>> = {},
+): KeyPress {
   return { code, key, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, ...mods }
 }
 
@@ -15,10 +19,28 @@ describe('matching a key press against a binding', () => {
     ['Control+C does not copy on a Mac', press('KeyC', 'c', { ctrlKey: true }), 'copy', true, false],
     ['Control+C copies elsewhere', press('KeyC', 'c', { ctrlKey: true }), 'copy', false, true],
     ['Win+C does not copy elsewhere', press('KeyC', 'c', { metaKey: true }), 'copy', false, false],
-    ['Command+Control+C is not copy on a Mac', press('KeyC', 'c', { metaKey: true, ctrlKey: true }), 'copy', true, false],
+    [
+      'Command+Control+C is not copy on a Mac',
+      press('KeyC', 'c', { metaKey: true, ctrlKey: true }),
+      'copy',
+      true,
+      false,
+    ],
     ['Ctrl+Shift+C is not copy', press('KeyC', 'C', { ctrlKey: true, shiftKey: true }), 'copy', false, false],
-    ['a C letter from another layout still reads as the physical key', press('KeyC', 'с', { ctrlKey: true }), 'copy', false, true],
-    ['Option+"/" focuses search on a Mac although it types another character', press('Slash', '÷', { altKey: true }), 'focusSearch', true, true],
+    [
+      'a C letter from another layout still reads as the physical key',
+      press('KeyC', 'с', { ctrlKey: true }),
+      'copy',
+      false,
+      true,
+    ],
+    [
+      'Option+"/" focuses search on a Mac although it types another character',
+      press('Slash', '÷', { altKey: true }),
+      'focusSearch',
+      true,
+      true,
+    ],
     ['Alt+"/" focuses search elsewhere', press('Slash', '/', { altKey: true }), 'focusSearch', false, true],
     ['"/" without Alt is not focusSearch', press('Slash', '/'), 'focusSearch', false, false],
     ['Command+Enter locates on a Mac', press('Enter', 'Enter', { metaKey: true }), 'locateFile', true, true],
@@ -26,14 +48,44 @@ describe('matching a key press against a binding', () => {
     ['numpad Enter opens through its logical key', press('NumpadEnter', 'Enter'), 'openItem', false, true],
     ['Enter with Ctrl does not open', press('Enter', 'Enter', { ctrlKey: true }), 'openItem', false, false],
     ['Space previews', press('Space', ' '), 'preview', false, true],
-    ['a typed blank from another key does not preview when the code is not Space', press('KeyA', ' '), 'preview', false, false],
-    ['Ctrl+backquote toggles the advanced options', press('Backquote', '`', { ctrlKey: true }), 'toggleAdvanced', false, true],
+    [
+      'a typed blank from another key does not preview when the code is not Space',
+      press('KeyA', ' '),
+      'preview',
+      false,
+      false,
+    ],
+    [
+      'Ctrl+backquote toggles the advanced options',
+      press('Backquote', '`', { ctrlKey: true }),
+      'toggleAdvanced',
+      false,
+      true,
+    ],
     ['Alt+1 toggles plugin 1 by the digit key', press('Digit1', '¡', { altKey: true }), 'togglePlugin1', true, true],
-    ['a numpad 1 matches through its logical key', press('Numpad1', '1', { altKey: true }), 'togglePlugin1', false, true],
+    [
+      'a numpad 1 matches through its logical key',
+      press('Numpad1', '1', { altKey: true }),
+      'togglePlugin1',
+      false,
+      true,
+    ],
     ['Alt+PageDown pages down', press('PageDown', 'PageDown', { altKey: true }), 'pageDown', false, true],
     ['ArrowRight opens the menu', press('ArrowRight', 'ArrowRight'), 'openMenu', true, true],
-    ['Cmd+ArrowRight is the next page on a Mac', press('ArrowRight', 'ArrowRight', { metaKey: true }), 'nextPage', true, true],
-    ['Ctrl+ArrowRight is not the next page on a Mac', press('ArrowRight', 'ArrowRight', { ctrlKey: true }), 'nextPage', true, false],
+    [
+      'Cmd+ArrowRight is the next page on a Mac',
+      press('ArrowRight', 'ArrowRight', { metaKey: true }),
+      'nextPage',
+      true,
+      true,
+    ],
+    [
+      'Ctrl+ArrowRight is not the next page on a Mac',
+      press('ArrowRight', 'ArrowRight', { ctrlKey: true }),
+      'nextPage',
+      true,
+      false,
+    ],
   ]
   it.each(cases)('%s', (_name, event, action, isMac, expected) => {
     expect(matchBinding(event, search[action], isMac)).toBe(expected)

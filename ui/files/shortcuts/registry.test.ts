@@ -20,8 +20,14 @@ const ctrlC = { code: 'KeyC', key: 'c', ctrlKey: true, altKey: false, shiftKey: 
 
 describe('loading the stored overrides', () => {
   it('reads them once, on first use', () => {
-    const { registry, storage } = setup(JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: ['alt'] } } }))
-    expect(registry.getShortcut('search', 'copy')).toEqual({ key: 'k', modifiers: ['alt'], description: 'shortcut.copy' })
+    const { registry, storage } = setup(
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: ['alt'] } } }),
+    )
+    expect(registry.getShortcut('search', 'copy')).toEqual({
+      key: 'k',
+      modifiers: ['alt'],
+      description: 'shortcut.copy',
+    })
     storage.setItem(SHORTCUTS_STORE_KEY, JSON.stringify({ version: 1, shortcuts: {} }))
     expect(registry.getShortcut('search', 'copy')?.key).toBe('k')
   })
@@ -38,12 +44,18 @@ describe('loading the stored overrides', () => {
 
   it('ignores and logs a stored text that is not JSON', () => {
     const { registry, log } = setup('{not json')
-    expect(registry.getShortcut('search', 'copy')).toEqual({ key: 'c', modifiers: ['ctrl'], description: 'shortcut.copy' })
+    expect(registry.getShortcut('search', 'copy')).toEqual({
+      key: 'c',
+      modifiers: ['ctrl'],
+      description: 'shortcut.copy',
+    })
     expect(log).toHaveBeenCalledWith('Failed to load keyboard shortcuts from storage:', expect.any(SyntaxError))
   })
 
   it('lets a reset before any read win over the stored overrides', () => {
-    const { registry, storedForm } = setup(JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: [] } } }))
+    const { registry, storedForm } = setup(
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: [] } } }),
+    )
     registry.resetAllShortcuts()
     expect(storedForm()).toEqual({ version: 1, shortcuts: {} })
     expect(registry.getShortcut('search', 'copy')?.key).toBe('c')
@@ -59,8 +71,14 @@ describe('effective bindings', () => {
   })
 
   it('uses only well-typed fields of an override', () => {
-    const { registry } = setup(JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: 'alt' } } }))
-    expect(registry.getShortcut('search', 'copy')).toEqual({ key: 'k', modifiers: ['ctrl'], description: 'shortcut.copy' })
+    const { registry } = setup(
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 'k', modifiers: 'alt' } } }),
+    )
+    expect(registry.getShortcut('search', 'copy')).toEqual({
+      key: 'k',
+      modifiers: ['ctrl'],
+      description: 'shortcut.copy',
+    })
   })
 })
 
@@ -80,7 +98,10 @@ describe('setting and resetting a binding', () => {
   ] as Array<[string, { key: string; modifiers?: string[] }]>)('stores an override for %s', (_name, binding) => {
     const { registry, storedForm } = setup()
     registry.setShortcut('search', 'copy', binding)
-    expect(storedForm()).toEqual({ version: 1, shortcuts: { 'search.copy': { key: binding.key, modifiers: binding.modifiers ?? [] } } })
+    expect(storedForm()).toEqual({
+      version: 1,
+      shortcuts: { 'search.copy': { key: binding.key, modifiers: binding.modifiers ?? [] } },
+    })
     expect(registry.isModified('search', 'copy')).toBe(true)
   })
 
@@ -106,7 +127,12 @@ describe('setting and resetting a binding', () => {
   it('keeps a change in memory when saving fails', () => {
     const log = vi.fn()
     const registry = new ShortcutRegistry({
-      store: { get: () => null, set: () => { throw new Error('quota') } },
+      store: {
+        get: () => null,
+        set: () => {
+          throw new Error('quota')
+        },
+      },
       isMac: false,
       log,
     })
@@ -122,23 +148,56 @@ describe('setting and resetting a binding', () => {
     expect(all.map((g) => g.viewName)).toEqual(['global', 'search', 'contentSearch', 'quickLauncher', 'launcherPanel'])
     expect(all[0].shortcuts.map((s) => s.actionName)).toEqual(['escape'])
     expect(all[4].shortcuts.map((s) => s.actionName)).toEqual([
-      'openItem', 'navigateUp', 'navigateDown', 'openMenu', 'closeMenu', 'preview', 'locateFile', 'copy', 'cut', 'prevGroup', 'nextGroup',
+      'openItem',
+      'navigateUp',
+      'navigateDown',
+      'openMenu',
+      'closeMenu',
+      'preview',
+      'locateFile',
+      'copy',
+      'cut',
+      'prevGroup',
+      'nextGroup',
     ])
     expect(all[2].shortcuts.some((s) => s.actionName === 'togglePlugin1')).toBe(false)
     expect(all[4].shortcuts.at(-1)).toEqual({
-      id: 'launcherPanel.nextGroup', viewName: 'launcherPanel', actionName: 'nextGroup',
-      key: '3', modifiers: ['alt'], description: 'shortcut.nextGroup', isModified: true,
+      id: 'launcherPanel.nextGroup',
+      viewName: 'launcherPanel',
+      actionName: 'nextGroup',
+      key: '3',
+      modifiers: ['alt'],
+      description: 'shortcut.nextGroup',
+      isModified: true,
     })
   })
 })
 
 describe('conflicts', () => {
   it.each([
-    ['ArrowRight for preview in the search view', 'search', 'preview', { key: 'ArrowRight', modifiers: [] }, [['search', 'openMenu']]],
-    ['Alt+1 for copy in the launcher panel', 'launcherPanel', 'copy', { key: '1', modifiers: ['alt'] }, [['launcherPanel', 'prevGroup']]],
-    ['Escape for an action of a view group', 'quickLauncher', 'cut', { key: 'Escape', modifiers: [] }, [['global', 'escape']]],
+    [
+      'ArrowRight for preview in the search view',
+      'search',
+      'preview',
+      { key: 'ArrowRight', modifiers: [] },
+      [['search', 'openMenu']],
+    ],
+    [
+      'Alt+1 for copy in the launcher panel',
+      'launcherPanel',
+      'copy',
+      { key: '1', modifiers: ['alt'] },
+      [['launcherPanel', 'prevGroup']],
+    ],
+    [
+      'Escape for an action of a view group',
+      'quickLauncher',
+      'cut',
+      { key: 'Escape', modifiers: [] },
+      [['global', 'escape']],
+    ],
     ['an upper-case key', 'search', 'preview', { key: 'C', modifiers: ['ctrl'] }, [['search', 'copy']]],
-    ['the action\'s own binding', 'search', 'copy', { key: 'c', modifiers: ['ctrl'] }, []],
+    ["the action's own binding", 'search', 'copy', { key: 'c', modifiers: ['ctrl'] }, []],
     ['a binding used only by another view group', 'contentSearch', 'preview', { key: '1', modifiers: ['alt'] }, []],
     ['Alt+"/" in the global group', 'global', 'escape', { key: '/', modifiers: ['alt'] }, []],
   ])('%s', (_name, group, action, binding, expected) => {
@@ -165,10 +224,17 @@ describe('export and import', () => {
   it('round-trips overrides and keeps entries of unknown actions', () => {
     const a = setup()
     a.registry.setShortcut('search', 'copy', { key: 'k', modifiers: ['alt'] })
-    const text = JSON.stringify({ ...JSON.parse(a.registry.exportShortcuts()), shortcuts: { ...JSON.parse(a.registry.exportShortcuts()).shortcuts, 'x.unknown': { key: 'z' } } })
+    const text = JSON.stringify({
+      ...JSON.parse(a.registry.exportShortcuts()),
+      shortcuts: { ...JSON.parse(a.registry.exportShortcuts()).shortcuts, 'x.unknown': { key: 'z' } },
+    })
     const b = setup()
     expect(b.registry.importShortcuts(text)).toEqual({ success: true })
-    expect(b.registry.getShortcut('search', 'copy')).toEqual({ key: 'k', modifiers: ['alt'], description: 'shortcut.copy' })
+    expect(b.registry.getShortcut('search', 'copy')).toEqual({
+      key: 'k',
+      modifiers: ['alt'],
+      description: 'shortcut.copy',
+    })
     expect(b.storedForm().shortcuts['x.unknown']).toEqual({ key: 'z' })
   })
 
@@ -178,10 +244,26 @@ describe('export and import', () => {
     ['null', 'null', 'Incompatible version'],
     ['shortcuts as a list', JSON.stringify({ version: 1, shortcuts: [] }), 'Invalid format'],
     ['shortcuts missing', JSON.stringify({ version: 1 }), 'Invalid format'],
-    ['an entry without a group', JSON.stringify({ version: 1, shortcuts: { copy: { key: 'c', modifiers: [] } } }), 'Invalid shortcut key: copy'],
-    ['an entry with an empty key', JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: '', modifiers: [] } } }), 'Invalid shortcut value for: search.copy'],
-    ['an entry that is not an object', JSON.stringify({ version: 1, shortcuts: { 'search.copy': 'c' } }), 'Invalid shortcut value for: search.copy'],
-    ['an entry with a numeric key', JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 7 } } }), 'Invalid shortcut value for: search.copy'],
+    [
+      'an entry without a group',
+      JSON.stringify({ version: 1, shortcuts: { copy: { key: 'c', modifiers: [] } } }),
+      'Invalid shortcut key: copy',
+    ],
+    [
+      'an entry with an empty key',
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: '', modifiers: [] } } }),
+      'Invalid shortcut value for: search.copy',
+    ],
+    [
+      'an entry that is not an object',
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': 'c' } }),
+      'Invalid shortcut value for: search.copy',
+    ],
+    [
+      'an entry with a numeric key',
+      JSON.stringify({ version: 1, shortcuts: { 'search.copy': { key: 7 } } }),
+      'Invalid shortcut value for: search.copy',
+    ],
   ])('fails for %s and keeps the earlier overrides', (_name, text, error) => {
     const { registry, storedForm } = setup()
     registry.setShortcut('search', 'cut', { key: 'j', modifiers: [] })
@@ -190,11 +272,15 @@ describe('export and import', () => {
     expect(storedForm().shortcuts).toEqual({ 'search.cut': { key: 'j', modifiers: [] } })
   })
 
-  it('fails with the parser\'s reason for a text that is not JSON', () => {
+  it("fails with the parser's reason for a text that is not JSON", () => {
     const { registry } = setup()
     const result = registry.importShortcuts('{oops')
     let reason = ''
-    try { JSON.parse('{oops') } catch (e) { reason = (e as Error).message }
+    try {
+      JSON.parse('{oops')
+    } catch (e) {
+      reason = (e as Error).message
+    }
     expect(result).toEqual({ success: false, error: reason })
   })
 })

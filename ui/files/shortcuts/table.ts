@@ -86,18 +86,17 @@ const ROWS: DefaultRow[] = [
 type DefaultBindings = Readonly<Record<string, Readonly<DefaultShortcutBinding>>>
 
 /** The default bindings by group, each group's actions in table order. */
-export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, DefaultBindings>> =
-  Object.fromEntries(
-    SHORTCUT_GROUPS.map((group) => [
-      group,
-      Object.fromEntries(
-        ROWS.filter((row) => row.groups.includes(group)).map((row) => [
-          row.action,
-          Object.freeze({ key: row.key, modifiers: [...row.modifiers], description: `shortcut.${row.action}` }),
-        ]),
-      ),
-    ]),
-  ) as Record<ShortcutGroup, Record<string, DefaultShortcutBinding>>
+export const DEFAULT_SHORTCUTS: Readonly<Record<ShortcutGroup, DefaultBindings>> = Object.fromEntries(
+  SHORTCUT_GROUPS.map((group) => [
+    group,
+    Object.fromEntries(
+      ROWS.filter((row) => row.groups.includes(group)).map((row) => [
+        row.action,
+        Object.freeze({ key: row.key, modifiers: [...row.modifiers], description: `shortcut.${row.action}` }),
+      ]),
+    ),
+  ]),
+) as Record<ShortcutGroup, Record<string, DefaultShortcutBinding>>
 
 /** The identity text of an action, as in search.copy. */
 export function shortcutId(group: string, action: string): string {

@@ -12,7 +12,10 @@ export interface UseShortcutsReturn {
   getShortcutParts(action: ShortcutAction | string): string[]
 }
 
-export function useShortcuts(group: ShortcutGroup = 'global', registry: ShortcutRegistry = shortcutRegistry()): UseShortcutsReturn {
+export function useShortcuts(
+  group: ShortcutGroup = 'global',
+  registry: ShortcutRegistry = shortcutRegistry(),
+): UseShortcutsReturn {
   const shortcuts = computed(() => {
     // Reading the overrides makes the map follow every change of them.
     void registry.overrides

@@ -190,7 +190,8 @@ const LISTED_EN: Record<string, string> = {
   'search.runAsAdminFailed': 'Run as Admin failed',
   'search.runFailed': 'Run failed',
   'search.runningAsAdmin': 'Running as admin',
-  'search.adminOpenUnixWarning': 'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
+  'search.adminOpenUnixWarning':
+    'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
   'search.exportSuccess': 'Export successful',
   'search.exportFailed': 'Export failed',
   'search.exportHeaderName': 'Name',
@@ -233,7 +234,8 @@ const LISTED_EN: Record<string, string> = {
   'contentSearch.runAsAdminFailed': 'Run as Admin failed',
   'contentSearch.runFailed': 'Run failed',
   'contentSearch.runningAsAdmin': 'Running as admin',
-  'contentSearch.adminOpenUnixWarning': 'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
+  'contentSearch.adminOpenUnixWarning':
+    'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
   'settings.ruleTitle': 'Rule',
   'settings.baseUrl': 'Base URL',
   'settings.callbackUrl': 'Callback URL',
@@ -413,7 +415,10 @@ function ruleText(key: string): string {
 }
 
 const expectedKeys = Object.entries(GROUP_KEYS).flatMap(([group, names]) =>
-  names.trim().split(/\s+/).map((name) => `${group}.${name}`),
+  names
+    .trim()
+    .split(/\s+/)
+    .map((name) => `${group}.${name}`),
 )
 const enTexts = flatten(en)
 const zhTexts = flatten(zh)
@@ -569,7 +574,12 @@ describe('rendering through vue-i18n', () => {
     ['en', 'launcher.quick.reset', {}, 'Reset'],
     ['en', 'launcher.panel.confirmRemoveItem', { name: '"x"' }, 'Are you sure you want to delete ""x""?'],
     ['zh', 'launcher.panel.confirmRemoveItem', { name: 'a' }, '确定要删除“a”吗？'],
-    ['en', 'settingsPage.outOfRange', { field: 'Port', min: 1, max: 65535 }, 'Port must be a whole number from 1 to 65535'],
+    [
+      'en',
+      'settingsPage.outOfRange',
+      { field: 'Port', min: 1, max: 65535 },
+      'Port must be a whole number from 1 to 65535',
+    ],
     ['zh', 'preview.truncatedNotice', { limit: 2, size: '1.00 GB' }, 'Showing the first 2 MiB of 1.00 GB'],
   ] as const)('renders the own text %s %s', (lang, key, values, expected) => {
     createCatalogue(new MemoryStore({ locale: lang }))

@@ -30,7 +30,14 @@ function boardOf(layout: Record<string, string[]>): Board {
   return Object.entries(layout).map(([name, items]) => ({
     id: `g-${name}`,
     name,
-    items: items.map((item) => ({ id: item, name: item, path: `/${name}/${item}`, isFolder: false, icon: null, needsPath: false })),
+    items: items.map((item) => ({
+      id: item,
+      name: item,
+      path: `/${name}/${item}`,
+      isFolder: false,
+      icon: null,
+      needsPath: false,
+    })),
   }))
 }
 
@@ -80,7 +87,14 @@ describe('naming paths', () => {
   it('names a stored path and a typed path apart only for a trailing separator', () => {
     expect(storedPathName('/srv/docs/')).toBe('docs')
     expect(typedPathName('/srv/docs/')).toBe('/srv/docs/')
-    expect(itemFromTypedPath('Notepad.exe', () => 'x')).toEqual({ id: 'x', name: 'Notepad.exe', path: 'Notepad.exe', isFolder: false, icon: null, needsPath: false })
+    expect(itemFromTypedPath('Notepad.exe', () => 'x')).toEqual({
+      id: 'x',
+      name: 'Notepad.exe',
+      path: 'Notepad.exe',
+      isFolder: false,
+      icon: null,
+      needsPath: false,
+    })
   })
 
   it('makes identities of the time in base 36 and random digits, new on every read', () => {
@@ -137,7 +151,9 @@ describe('shown groups and items', () => {
     ['beta', 'g-B', {}],
     ['', 'g-C', {}],
   ])('search %j with filter %j shows %j', (search, filter, shown) => {
-    expect(Object.fromEntries(shownGroups(board, search, filter).map((s) => [s.group.name, s.items.map((i) => i.name)]))).toEqual(shown)
+    expect(
+      Object.fromEntries(shownGroups(board, search, filter).map((s) => [s.group.name, s.items.map((i) => i.name)])),
+    ).toEqual(shown)
   })
 
   it('walks the shown items in group order', () => {
@@ -148,17 +164,59 @@ describe('shown groups and items', () => {
 describe('board operations', () => {
   const hideB = (item: { name: string }) => !item.name.startsWith('h')
 
-  it.each<[string, Record<string, string[]>, string, string, number, ((i: { name: string }) => boolean) | undefined, Record<string, string[]>]>([
+  it.each<
+    [
+      string,
+      Record<string, string[]>,
+      string,
+      string,
+      number,
+      ((i: { name: string }) => boolean) | undefined,
+      Record<string, string[]>,
+    ]
+  >([
     ['within a group forwards', { A: ['a', 'b', 'c'] }, 'a', 'g-A', 2, undefined, { A: ['b', 'c', 'a'] }],
     ['within a group backwards', { A: ['a', 'b', 'c'] }, 'c', 'g-A', 0, undefined, { A: ['c', 'a', 'b'] }],
-    ['across groups at a position', { A: ['a', 'b'], B: ['x', 'y'] }, 'a', 'g-B', 1, undefined, { A: ['b'], B: ['x', 'a', 'y'] }],
+    [
+      'across groups at a position',
+      { A: ['a', 'b'], B: ['x', 'y'] },
+      'a',
+      'g-B',
+      1,
+      undefined,
+      { A: ['b'], B: ['x', 'a', 'y'] },
+    ],
     ['across into an empty group', { A: ['a'], B: [] }, 'a', 'g-B', 0, undefined, { A: [], B: ['a'] }],
     // with a search text hiding the h… items: placed after the visible item before the drop place
-    ['filtered, after a visible item', { A: ['a', 'h1', 'b', 'h2', 'c'] }, 'c', 'g-A', 1, hideB, { A: ['a', 'c', 'h1', 'b', 'h2'] }],
+    [
+      'filtered, after a visible item',
+      { A: ['a', 'h1', 'b', 'h2', 'c'] },
+      'c',
+      'g-A',
+      1,
+      hideB,
+      { A: ['a', 'c', 'h1', 'b', 'h2'] },
+    ],
     ['filtered, to the front', { A: ['h1', 'a', 'b'] }, 'b', 'g-A', 0, hideB, { A: ['h1', 'b', 'a'] }],
     ['filtered, to the end', { A: ['a', 'b', 'h1'] }, 'a', 'g-A', 1, hideB, { A: ['b', 'a', 'h1'] }],
-    ['filtered, across', { A: ['a'], B: ['h1', 'x', 'h2', 'y', 'h3'] }, 'a', 'g-B', 2, hideB, { A: [], B: ['h1', 'x', 'h2', 'y', 'a', 'h3'] }],
-    ['filtered, into a group showing nothing', { A: ['a'], B: ['h1', 'h2'] }, 'a', 'g-B', 0, hideB, { A: [], B: ['h1', 'h2', 'a'] }],
+    [
+      'filtered, across',
+      { A: ['a'], B: ['h1', 'x', 'h2', 'y', 'h3'] },
+      'a',
+      'g-B',
+      2,
+      hideB,
+      { A: [], B: ['h1', 'x', 'h2', 'y', 'a', 'h3'] },
+    ],
+    [
+      'filtered, into a group showing nothing',
+      { A: ['a'], B: ['h1', 'h2'] },
+      'a',
+      'g-B',
+      0,
+      hideB,
+      { A: [], B: ['h1', 'h2', 'a'] },
+    ],
   ])('moves %s', (_name, layout, itemId, toGroup, index, isVisible, expected) => {
     const board = boardOf(layout)
     const moved = moveItem(board, itemId, toGroup, index, isVisible)
@@ -180,7 +238,11 @@ describe('board operations', () => {
     ['adds nothing for a path the group holds', { A: ['a'] }, 'g-A', '/A/a', false, { A: ['a'] }],
     ['adds a path another group holds', { A: ['a'], B: [] }, 'g-B', '/A/a', true, { A: ['a'], B: ['a'] }],
   ])('adding %s', (_name, layout, groupId, path, added, expected) => {
-    const result = addItem(boardOf(layout), groupId, itemFromTypedPath(path, () => 'n'))
+    const result = addItem(
+      boardOf(layout),
+      groupId,
+      itemFromTypedPath(path, () => 'n'),
+    )
     expect(result.added).toBe(added)
     expect(names(result.board)).toEqual(expected)
   })
@@ -190,7 +252,10 @@ describe('board operations', () => {
     ['moving to the end of another group', 'g-B', { A: ['b'], B: ['x', 'notepad.exe'] }],
   ])('sets a path %s, and the item no longer needs one', (_name, groupId, expected) => {
     const board = boardOf({ A: ['Notepad.exe', 'b'], B: ['x'] })
-    const start: Board = board.map((g) => ({ ...g, items: g.items.map((i) => (i.id === 'Notepad.exe' ? { ...i, path: 'Notepad.exe', needsPath: true } : i)) }))
+    const start: Board = board.map((g) => ({
+      ...g,
+      items: g.items.map((i) => (i.id === 'Notepad.exe' ? { ...i, path: 'Notepad.exe', needsPath: true } : i)),
+    }))
     const next = setItemPath(start, 'Notepad.exe', 'C:\\Windows\\notepad.exe', groupId)
     const ordered = names(next)
     expect({ A: ordered.A, B: ordered.B }).toEqual(expected)

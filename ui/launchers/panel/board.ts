@@ -158,7 +158,10 @@ export function setItemPath(board: Board, itemId: string, path: string, groupId:
   const changed: LauncherItem = { ...found.item, path, name: typedPathName(path), needsPath: false }
   const target = board.find((g) => g.id === groupId)
   if (!target || target.id === found.group.id) {
-    return replaceGroup(board, found.group.id, (g) => ({ ...g, items: g.items.map((i) => (i.id === itemId ? changed : i)) }))
+    return replaceGroup(board, found.group.id, (g) => ({
+      ...g,
+      items: g.items.map((i) => (i.id === itemId ? changed : i)),
+    }))
   }
   return board.map((group) => {
     if (group.id === found.group.id) return { ...group, items: group.items.filter((i) => i.id !== itemId) }
@@ -168,7 +171,9 @@ export function setItemPath(board: Board, itemId: string, path: string, groupId:
 }
 
 export function removeItem(board: Board, itemId: string): Board {
-  return board.map((group) => (group.items.some((i) => i.id === itemId) ? { ...group, items: group.items.filter((i) => i.id !== itemId) } : group))
+  return board.map((group) =>
+    group.items.some((i) => i.id === itemId) ? { ...group, items: group.items.filter((i) => i.id !== itemId) } : group,
+  )
 }
 
 export function clearItems(board: Board): Board {
@@ -206,7 +211,8 @@ export function moveItem(
     const items = [...group.items]
     const visible = items.filter(isVisible)
     let at: number
-    if (visibleIndex > 0 && visible.length > 0) at = items.indexOf(visible[Math.min(visibleIndex, visible.length) - 1]!) + 1
+    if (visibleIndex > 0 && visible.length > 0)
+      at = items.indexOf(visible[Math.min(visibleIndex, visible.length) - 1]!) + 1
     else if (visible.length > 0) at = items.indexOf(visible[0]!)
     else at = items.length
     items.splice(at, 0, found.item)

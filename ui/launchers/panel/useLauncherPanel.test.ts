@@ -49,21 +49,36 @@ describe('launcher panel state', () => {
   it('reads the board, and keeps it with a message when the read fails', async () => {
     const s = setup([{ name: 'A', items: ['/A/x', 'Notepad.exe'] }])
     expect(await s.panel.load()).toBe(true)
-    expect(s.panel.items.value.map((i) => [i.name, i.needsPath])).toEqual([['x', false], ['Notepad.exe', true]])
+    expect(s.panel.items.value.map((i) => [i.name, i.needsPath])).toEqual([
+      ['x', false],
+      ['Notepad.exe', true],
+    ])
     const failing = setup([], { failReads: true })
     expect(await failing.panel.load()).toBe(false)
     expect(failing.notices).toEqual(['error:Failed to load data from server'])
   })
 
   it('adds a typed path without quotes to the filtered group, writes it, then refreshes icons', async () => {
-    const s = setup([{ name: 'A', items: [] }, { name: 'B', items: [] }])
+    const s = setup([
+      { name: 'A', items: [] },
+      { name: 'B', items: [] },
+    ])
     await s.panel.load()
     s.panel.setFilter(s.panel.board.value[0]!.id)
     s.panel.openAddItem()
     s.panel.pathDialog.path = '  "/A/new"  '
     await s.panel.confirmPathDialog()
-    expect(s.writes).toEqual([[{ name: 'A', items: ['/A/new'] }, { name: 'B', items: [] }]])
-    expect(s.panel.board.value[0]!.items[0]).toMatchObject({ name: 'new', path: '/A/new', icon: 'data:image/png;base64,QUJD' })
+    expect(s.writes).toEqual([
+      [
+        { name: 'A', items: ['/A/new'] },
+        { name: 'B', items: [] },
+      ],
+    ])
+    expect(s.panel.board.value[0]!.items[0]).toMatchObject({
+      name: 'new',
+      path: '/A/new',
+      icon: 'data:image/png;base64,QUJD',
+    })
     expect(s.notices).toEqual(['success:Item added to launcher'])
     expect(s.panel.pathDialog.open).toBe(false)
     // the same path again adds nothing, yet says it did
@@ -96,11 +111,19 @@ describe('launcher panel state', () => {
   })
 
   it('a drag across groups writes the new order and reads it again, keeping the filtered group', async () => {
-    const s = setup([{ name: 'A', items: ['/a1', '/a2'] }, { name: 'B', items: ['/b1'] }])
+    const s = setup([
+      { name: 'A', items: ['/a1', '/a2'] },
+      { name: 'B', items: ['/b1'] },
+    ])
     await s.panel.load()
     const [, a2] = s.panel.board.value[0]!.items
     expect(await s.panel.dropItem(a2!.id, s.panel.board.value[1]!.id, 0)).toBe(true)
-    expect(s.writes).toEqual([[{ name: 'A', items: ['/a1'] }, { name: 'B', items: ['/a2', '/b1'] }]])
+    expect(s.writes).toEqual([
+      [
+        { name: 'A', items: ['/a1'] },
+        { name: 'B', items: ['/a2', '/b1'] },
+      ],
+    ])
     expect(s.notices).toEqual(['success:Position updated'])
     // within a filtered group: the filter follows the group through the new identities of the read
     s.panel.setFilter(s.panel.board.value[1]!.id)
@@ -133,15 +156,25 @@ describe('launcher panel state', () => {
     s.panel.groupDialog.name = 'Renamed'
     s.panel.confirmGroupDialog()
     await s.panel.settled()
-    expect(s.stored.groups).toEqual([{ name: 'Renamed', items: ['/a'] }, { name: 'New', items: [] }])
+    expect(s.stored.groups).toEqual([
+      { name: 'Renamed', items: ['/a'] },
+      { name: 'New', items: [] },
+    ])
     s.panel.setFilter(s.panel.board.value[1]!.id)
     await s.panel.deleteFilteredGroup()
-    expect(s.questions).toEqual(['Are you sure you want to delete this group? Items in this group will be deleted. "New"'])
+    expect(s.questions).toEqual([
+      'Are you sure you want to delete this group? Items in this group will be deleted. "New"',
+    ])
     expect(s.panel.filter.value).toBe('')
     await s.panel.clearAll()
     await s.panel.settled()
     expect(s.stored.groups).toEqual([{ name: 'Renamed', items: [] }])
-    expect(s.notices).toEqual(['success:Group added', 'success:Group updated', 'success:Group deleted', 'success:Clear All'])
+    expect(s.notices).toEqual([
+      'success:Group added',
+      'success:Group updated',
+      'success:Group deleted',
+      'success:Clear All',
+    ])
   })
 
   it('declining a removal changes nothing', async () => {
@@ -159,7 +192,10 @@ describe('launcher panel state', () => {
     await s.panel.removeAsked(s.panel.board.value[0]!.items[0]!.id)
     s.panel.setFilter(s.panel.board.value[0]!.id)
     await s.panel.deleteFilteredGroup()
-    expect(s.questions).toEqual(['Are you sure you want to delete "invoice⟨RLO⟩fdp.exe"?', expect.stringMatching(/ "G⟨RLO⟩h"$/)])
+    expect(s.questions).toEqual([
+      'Are you sure you want to delete "invoice⟨RLO⟩fdp.exe"?',
+      expect.stringMatching(/ "G⟨RLO⟩h"$/),
+    ])
     expect(s.writes).toEqual([])
   })
 })
@@ -168,11 +204,36 @@ const bindings = { ...DEFAULT_SHORTCUTS.global, ...DEFAULT_SHORTCUTS.launcherPan
 const file: LauncherItem = { id: 'f', name: 'a.txt', path: '/a.txt', isFolder: false, icon: null, needsPath: false }
 const folder: LauncherItem = { ...file, id: 'd', name: 'd', path: '/d/', isFolder: true }
 
-function press(key: string, code: string, mods: Partial<Record<'altKey' | 'ctrlKey', boolean>> = {}, target: unknown = null) {
-  return { key, code, ctrlKey: false, altKey: false, shiftKey: false, metaKey: false, ...mods, target, preventDefault: vi.fn(), stopPropagation: vi.fn() } as unknown as ResultKeyEvent
+function press(
+  key: string,
+  code: string,
+  mods: Partial<Record<'altKey' | 'ctrlKey', boolean>> = {},
+  target: unknown = null,
+) {
+  return {
+    key,
+    code,
+    ctrlKey: false,
+    altKey: false,
+    shiftKey: false,
+    metaKey: false,
+    ...mods,
+    target,
+    preventDefault: vi.fn(),
+    stopPropagation: vi.fn(),
+  } as unknown as ResultKeyEvent
 }
 
-function keySetup(state: { item?: LauncherItem | null; count?: number; menuOpen?: boolean; keyboardMenu?: boolean; previewOpen?: boolean; searchText?: boolean } = {}) {
+function keySetup(
+  state: {
+    item?: LauncherItem | null
+    count?: number
+    menuOpen?: boolean
+    keyboardMenu?: boolean
+    previewOpen?: boolean
+    searchText?: boolean
+  } = {},
+) {
   const calls: string[] = []
   const log = (name: string) => (arg?: unknown) => void calls.push(typeof arg === 'number' ? `${name}:${arg}` : name)
   const deps: PanelKeyDeps = {
@@ -217,10 +278,25 @@ describe('launcher panel keys', () => {
     ['Ctrl+C copies', press('c', 'KeyC', { ctrlKey: true }), {}, ['copy']],
     ['Ctrl+Enter shows the item in its folder', press('Enter', 'Enter', { ctrlKey: true }), {}, ['locate']],
     ['Alt+1 steps the group back', press('¡', 'Digit1', { altKey: true }), {}, ['group:-1']],
-    ['Alt+2 steps the group on, with no selection', press('™', 'Digit2', { altKey: true }), { item: null }, ['group:1']],
-    ['Escape closes the preview first', press('Escape', 'Escape'), { previewOpen: true, menuOpen: true }, ['closePreview']],
+    [
+      'Alt+2 steps the group on, with no selection',
+      press('™', 'Digit2', { altKey: true }),
+      { item: null },
+      ['group:1'],
+    ],
+    [
+      'Escape closes the preview first',
+      press('Escape', 'Escape'),
+      { previewOpen: true, menuOpen: true },
+      ['closePreview'],
+    ],
     ['Escape then the menu', press('Escape', 'Escape'), { menuOpen: true }, ['closeMenu']],
-    ['Escape in a search field with text clears the text', press('Escape', 'Escape'), { searchText: true }, ['clearText']],
+    [
+      'Escape in a search field with text clears the text',
+      press('Escape', 'Escape'),
+      { searchText: true },
+      ['clearText'],
+    ],
     ['Escape otherwise resets search and filter', press('Escape', 'Escape'), {}, ['resetFilters']],
   ])('%s', (_name, event, state, expected) => {
     const { calls, handle } = keySetup(state)

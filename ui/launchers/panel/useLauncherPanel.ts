@@ -223,7 +223,8 @@ export function useLauncherPanel(deps: UseLauncherPanelOptions): UseLauncherPane
   async function removeAsked(itemId: string): Promise<void> {
     const found = findItem(board.value, itemId)
     if (!found) return
-    if (await deps.confirm(t('launcher.panel.confirmRemoveItem', { name: revealBidiControls(found.item.name) }))) removeNow(itemId)
+    if (await deps.confirm(t('launcher.panel.confirmRemoveItem', { name: revealBidiControls(found.item.name) })))
+      removeNow(itemId)
   }
 
   function openAddGroup(): void {

@@ -3,24 +3,39 @@ import { ApiClient } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { ANSWER_DESKTOP_QUERY, DESKTOP_OPEN_EVENT, DESKTOP_QUERY_EVENT, installDesktopQueries } from './desktopQueries'
 
-const row = { name: 'a.txt', server_name: 'local', full_path: '/d/a.txt', ext: 'txt', size: 3, modified: '133485408000000000', folder: false }
+const row = {
+  name: 'a.txt',
+  server_name: 'local',
+  full_path: '/d/a.txt',
+  ext: 'txt',
+  size: 3,
+  modified: '133485408000000000',
+  folder: false,
+}
 
 /** The page's side: a bridge that records answers, a service that records requests. */
-async function setup(stored: Record<string, string>, reply: () => Response | Promise<Response> = () => new Response(JSON.stringify({ data: [row, row], total: 2 }))) {
+async function setup(
+  stored: Record<string, string>,
+  reply: () => Response | Promise<Response> = () => new Response(JSON.stringify({ data: [row, row], total: 2 })),
+) {
   const store = new PreferenceStore(createMemoryStorage(stored))
   const requests: Array<{ url: string; body: Record<string, unknown>; proxy?: string }> = []
   const fetch = vi.fn(async (url: string | URL | Request, init?: RequestInit) => {
-    requests.push({ url: String(url), body: JSON.parse(String(init?.body ?? '{}')), proxy: (init?.headers as Record<string, string> | undefined)?.['x-proxy'] })
+    requests.push({
+      url: String(url),
+      body: JSON.parse(String(init?.body ?? '{}')),
+      proxy: (init?.headers as Record<string, string> | undefined)?.['x-proxy'],
+    })
     return reply()
   })
   const listeners = new Map<string, (payload: unknown) => void>()
   const answers: unknown[] = []
   const bridge = {
-    listen: async <T,>(event: string, handler: (payload: T) => void) => {
+    listen: async <T>(event: string, handler: (payload: T) => void) => {
       listeners.set(event, handler as (payload: unknown) => void)
       return () => listeners.delete(event)
     },
-    invoke: async <T,>(command: string, args?: Record<string, unknown>) => {
+    invoke: async <T>(command: string, args?: Record<string, unknown>) => {
       expect(command).toBe(ANSWER_DESKTOP_QUERY)
       answers.push(args)
       return true as T
@@ -35,12 +50,22 @@ async function setup(stored: Record<string, string>, reply: () => Response | Pro
 
 describe('desktop queries', () => {
   it("runs the quick launcher's request with its stored options and answers the rows", async () => {
-    const s = await setup({ access_token: 'tok', quickLauncherKindPref: '2', quickLauncherContentPlugins: '["pinyin"]' })
+    const s = await setup({
+      access_token: 'tok',
+      quickLauncherKindPref: '2',
+      quickLauncherContentPlugins: '["pinyin"]',
+    })
     s.send(DESKTOP_QUERY_EVENT, { id: 7, text: 'a b', limit: 2 })
     await vi.waitFor(() => expect(s.answers).toHaveLength(1))
     expect(s.requests).toHaveLength(1)
     expect(s.requests[0].url).toBe('http://svc/api/quick_launcher')
-    expect(s.requests[0].body).toMatchObject({ search_content: 'a<and>b', kind: 2, content_plugin: ['pinyin'], start: 0, end: 1 })
+    expect(s.requests[0].body).toMatchObject({
+      search_content: 'a<and>b',
+      kind: 2,
+      content_plugin: ['pinyin'],
+      start: 0,
+      end: 1,
+    })
     const { ext: _ext, ...wire } = row
     expect(s.answers[0]).toEqual({ id: 7, rows: [wire, wire] })
   })
@@ -67,7 +92,8 @@ describe('desktop queries', () => {
 
   it('ignores payloads that are not a query, and caps the limit', async () => {
     const s = await setup({ access_token: 'tok' })
-    for (const bad of [null, 'x', { id: '1', text: 'x', limit: 1 }, { id: 1, text: 2, limit: 1 }, { id: 1, text: 'x' }]) s.send(DESKTOP_QUERY_EVENT, bad)
+    for (const bad of [null, 'x', { id: '1', text: 'x', limit: 1 }, { id: 1, text: 2, limit: 1 }, { id: 1, text: 'x' }])
+      s.send(DESKTOP_QUERY_EVENT, bad)
     expect(s.warn).toHaveBeenCalledTimes(5)
     s.send(DESKTOP_QUERY_EVENT, { id: 2, text: 'x', limit: 5000 })
     await vi.waitFor(() => expect(s.answers).toHaveLength(1))

@@ -19,8 +19,7 @@ const MAX_LIMIT = 1000
 export type DesktopRow = Pick<FileEntry, 'name' | 'server_name' | 'full_path' | 'size' | 'modified' | 'folder'>
 
 export type DesktopAnswer =
-  | { id: number; rows: DesktopRow[] }
-  | { id: number; error: 'not-logged-in' | 'failed'; message: string }
+  { id: number; rows: DesktopRow[] } | { id: number; error: 'not-logged-in' | 'failed'; message: string }
 
 export interface DesktopQueryDeps {
   bridge: {
@@ -46,8 +45,12 @@ function readQuery(payload: unknown): QueryPayload | null {
 }
 
 /** Answers one query: nothing goes to the service while no one is logged in. */
-export async function answerQuery(deps: Pick<DesktopQueryDeps, 'store' | 'api'>, query: QueryPayload): Promise<DesktopAnswer> {
-  if (!deps.store.has(SessionKeys.accessToken)) return { id: query.id, error: 'not-logged-in', message: 'not logged in' }
+export async function answerQuery(
+  deps: Pick<DesktopQueryDeps, 'store' | 'api'>,
+  query: QueryPayload,
+): Promise<DesktopAnswer> {
+  if (!deps.store.has(SessionKeys.accessToken))
+    return { id: query.id, error: 'not-logged-in', message: 'not logged in' }
   const options = { ...loadLauncherSearchOptions(deps.store), search_content: query.text }
   try {
     const page = await deps.api().quickLauncher(buildLauncherRequest(options, 0, query.limit - 1), {
@@ -86,7 +89,9 @@ export async function installDesktopQueries(deps: DesktopQueryDeps): Promise<boo
         return
       }
       void answerQuery(deps, query).then((answer) =>
-        deps.bridge.invoke(ANSWER_DESKTOP_QUERY, answer).catch((error) => log.warn('The desktop query answer was refused:', error)),
+        deps.bridge
+          .invoke(ANSWER_DESKTOP_QUERY, answer)
+          .catch((error) => log.warn('The desktop query answer was refused:', error)),
       )
     })
     await deps.bridge.listen(DESKTOP_OPEN_EVENT, (payload) => {

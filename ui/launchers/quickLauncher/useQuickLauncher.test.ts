@@ -4,7 +4,12 @@ import { DEFAULT_SHORTCUTS } from '@/files/shortcuts/table'
 import { matchBinding } from '@/files/shortcuts/keys'
 import { ApiClient } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
-import { handleResultKey, QUICK_LAUNCHER_KEY_ORDER, type ResultKeyDeps, type ResultKeyEvent } from '@/search/resultView/resultKeys'
+import {
+  handleResultKey,
+  QUICK_LAUNCHER_KEY_ORDER,
+  type ResultKeyDeps,
+  type ResultKeyEvent,
+} from '@/search/resultView/resultKeys'
 import type { ResultRow } from '@/search/resultView/rows'
 import { useQuickLauncher } from './useQuickLauncher'
 import { launcherPresetFields, launcherPresetParams } from '@/search/presets/presetParams'
@@ -19,11 +24,22 @@ function setup(stored: Record<string, string> = {}) {
     const body = JSON.parse(String(init?.body ?? '{}'))
     urls.push(String(url))
     if (String(url).endsWith('/api/icons_vec')) {
-      return new Response(JSON.stringify({ icons: (body.paths as string[]).map(() => ({ status: 'success', format: 'png', data: 'iVBORw0KGgo=' })) }))
+      return new Response(
+        JSON.stringify({
+          icons: (body.paths as string[]).map(() => ({ status: 'success', format: 'png', data: 'iVBORw0KGgo=' })),
+        }),
+      )
     }
     bodies.push(body)
     const start = body.start as number
-    const data = [0, 1].map((i) => ({ name: `r${start + i}`, full_path: `/r${start + i}`, server_name: 'local', size: 1, modified: 0, folder: false }))
+    const data = [0, 1].map((i) => ({
+      name: `r${start + i}`,
+      full_path: `/r${start + i}`,
+      server_name: 'local',
+      size: 1,
+      modified: 0,
+      folder: false,
+    }))
     return new Response(JSON.stringify({ data, total: 42 }))
   })
   const api = new ApiClient('http://svc', { fetch: fetch as unknown as typeof globalThis.fetch, store })
@@ -111,7 +127,12 @@ describe('quick launcher', () => {
 
   it.each([
     ['Alt+2 appends pinyin', [press('™', 'Digit2', { altKey: true })], ['', 'pinyin'], 0],
-    ['Alt+2 then Alt+1 leaves pinyin alone', [press('™', 'Digit2', { altKey: true }), press('¡', 'Digit1', { altKey: true })], ['pinyin'], 0],
+    [
+      'Alt+2 then Alt+1 leaves pinyin alone',
+      [press('™', 'Digit2', { altKey: true }), press('¡', 'Digit1', { altKey: true })],
+      ['pinyin'],
+      0,
+    ],
     ['Alt+3 appends the first letters', [press('£', 'Digit3', { altKey: true })], ['', 'pinyin_first_letter'], 0],
     ['Alt+4 cycles the kind once', [press('¢', 'Digit4', { altKey: true })], [''], 1],
     ['Alt+4 three times comes back', Array.from({ length: 3 }, () => press('¢', 'Digit4', { altKey: true })), [''], 0],
@@ -162,7 +183,12 @@ describe('quick launcher', () => {
   })
 
   it('Escape with nothing open resets the options and forgets the stored page size', async () => {
-    const s = setup({ quickLauncherPageSizePref: '20', quickLauncherFontSizePref: '18', quickLauncherKindPref: '2', quickLauncherLoadIcons: 'false' })
+    const s = setup({
+      quickLauncherPageSizePref: '20',
+      quickLauncherFontSizePref: '18',
+      quickLauncherKindPref: '2',
+      quickLauncherLoadIcons: 'false',
+    })
     stop = s.stop
     s.ql.togglePluginValue('pinyin')
     s.ql.setSearchText('q')
@@ -171,7 +197,12 @@ describe('quick launcher', () => {
     expect(s.ql.options).toEqual({ search_content: '', content_plugin: [''], kind: 0, load_icons: true })
     expect(s.ql.run.rows.value).toEqual([])
     expect(s.ql.run.total.value).toBe(0)
-    for (const key of ['quickLauncherPageSizePref', 'quickLauncherKindPref', 'quickLauncherContentPlugins', 'quickLauncherLoadIcons']) {
+    for (const key of [
+      'quickLauncherPageSizePref',
+      'quickLauncherKindPref',
+      'quickLauncherContentPlugins',
+      'quickLauncherLoadIcons',
+    ]) {
       expect(s.data.has(key)).toBe(false)
     }
     expect(s.data.get('quickLauncherFontSizePref')).toBe('18')

@@ -1,7 +1,13 @@
 // The quick launcher's state and behaviour over the shared result-view machinery; QuickLauncherView.vue only
 // draws it.
 import { reactive } from 'vue'
-import { mergePluginSelection, nextKind, togglePlugin, type ContentPlugin, type Kind } from '@/search/options/fileSearchOptions'
+import {
+  mergePluginSelection,
+  nextKind,
+  togglePlugin,
+  type ContentPlugin,
+  type Kind,
+} from '@/search/options/fileSearchOptions'
 import {
   loadLauncherSearchOptions,
   saveLauncherSearchOption,

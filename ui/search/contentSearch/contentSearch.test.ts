@@ -26,7 +26,13 @@ function setup(stored: Record<string, string> = {}, rows: () => unknown[] = () =
   const notices: string[] = []
   const scope = effectScope()
   const cs = scope.run(() =>
-    useContentSearch({ store, api, t: (key) => key, notify: (kind, text) => notices.push(`${kind}:${text}`), logError: () => {} }),
+    useContentSearch({
+      store,
+      api,
+      t: (key) => key,
+      notify: (kind, text) => notices.push(`${kind}:${text}`),
+      logError: () => {},
+    }),
   )!
   const type = (text: string) => {
     cs.options.search_content = text
@@ -64,7 +70,15 @@ describe('content search options', () => {
 
   it.each([
     ['sorted by score, rows without scores', 'score', [{ name: 'a' }], true],
-    ['sorted by none, rows with scores', 'none', [{ name: 'a', score: 0 }, { name: 'b', score: 2.5 }], true],
+    [
+      'sorted by none, rows with scores',
+      'none',
+      [
+        { name: 'a', score: 0 },
+        { name: 'b', score: 2.5 },
+      ],
+      true,
+    ],
     ['sorted by none, rows without scores', 'none', [{ name: 'a' }], false],
     ['sorted by none, rows scored 0 only', 'none', [{ name: 'a', score: 0 }], false],
     ['sorted by file, scores as text', 'file', [{ name: 'a', score: '3.25' }], true],
@@ -88,11 +102,33 @@ describe('content search options', () => {
   })
 
   it.each([
-    ['Size with no condition creates the default one ascending', {}, 'size', null, { sort_by: 'size', sort_asc: true, search_content: '*', mode: 'wildcard', content_plugin: [''], start: 0, end: 1 }],
+    [
+      'Size with no condition creates the default one ascending',
+      {},
+      'size',
+      null,
+      {
+        sort_by: 'size',
+        sort_asc: true,
+        search_content: '*',
+        mode: 'wildcard',
+        content_plugin: [''],
+        start: 0,
+        end: 1,
+      },
+    ],
     ['Name descending', {}, 'name', 'descending', { sort_by: 'name', sort_asc: false }],
     [
       'Modified changes only the order of a stored condition',
-      { contentFileSearchCondition: JSON.stringify({ search_content: 'r*', mode: 'regex', sort_by: 'name', sort_asc: false, kind: 2 }) },
+      {
+        contentFileSearchCondition: JSON.stringify({
+          search_content: 'r*',
+          mode: 'regex',
+          sort_by: 'name',
+          sort_asc: false,
+          kind: 2,
+        }),
+      },
       'modified',
       'ascending',
       { search_content: 'r*', mode: 'regex', kind: 2, sort_by: 'modified', sort_asc: true },
@@ -102,7 +138,9 @@ describe('content search options', () => {
     stop = s.stop
     s.type('q')
     s.cs.sortByHeader(key, direction)
-    await vi.waitFor(() => expect(s.last()).toMatchObject({ sort_by: 'file', sort_asc: false, file_search_condition: condition }))
+    await vi.waitFor(() =>
+      expect(s.last()).toMatchObject({ sort_by: 'file', sort_asc: false, file_search_condition: condition }),
+    )
     expect(JSON.parse(s.data.get('contentFileSearchCondition')!)).toMatchObject(condition)
     expect(s.data.get('contentSortByPref')).toBe('file')
     expect(s.cs.headerSort.value).toEqual({ key, asc: direction !== 'descending' })
@@ -119,7 +157,11 @@ describe('content search options', () => {
     s.cs.sortByHeader('score', direction)
     await vi.waitFor(() => expect(s.last()).toMatchObject({ sort_by: 'score', sort_asc: asc }))
     expect(s.last().file_search_condition).toBeUndefined()
-    expect([s.data.get('contentSortByPref'), s.data.get('contentSortAscPref'), s.cs.headerSort.value]).toEqual(['score', String(asc), null])
+    expect([s.data.get('contentSortByPref'), s.data.get('contentSortAscPref'), s.cs.headerSort.value]).toEqual([
+      'score',
+      String(asc),
+      null,
+    ])
   })
 
   it('advanced expression saves, and searches again only with a text', async () => {
@@ -142,19 +184,41 @@ describe('content search options', () => {
   })
 
   it('reset removes the content keys, keeps the display settings and page selection, and shows nothing', async () => {
-    const kept = { contentPageSelection: 'true', contentPageSizePref: '20', contentFontSizePref: '16', contentRowHeightPref: '32', contentAdvancedCollapse: '["1"]' }
-    const s = setup({ ...kept, contentSortByPref: 'none', contentSnippetPref: 'true', contentAdvancedExpression: 'true', search_history_content: '[]' }, () => [
-      { name: 'a', score: 1 },
-    ])
+    const kept = {
+      contentPageSelection: 'true',
+      contentPageSizePref: '20',
+      contentFontSizePref: '16',
+      contentRowHeightPref: '32',
+      contentAdvancedCollapse: '["1"]',
+    }
+    const s = setup(
+      {
+        ...kept,
+        contentSortByPref: 'none',
+        contentSnippetPref: 'true',
+        contentAdvancedExpression: 'true',
+        search_history_content: '[]',
+      },
+      () => [{ name: 'a', score: 1 }],
+    )
     stop = s.stop
     s.type('q')
     s.cs.sortByHeader('size', 'ascending')
     await vi.waitFor(() => expect(s.cs.run.rows.value).toHaveLength(1))
     s.cs.reset()
     expect(Object.fromEntries(s.data)).toEqual({ access_token: 'tok', ...kept, search_history_content: '[]' })
-    expect([s.cs.options.search_content, s.cs.options.sort_by, s.cs.options.file_search_condition]).toEqual(['', 'score', null])
+    expect([s.cs.options.search_content, s.cs.options.sort_by, s.cs.options.file_search_condition]).toEqual([
+      '',
+      'score',
+      null,
+    ])
     expect([s.cs.run.rows.value, s.cs.run.total.value, s.cs.win.page.value]).toEqual([[], 0, 1])
-    expect([s.cs.scoreShown.value, s.cs.advancedExpression.value, s.cs.headerSort.value, s.cs.pageSelection.value]).toEqual([false, false, null, true])
+    expect([
+      s.cs.scoreShown.value,
+      s.cs.advancedExpression.value,
+      s.cs.headerSort.value,
+      s.cs.pageSelection.value,
+    ]).toEqual([false, false, null, true])
   })
 })
 
@@ -162,10 +226,18 @@ describe('saving the file condition', () => {
   let stop = () => {}
   afterEach(() => stop())
 
-  const fileOptions = (fields: Partial<FileSearchOptions>): FileSearchOptions => ({ ...defaultFileSearchOptions(), ...fields })
+  const fileOptions = (fields: Partial<FileSearchOptions>): FileSearchOptions => ({
+    ...defaultFileSearchOptions(),
+    ...fields,
+  })
   // A record one of whose fields throws when read (an invalid date no longer does: it is left out).
   const unreadable = (options: FileSearchOptions, key: keyof FileSearchOptions) =>
-    Object.defineProperty(options, key, { enumerable: true, get: () => { throw new Error(`${key} unreadable`) } })
+    Object.defineProperty(options, key, {
+      enumerable: true,
+      get: () => {
+        throw new Error(`${key} unreadable`)
+      },
+    })
   const conditionRules = { recordOf: conditionFromFileOptions }
   /** What the dialog's Save does: the condition the embedded view stands for goes to the view, or why there is none. */
   function save(cs: ReturnType<typeof setup>['cs'], embedded: EmbeddedFileSearch | null): boolean {
@@ -174,12 +246,20 @@ describe('saving the file condition', () => {
     cs.fileConditionFailed(read.failure)
     return false
   }
-  const view = (options: FileSearchOptions | null, advancedExpression = false): EmbeddedFileSearch => ({ options, advancedExpression, setFields: () => {} })
+  const view = (options: FileSearchOptions | null, advancedExpression = false): EmbeddedFileSearch => ({
+    options,
+    advancedExpression,
+    setFields: () => {},
+  })
 
   it.each([
     ['no file-name view', null, 'error:contentSearch.searchFormNotAvailable'],
     ['a view without a record', view(null), 'error:contentSearch.unableToGetSearchFormData'],
-    ['a record that cannot be built', view(unreadable(fileOptions({}), 'path')), 'error:contentSearch.failedToSaveFileSearchCondition'],
+    [
+      'a record that cannot be built',
+      view(unreadable(fileOptions({}), 'path')),
+      'error:contentSearch.failedToSaveFileSearchCondition',
+    ],
   ])('with %s, says so and keeps the previous condition', (_name, embedded, notice) => {
     const previous = { search_content: 'keep', sort_by: 'name' }
     const s = setup({ contentFileSearchCondition: JSON.stringify(previous) })
@@ -203,7 +283,11 @@ describe('saving the file condition', () => {
   })
 
   it.each([
-    ['rewrites the text and path with advanced expression off', false, { search_content: 'foo<and>bar', path: '/a<and>b' }],
+    [
+      'rewrites the text and path with advanced expression off',
+      false,
+      { search_content: 'foo<and>bar', path: '/a<and>b' },
+    ],
     ['keeps them as typed with it on', true, { search_content: 'foo bar', path: '/a b' }],
   ])('%s, stores it, says so and runs again with it', async (_name, advanced, expected) => {
     const s = setup({ contentSortByPref: 'file' })
@@ -237,10 +321,22 @@ describe('loading a stored condition into the file-name view', () => {
   })
 
   it.each([
-    ['wildcard flags that are true', { wildcard_param: { match_prefix: true, ignore_punctuation: true, match_suffix: false } }, { wildcard_options: ['match_prefix', 'ignore_punctuation'] }],
-    ['a listed category, in any order', { ext: [...EXT_CATEGORY_LISTS.audio].reverse() }, { extCategory: 'audio', customExts: '' }],
+    [
+      'wildcard flags that are true',
+      { wildcard_param: { match_prefix: true, ignore_punctuation: true, match_suffix: false } },
+      { wildcard_options: ['match_prefix', 'ignore_punctuation'] },
+    ],
+    [
+      'a listed category, in any order',
+      { ext: [...EXT_CATEGORY_LISTS.audio].reverse() },
+      { extCategory: 'audio', customExts: '' },
+    ],
     ['other extensions as custom', { ext: ['txt', 'md'] }, { extCategory: 'custom', customExts: 'txt,md' }],
-    ['dates from file times', { modified_left: dateToFileTime(when), modified_right: String(dateToFileTime(when)) }, { modified_left: when, modified_right: when }],
+    [
+      'dates from file times',
+      { modified_left: dateToFileTime(when), modified_right: String(dateToFileTime(when)) },
+      { modified_left: when, modified_right: when },
+    ],
     ['sizes in megabytes', { size_left: 3 * 1048576, size_right: 524288 }, { size_left: 3, size_right: 0.5 }],
     ['a descending sort', { sort_by: 'size', sort_asc: false }, { sort_by: 'size', sort_asc: false }],
   ])('reads %s', (_name, condition, expected) => {
@@ -248,7 +344,13 @@ describe('loading a stored condition into the file-name view', () => {
   })
 
   it('leaves out what it cannot read: bad times, sizes, and values outside their domains', () => {
-    const fields = fileOptionsFromCondition({ modified_left: 'soon', size_left: 'big', mode: 'glob', kind: 7, content_plugin: ['x', 'pinyin'] } as never)
+    const fields = fileOptionsFromCondition({
+      modified_left: 'soon',
+      size_left: 'big',
+      mode: 'glob',
+      kind: 7,
+      content_plugin: ['x', 'pinyin'],
+    } as never)
     expect(fields).not.toHaveProperty('modified_left')
     expect(fields).not.toHaveProperty('size_left')
     expect(fields).toMatchObject({ mode: 'wildcard', kind: 0, content_plugin: ['pinyin'] })
@@ -268,7 +370,10 @@ describe('loading a stored condition into the file-name view', () => {
       modified_left: when,
       size_right: 4,
     }
-    const loaded = { ...defaultFileSearchOptions(), ...fileOptionsFromCondition(conditionFromFileOptions(options, true)) }
+    const loaded = {
+      ...defaultFileSearchOptions(),
+      ...fileOptionsFromCondition(conditionFromFileOptions(options, true)),
+    }
     expect(loaded).toEqual(options)
   })
 

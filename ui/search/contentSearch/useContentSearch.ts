@@ -67,7 +67,8 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
 
   const { view, exporter } = useRequestResults('contentSearch', options, {
     ...deps,
-    request: (start, end) => buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
+    request: (start, end) =>
+      buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
     failedText: () => t('contentSearch.searchFailed'),
     historyParams,
     onRowsShown: () => updateScoreShown(),

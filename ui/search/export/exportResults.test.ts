@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { dateToFileTime, RequestFailure } from '@/service/apiClient'
-import { BlobParts, EXPORT_MEDIA_TYPE, exportPagesOf, exportSearchResults, pageRanges, type ExportFetchPage } from './exportResults'
+import {
+  BlobParts,
+  EXPORT_MEDIA_TYPE,
+  exportPagesOf,
+  exportSearchResults,
+  pageRanges,
+  type ExportFetchPage,
+} from './exportResults'
 
 /** A service of `total` rows named after their position; `served(start, end)` may give fewer. */
 function service(total: number, served = (start: number, end: number) => end - start + 1) {
@@ -14,7 +21,9 @@ function service(total: number, served = (start: number, end: number) => end - s
 }
 
 /** Runs an export and gives the offered file's bytes and name (null when nothing was offered) and the progress. */
-async function run(options: Partial<Parameters<typeof exportSearchResults>[0]> & { fetchPage: ExportFetchPage; total: number }) {
+async function run(
+  options: Partial<Parameters<typeof exportSearchResults>[0]> & { fetchPage: ExportFetchPage; total: number },
+) {
   const offered: Array<{ blob: Blob; filename: string }> = []
   const progress: Array<[number, number]> = []
   const logged: unknown[][] = []
@@ -34,9 +43,32 @@ describe('exportSearchResults pages', () => {
   it.each([
     [1, 1000, [[0, 0]]],
     [1000, 1000, [[0, 999]]],
-    [1001, 1000, [[0, 999], [1000, 1000]]],
-    [2500, 1000, [[0, 999], [1000, 1999], [2000, 2499]]],
-    [5, 2, [[0, 1], [2, 3], [4, 4]]],
+    [
+      1001,
+      1000,
+      [
+        [0, 999],
+        [1000, 1000],
+      ],
+    ],
+    [
+      2500,
+      1000,
+      [
+        [0, 999],
+        [1000, 1999],
+        [2000, 2499],
+      ],
+    ],
+    [
+      5,
+      2,
+      [
+        [0, 1],
+        [2, 3],
+        [4, 4],
+      ],
+    ],
   ])('a total of %i in pages of %i asks for %j', (total, pageSize, expected) => {
     expect(pageRanges(total, pageSize).map((r) => [r.start, r.end])).toEqual(expected)
   })
@@ -53,9 +85,17 @@ describe('exportSearchResults pages', () => {
     }
     const r = await run({ fetchPage, total: 2500 })
     await r.result
-    expect(s.calls).toEqual([[0, 999], [1000, 1999], [2000, 2499]])
+    expect(s.calls).toEqual([
+      [0, 999],
+      [1000, 1999],
+      [2000, 2499],
+    ])
     expect(mostInFlight).toBe(1)
-    expect(r.progress).toEqual([[1000, 2500], [2000, 2500], [2500, 2500]])
+    expect(r.progress).toEqual([
+      [1000, 2500],
+      [2000, 2500],
+      [2500, 2500],
+    ])
     expect(r.offered).toHaveLength(1)
     const lines = (await textOf(r.offered[0].blob)).split('\n')
     expect(lines).toHaveLength(2501)
@@ -66,17 +106,30 @@ describe('exportSearchResults pages', () => {
     const s = service(2500, () => 600)
     const r = await run({ fetchPage: s.fetchPage, total: 2500 })
     await r.result
-    expect(s.calls).toEqual([[0, 999], [1000, 1999], [2000, 2499]])
+    expect(s.calls).toEqual([
+      [0, 999],
+      [1000, 1999],
+      [2000, 2499],
+    ])
     expect(r.progress.map(([written]) => written)).toEqual([600, 1200, 1700])
     expect((await textOf(r.offered[0].blob)).split('\n')).toHaveLength(1701)
   })
 
   it('a reply without data adds no line and the file still ends without a line feed', async () => {
     const pages = [{ data: [{ name: 'a' }], total: 3 }, { total: 3 }, { data: [{ name: 'c' }], total: 3 }]
-    const r = await run({ fetchPage: async (start) => pages[start], total: 3, pageSize: 1, headers: ['N', 'S', 'E', 'F', 'Z', 'M'] })
+    const r = await run({
+      fetchPage: async (start) => pages[start],
+      total: 3,
+      pageSize: 1,
+      headers: ['N', 'S', 'E', 'F', 'Z', 'M'],
+    })
     await r.result
     expect(await textOf(r.offered[0].blob)).toBe('\uFEFFN\tS\tE\tF\tZ\tM\na\t\t\t\t0 B\t\nc\t\t\t\t0 B\t')
-    expect(r.progress).toEqual([[1, 3], [1, 3], [2, 3]])
+    expect(r.progress).toEqual([
+      [1, 3],
+      [1, 3],
+      [2, 3],
+    ])
   })
 
   it('a total of 0 fails with "No data to export" and asks for nothing', async () => {
@@ -134,7 +187,8 @@ describe('exportSearchResults stopping', () => {
   it('a failing page stops the export, is logged with its number and passed on; nothing is offered', async () => {
     const s = service(2500)
     const failure = new Error('Export fetch failed')
-    const fetchPage: ExportFetchPage = (start, end, signal) => (start === 1000 ? Promise.reject(failure) : s.fetchPage(start, end, signal))
+    const fetchPage: ExportFetchPage = (start, end, signal) =>
+      start === 1000 ? Promise.reject(failure) : s.fetchPage(start, end, signal)
     const r = await run({ fetchPage, total: 2500 })
     await expect(r.result).rejects.toBe(failure)
     expect(s.calls).toEqual([[0, 999]])
@@ -148,13 +202,31 @@ describe('the exported file', () => {
 
   it('is UTF-8 with a byte-order mark, tab-separated lines joined by single line feeds, fields as the columns give them', async () => {
     const rows = [
-      { name: 'a\tb\nc\r.txt', server_name: 'local', ext: 'txt', full_path: '/x/a\tb\nc\r.txt', size: 1536, modified: ticks },
-      { name: '报告.docx', server_name: 'remote one', ext: 'DOCX', full_path: 'C:\\报告.docx', size: 1048576, modified: String(ticks) },
+      {
+        name: 'a\tb\nc\r.txt',
+        server_name: 'local',
+        ext: 'txt',
+        full_path: '/x/a\tb\nc\r.txt',
+        size: 1536,
+        modified: ticks,
+      },
+      {
+        name: '报告.docx',
+        server_name: 'remote one',
+        ext: 'DOCX',
+        full_path: 'C:\\报告.docx',
+        size: 1048576,
+        modified: String(ticks),
+      },
       { name: 'no size or time' },
       { name: 42, server_name: true, ext: null, full_path: { p: 'x\ty' }, size: '2048', modified: 'not a time' },
       null,
     ]
-    const r = await run({ fetchPage: async () => ({ data: rows, total: rows.length }), total: rows.length, filename: 'out.tsv' })
+    const r = await run({
+      fetchPage: async () => ({ data: rows, total: rows.length }),
+      total: rows.length,
+      filename: 'out.tsv',
+    })
     await r.result
     const [{ blob, filename }] = r.offered
     expect(filename).toBe('out.tsv')
@@ -182,7 +254,9 @@ describe('the exported file', () => {
       headers: ['名称', '服务器', '扩展名', '完整路径', '大小', '修改时间'],
     })
     await r.result
-    expect(await textOf(r.offered[0].blob)).toBe('\uFEFF名称\t服务器\t扩展名\t完整路径\t大小\t修改时间\n\t\t\t/p\t0 B\t')
+    expect(await textOf(r.offered[0].blob)).toBe(
+      '\uFEFF名称\t服务器\t扩展名\t完整路径\t大小\t修改时间\n\t\t\t/p\t0 B\t',
+    )
   })
 
   it('is named search_results_{ms}.tsv when no name is given', async () => {
@@ -217,18 +291,21 @@ describe('BlobParts', () => {
     }
   }
 
-  it.each([0, 1, 2, 3, 4, 9, 10, 27, 28, 100])('%i parts with a fan-in of 3 keep their order and no join takes more than 3 parts per level', async (count) => {
-    const { value: blob, joins } = joinsDuring(() => {
-      const parts = new BlobParts(3)
-      for (let i = 0; i < count; i++) parts.push(`${i},`)
-      return parts.toBlob('text/plain')
-    })
-    expect(await blob.text()).toBe(Array.from({ length: count }, (_, i) => `${i},`).join(''))
-    expect(blob.type).toBe('text/plain')
-    const levels = Math.max(1, Math.ceil(Math.log(Math.max(count, 1)) / Math.log(3)))
-    expect(Math.max(...joins.slice(0, -1), 0)).toBeLessThanOrEqual(3)
-    expect(joins.at(-1)).toBeLessThanOrEqual(2 * levels + 1)
-  })
+  it.each([0, 1, 2, 3, 4, 9, 10, 27, 28, 100])(
+    '%i parts with a fan-in of 3 keep their order and no join takes more than 3 parts per level',
+    async (count) => {
+      const { value: blob, joins } = joinsDuring(() => {
+        const parts = new BlobParts(3)
+        for (let i = 0; i < count; i++) parts.push(`${i},`)
+        return parts.toBlob('text/plain')
+      })
+      expect(await blob.text()).toBe(Array.from({ length: count }, (_, i) => `${i},`).join(''))
+      expect(blob.type).toBe('text/plain')
+      const levels = Math.max(1, Math.ceil(Math.log(Math.max(count, 1)) / Math.log(3)))
+      expect(Math.max(...joins.slice(0, -1), 0)).toBeLessThanOrEqual(3)
+      expect(joins.at(-1)).toBeLessThanOrEqual(2 * levels + 1)
+    },
+  )
 
   it('refuses a fan-in below 2', () => {
     expect(() => new BlobParts(1)).toThrow(RangeError)

@@ -8,7 +8,14 @@ import { nextTask } from '@/service/nextTask'
 
 export const EXPORT_MEDIA_TYPE = 'text/tab-separated-values;charset=utf-8'
 export const EXPORT_PAGE_SIZE = 1000
-export const DEFAULT_EXPORT_HEADERS: readonly string[] = ['Name', 'Server', 'Extension', 'Full Path', 'Size', 'Modified']
+export const DEFAULT_EXPORT_HEADERS: readonly string[] = [
+  'Name',
+  'Server',
+  'Extension',
+  'Full Path',
+  'Size',
+  'Modified',
+]
 /** The catalogue keys of the six headers, in column order. */
 export const EXPORT_HEADER_KEYS = [
   'exportHeaderName',
@@ -67,7 +74,8 @@ function textField(value: unknown): string {
 
 function sizeField(value: unknown): string {
   if (value === undefined || value === null) return formatSize(0)
-  const bytes = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
+  const bytes =
+    typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
   return formatSize(bytes)
 }
 
@@ -92,7 +100,8 @@ export function exportLine(row: unknown): string {
 /** The inclusive ranges of the pages of `total` rows, `pageSize` a page. */
 export function pageRanges(total: number, pageSize: number): Array<{ start: number; end: number }> {
   const ranges = []
-  for (let start = 0; start < total; start += pageSize) ranges.push({ start, end: Math.min(start + pageSize - 1, total - 1) })
+  for (let start = 0; start < total; start += pageSize)
+    ranges.push({ start, end: Math.min(start + pageSize - 1, total - 1) })
   return ranges
 }
 
@@ -194,7 +203,8 @@ export function exportPagesOf<Request extends { start: number; end: number }>(
     try {
       return await send({ ...snapshot, start, end }, signal)
     } catch (error) {
-      if (error instanceof RequestFailure && error.kind === 'status') throw new Error('Export fetch failed', { cause: error })
+      if (error instanceof RequestFailure && error.kind === 'status')
+        throw new Error('Export fetch failed', { cause: error })
       throw error
     }
   }

@@ -38,11 +38,18 @@ function setup(fetchPage: ExportFetchPage, total = 2500, extra: Partial<UseResul
   return { exporter, notices, logged, offered, percents, stop: () => scope.stop() }
 }
 
-const rowsFor = (start: number, end: number) => ({ data: Array.from({ length: end - start + 1 }, (_, i) => ({ name: `r${start + i}` })), total: 2500 })
+const rowsFor = (start: number, end: number) => ({
+  data: Array.from({ length: end - start + 1 }, (_, i) => ({ name: `r${start + i}` })),
+  total: 2500,
+})
 
 /** Page 2 waits for the signal; the others answer at once. */
 const holdingSecondPage: ExportFetchPage = (start, end, signal) =>
-  start === 1000 ? new Promise((_, reject) => signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))) : Promise.resolve(rowsFor(start, end))
+  start === 1000
+    ? new Promise((_, reject) =>
+        signal.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+      )
+    : Promise.resolve(rowsFor(start, end))
 
 describe('useResultExport', () => {
   it('shows 40, 80 and 100 percent for 2,500 rows, offers the file under its name and says "Export successful"', async () => {
@@ -61,7 +68,10 @@ describe('useResultExport', () => {
     const s = setup((start, end) => (start === 1000 ? Promise.reject(failure) : Promise.resolve(rowsFor(start, end))))
     await s.exporter.start()
     expect(s.notices).toEqual(['error:exportFailed'])
-    expect(s.logged).toEqual([['Failed to fetch page 1:', failure], ['Export error:', failure]])
+    expect(s.logged).toEqual([
+      ['Failed to fetch page 1:', failure],
+      ['Export error:', failure],
+    ])
     expect(s.offered).toEqual([])
     expect(s.exporter.running.value).toBe(false)
   })
@@ -116,7 +126,14 @@ const VIEWS = [
     name: 'file-name view',
     endpoint: '/api/search',
     prefix: 'search_results',
-    headers: ['search.exportHeaderName', 'search.exportHeaderServer', 'search.exportHeaderExt', 'search.exportHeaderFullPath', 'search.exportHeaderSize', 'search.exportHeaderModified'],
+    headers: [
+      'search.exportHeaderName',
+      'search.exportHeaderServer',
+      'search.exportHeaderExt',
+      'search.exportHeaderFullPath',
+      'search.exportHeaderSize',
+      'search.exportHeaderModified',
+    ],
     messages: ['success:search.exportSuccess', 'error:search.exportFailed'],
     create: (deps: ViewDeps): ViewUnderTest => {
       const view = useFileSearch(deps)
@@ -127,7 +144,14 @@ const VIEWS = [
     name: 'content view',
     endpoint: '/api/content_search',
     prefix: 'content_search_results',
-    headers: ['search.exportHeaderName', 'search.exportHeaderServer', 'search.exportHeaderExt', 'search.exportHeaderFullPath', 'search.exportHeaderSize', 'search.exportHeaderModified'],
+    headers: [
+      'search.exportHeaderName',
+      'search.exportHeaderServer',
+      'search.exportHeaderExt',
+      'search.exportHeaderFullPath',
+      'search.exportHeaderSize',
+      'search.exportHeaderModified',
+    ],
     messages: ['success:search.exportSuccess', 'error:search.exportFailed'],
     create: (deps: ViewDeps): ViewUnderTest => {
       const view = useContentSearch(deps)
@@ -138,7 +162,14 @@ const VIEWS = [
     name: 'quick launcher',
     endpoint: '/api/quick_launcher',
     prefix: 'quick_launcher_results',
-    headers: ['launcher.quick.name', 'launcher.quick.server', 'launcher.quick.extension', 'launcher.quick.fullPath', 'launcher.quick.size', 'launcher.quick.modified'],
+    headers: [
+      'launcher.quick.name',
+      'launcher.quick.server',
+      'launcher.quick.extension',
+      'launcher.quick.fullPath',
+      'launcher.quick.size',
+      'launcher.quick.modified',
+    ],
     messages: ['success:launcher.quick.exportSuccess', 'error:launcher.quick.exportFailed'],
     create: (deps: ViewDeps): ViewUnderTest => {
       const view = useQuickLauncher(deps)

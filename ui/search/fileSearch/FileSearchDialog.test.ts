@@ -50,7 +50,17 @@ afterEach(() => {
 
 async function render(props: Record<string, unknown> = {}) {
   wrapper = mount(FileSearchDialog, {
-    props: { open: false, modelValue: record('stored'), title: 'T', width: '50%', rules, cancelText: 'Cancel', saveText: 'Save', buttonClass: 'x', ...props },
+    props: {
+      open: false,
+      modelValue: record('stored'),
+      title: 'T',
+      width: '50%',
+      rules,
+      cancelText: 'Cancel',
+      saveText: 'Save',
+      buttonClass: 'x',
+      ...props,
+    },
     attachTo: document.body,
   })
   return wrapper
@@ -98,7 +108,14 @@ describe('the file-name search dialog', () => {
 
   it.each([
     ['a view without options', () => void (made[0]!.options = null as never), 'noOptions'],
-    ['options that do not build', () => void (rules.recordOf = () => { throw new Error('bad') }), 'buildFailed'],
+    [
+      'options that do not build',
+      () =>
+        void (rules.recordOf = () => {
+          throw new Error('bad')
+        }),
+      'buildFailed',
+    ],
   ])('Save with %s gives no record but says why', async (_case, spoil, kind) => {
     const recordOf = rules.recordOf
     try {

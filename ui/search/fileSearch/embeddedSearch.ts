@@ -21,9 +21,7 @@ export interface EmbeddedRecordRules {
 
 /** Why Save gave no record: no view yet, a view without options, or options that do not build. */
 export type EmbeddedSearchFailure =
-  | { kind: 'viewMissing' }
-  | { kind: 'noOptions' }
-  | { kind: 'buildFailed'; error: unknown }
+  { kind: 'viewMissing' } | { kind: 'noOptions' } | { kind: 'buildFailed'; error: unknown }
 
 /**
  * Loads the record into the view; with `asStored`, advanced expression is switched on first, so that a text

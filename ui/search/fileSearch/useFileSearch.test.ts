@@ -5,7 +5,10 @@ import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import { useFileSearch } from './useFileSearch'
 
 /** A stand-in service answering every search with `total` rows named after the request's window. */
-function setup(stored: Record<string, string> = {}, reply: (body: Record<string, unknown>) => Response | null = () => null) {
+function setup(
+  stored: Record<string, string> = {},
+  reply: (body: Record<string, unknown>) => Response | null = () => null,
+) {
   const storage = createMemoryStorage({ access_token: 'tok', ...stored })
   const store = new PreferenceStore(storage)
   const bodies: Record<string, unknown>[] = []
@@ -16,14 +19,27 @@ function setup(stored: Record<string, string> = {}, reply: (body: Record<string,
     const custom = reply(body)
     if (custom) return custom
     const start = body.start as number
-    const data = [0, 1].map((i) => ({ name: `r${start + i}`, full_path: `/r${start + i}`, server_name: 'local', size: 1, modified: 0, folder: false }))
+    const data = [0, 1].map((i) => ({
+      name: `r${start + i}`,
+      full_path: `/r${start + i}`,
+      server_name: 'local',
+      size: 1,
+      modified: 0,
+      folder: false,
+    }))
     return new Response(JSON.stringify({ data, total: 42 }))
   })
   const api = new ApiClient('http://svc', { fetch: fetch as unknown as typeof globalThis.fetch, store })
   const notices: string[] = []
   const scope = effectScope()
   const fs = scope.run(() =>
-    useFileSearch({ store, api, t: (key) => (key === 'search.searchFailed' ? 'Search failed' : key), notify: (kind, text) => notices.push(`${kind}:${text}`), logError: () => {} }),
+    useFileSearch({
+      store,
+      api,
+      t: (key) => (key === 'search.searchFailed' ? 'Search failed' : key),
+      notify: (kind, text) => notices.push(`${kind}:${text}`),
+      logError: () => {},
+    }),
   )!
   const type = (text: string) => {
     fs.options.search_content = text
@@ -73,7 +89,14 @@ describe('file-name search state', () => {
   })
 
   it('reset removes the view keys, keeps the display settings and empties the search', async () => {
-    const s = setup({ modePref: 'regex', sortByPref: 'size', advancedExpression: 'true', pageSelection: 'true', pageSizePref: '50', search_history_file: '[]' })
+    const s = setup({
+      modePref: 'regex',
+      sortByPref: 'size',
+      advancedExpression: 'true',
+      pageSelection: 'true',
+      pageSizePref: '50',
+      search_history_file: '[]',
+    })
     stop = s.stop
     expect(s.fs.headerSort.value).toEqual({ key: 'size', asc: false })
     s.type('q')
@@ -84,7 +107,12 @@ describe('file-name search state', () => {
     expect(s.fs.headerSort.value).toEqual({ key: 'modified', asc: false })
     expect([s.fs.advancedExpression.value, s.fs.pageSelection.value, s.fs.pageSize.value]).toEqual([false, false, 50])
     expect(s.fs.run.rows.value).toEqual([])
-    expect(Object.fromEntries(s.data)).toEqual({ access_token: 'tok', pageSizePref: '50', search_history_file: '[]', kindPref: '0' })
+    expect(Object.fromEntries(s.data)).toEqual({
+      access_token: 'tok',
+      pageSizePref: '50',
+      search_history_file: '[]',
+      kindPref: '0',
+    })
   })
 
   it('fields set from outside save only the wildcard list and the kind', async () => {
@@ -93,7 +121,11 @@ describe('file-name search state', () => {
     s.fs.setFields({ search_content: 'x', mode: 'regex', kind: 1, wildcard_options: ['match_prefix'] })
     await vi.waitFor(() => expect(s.bodies).toHaveLength(1))
     expect(s.bodies[0]).toMatchObject({ search_content: 'x', mode: 'regex', kind: 1 })
-    expect(Object.fromEntries(s.data)).toEqual({ access_token: 'tok', kindPref: '1', wildcardOptions: '["match_prefix"]' })
+    expect(Object.fromEntries(s.data)).toEqual({
+      access_token: 'tok',
+      kindPref: '1',
+      wildcardOptions: '["match_prefix"]',
+    })
   })
 
   it('a failed search keeps the rows and says so; the advanced-expression switch only saves', async () => {
@@ -127,13 +159,19 @@ describe('file-name search state', () => {
     s.fs.setRowHeight('-3')
     await settled()
     expect(s.bodies).toHaveLength(2)
-    expect([s.data.get('pageSizePref'), s.data.get('fontSizePref'), s.data.get('rowHeightPref')]).toEqual(['1000', '14', '10'])
+    expect([s.data.get('pageSizePref'), s.data.get('fontSizePref'), s.data.get('rowHeightPref')]).toEqual([
+      '1000',
+      '14',
+      '10',
+    ])
   })
 
   it('opening parameters fill the record and search', async () => {
     const s = setup()
     stop = s.stop
-    const name = btoa(JSON.stringify({ search_content: 'report', kind: 2, extCategory: 'document', size_left: 1048576 }))
+    const name = btoa(
+      JSON.stringify({ search_content: 'report', kind: 2, extCategory: 'document', size_left: 1048576 }),
+    )
     s.fs.applyOpeningParams(`?${encodeURIComponent(name)}=`)
     await vi.waitFor(() => expect(s.bodies).toHaveLength(1))
     expect(s.bodies[0]).toMatchObject({ search_content: 'report', kind: 2, size_left: 1048576 })

@@ -30,7 +30,16 @@ import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 /** History parameters of a file-name search (the history button records them with the total). */
 export type FileSearchHistoryParams = Pick<
   FileSearchOptions,
-  'mode' | 'search_by' | 'case_sensitive' | 'sort_by' | 'sort_asc' | 'content_plugin' | 'kind' | 'path' | 'path_mode' | 'wildcard_options'
+  | 'mode'
+  | 'search_by'
+  | 'case_sensitive'
+  | 'sort_by'
+  | 'sort_asc'
+  | 'content_plugin'
+  | 'kind'
+  | 'path'
+  | 'path_mode'
+  | 'wildcard_options'
 > & { search_content: string }
 
 export type UseFileSearchOptions = ResultViewDeps<FileSearchHistoryParams>
@@ -211,7 +220,8 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
 
   function setFields(fields: Partial<FileSearchOptions>): void {
     Object.assign(options, fields)
-    if (fields.sort_by !== undefined || fields.sort_asc !== undefined) view.headerSort.value = { key: options.sort_by, asc: options.sort_asc }
+    if (fields.sort_by !== undefined || fields.sort_asc !== undefined)
+      view.headerSort.value = { key: options.sort_by, asc: options.sort_asc }
     if (fields.wildcard_options) saveFileSearchOption(store, options, 'wildcard_options')
     searchChanged()
   }

@@ -18,7 +18,12 @@ function setup(stored: Record<string, string> = {}, storage?: StringStorage) {
   history.loadHistory()
   const texts = () => history.histories.value.map((e) => e.search_content)
   /** A search that stood for `waitMs` before the next one. */
-  const search = async (text: string, total = 3, waitMs = 1000, params: Record<string, unknown> = { mode: 'wildcard' }) => {
+  const search = async (
+    text: string,
+    total = 3,
+    waitMs = 1000,
+    params: Record<string, unknown> = { mode: 'wildcard' },
+  ) => {
     history.scheduleAdd(text, params, total)
     await vi.advanceTimersByTimeAsync(waitMs)
   }
@@ -33,11 +38,41 @@ describe('search history recording', () => {
   afterEach(() => vi.useRealTimers())
 
   it.each([
-    { name: 'a burst records only the last search', searches: [['rep', 400], ['repo', 999], ['report', 1000]], want: ['report'] },
+    {
+      name: 'a burst records only the last search',
+      searches: [
+        ['rep', 400],
+        ['repo', 999],
+        ['report', 1000],
+      ],
+      want: ['report'],
+    },
     { name: 'a search waiting less than a second is not recorded', searches: [['rep', 999]], want: [] },
-    { name: 'a repeated text moves to the front', searches: [['report', 1000], ['other', 1000], ['report', 1000]], want: ['report', 'other'] },
-    { name: 'letter case counts', searches: [['Report', 1000], ['report', 1000]], want: ['report', 'Report'] },
-    { name: 'white space is cut', searches: [['  report \t', 1000], ['report', 1000]], want: ['report'] },
+    {
+      name: 'a repeated text moves to the front',
+      searches: [
+        ['report', 1000],
+        ['other', 1000],
+        ['report', 1000],
+      ],
+      want: ['report', 'other'],
+    },
+    {
+      name: 'letter case counts',
+      searches: [
+        ['Report', 1000],
+        ['report', 1000],
+      ],
+      want: ['report', 'Report'],
+    },
+    {
+      name: 'white space is cut',
+      searches: [
+        ['  report \t', 1000],
+        ['report', 1000],
+      ],
+      want: ['report'],
+    },
     { name: 'only white space is not recorded', searches: [['   ', 1000]], want: [] },
   ] as { name: string; searches: [string, number][]; want: string[] }[])('$name', async ({ searches, want }) => {
     const s = setup()
@@ -54,7 +89,12 @@ describe('search history recording', () => {
     await s.search('report', 15)
     const [entry] = s.history.histories.value
     expect(s.history.histories.value).toHaveLength(1)
-    expect(entry).toMatchObject({ search_content: 'report', result_count: 15, timestamp: Date.now(), params: { mode: 'wildcard' } })
+    expect(entry).toMatchObject({
+      search_content: 'report',
+      result_count: 15,
+      timestamp: Date.now(),
+      params: { mode: 'wildcard' },
+    })
     expect(entry!.id).toMatch(new RegExp(`^${Date.now()}_[0-9a-z]{1,9}$`))
     s.history.histories.value = []
     s.history.loadHistory()
@@ -154,18 +194,40 @@ describe('loading stored history', () => {
     expect(params).toEqual({ mode: 'regex' })
     expect(Object.getPrototypeOf(params)).toBe(Object.prototype)
     expect(({} as Record<string, unknown>).polluted).toBeUndefined()
-    expect(historyFields(HISTORY_VIEWS.search, s.history.histories.value[0]!)).toEqual({ search_content: 'x', mode: 'regex' })
+    expect(historyFields(HISTORY_VIEWS.search, s.history.histories.value[0]!)).toEqual({
+      search_content: 'x',
+      mode: 'regex',
+    })
   })
 })
 
 describe('applying a history entry', () => {
-  const entry = (params: Record<string, unknown>): HistoryEntry => ({ id: '1_a', search_content: 'report', params, result_count: 1, timestamp: 0 })
+  const entry = (params: Record<string, unknown>): HistoryEntry => ({
+    id: '1_a',
+    search_content: 'report',
+    params,
+    result_count: 1,
+    timestamp: 0,
+  })
 
   it.each([
     {
       view: 'search',
-      params: { mode: 'regex', path: '/data/', wildcard_options: ['match_prefix'], sort_asc: true, modified_left: '2020-01-01', extCategory: 'audio' },
-      want: { search_content: 'report', mode: 'regex', path: '/data/', wildcard_options: ['match_prefix'], sort_asc: true },
+      params: {
+        mode: 'regex',
+        path: '/data/',
+        wildcard_options: ['match_prefix'],
+        sort_asc: true,
+        modified_left: '2020-01-01',
+        extCategory: 'audio',
+      },
+      want: {
+        search_content: 'report',
+        mode: 'regex',
+        path: '/data/',
+        wildcard_options: ['match_prefix'],
+        sort_asc: true,
+      },
     },
     {
       view: 'contentSearch',
@@ -182,9 +244,12 @@ describe('applying a history entry', () => {
       params: { mode: 5, kind: 7, wildcard_options: 'match_prefix', case_sensitive: 'true', search_content: 'other' },
       want: { search_content: 'report', mode: 'wildcard', kind: 0, wildcard_options: [], case_sensitive: false },
     },
-  ] as const)('$view: the text and the history fields the entry holds, out of their domains the defaults', ({ view, params, want }) => {
-    expect(historyFields(HISTORY_VIEWS[view] as never, entry(params))).toEqual(want)
-  })
+  ] as const)(
+    '$view: the text and the history fields the entry holds, out of their domains the defaults',
+    ({ view, params, want }) => {
+      expect(historyFields(HISTORY_VIEWS[view] as never, entry(params))).toEqual(want)
+    },
+  )
 
   it('copies lists, so changing the view leaves the entry alone', () => {
     const e = entry({ content_plugin: ['pinyin'] })
@@ -211,7 +276,10 @@ describe('relative time', () => {
     [7 * DAY, '02-28', '02-28'],
     [now - new Date(2025, 11, 3, 9, 0).getTime(), '12-03', '12-03'],
   ])('%d ms ago: "%s" / "%s"', (ago, en, zh) => {
-    for (const [locale, expected] of [['en', en], ['zh', zh]]) {
+    for (const [locale, expected] of [
+      ['en', en],
+      ['zh', zh],
+    ]) {
       createCatalogue(new PreferenceStore(createMemoryStorage({ locale })))
       expect(relativeTime(now - ago, now, translate), locale).toBe(expected)
     }

@@ -87,7 +87,10 @@ export function createHistoryStore(options: HistoryStoreOptions): HistoryStore {
       }
     }
     if (entries.length !== parsed.length) {
-      logError('Failed to load search history:', new TypeError(`${parsed.length - entries.length} stored entries left out`))
+      logError(
+        'Failed to load search history:',
+        new TypeError(`${parsed.length - entries.length} stored entries left out`),
+      )
     }
     histories.value = entries
   }

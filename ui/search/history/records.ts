@@ -66,7 +66,8 @@ export function copyJson(value: unknown, depth = 0): unknown {
   return out
 }
 
-export const isWholeNumber = (value: unknown): value is number => typeof value === 'number' && Number.isSafeInteger(value)
+export const isWholeNumber = (value: unknown): value is number =>
+  typeof value === 'number' && Number.isSafeInteger(value)
 
 /** A preset's time in the manage dialog: "YYYY-MM-DD HH:mm" for "zh", else "MM/DD/YYYY HH:mm"; local time. */
 export function formatPresetTime(time: number, locale: string): string {

@@ -27,14 +27,22 @@ function setup(pageType: PageType, stored: Record<string, string> = {}) {
     const body = JSON.parse(String(init?.body ?? '{}'))
     bodies.push(body)
     const total = /\d+/.test(body.search_content) ? Number(/\d+/.exec(body.search_content)![0]) : 42
-    const data = total === 0 ? [] : [{ name: 'r', full_path: '/r', server_name: 'local', size: 1, modified: 0, folder: false }]
+    const data =
+      total === 0 ? [] : [{ name: 'r', full_path: '/r', server_name: 'local', size: 1, modified: 0, folder: false }]
     return new Response(JSON.stringify({ data, total }))
   })
   const api = new ApiClient('http://svc', { fetch: fetch as unknown as typeof globalThis.fetch, store })
   const scope = effectScope()
   const { history, view } = scope.run(() => {
     const history = useSearchHistory({ store, pageType, logError: () => {} })
-    const deps = { store, api, t: (key: string) => key, notify: () => {}, history: history.recorder, logError: () => {} }
+    const deps = {
+      store,
+      api,
+      t: (key: string) => key,
+      notify: () => {},
+      history: history.recorder,
+      logError: () => {},
+    }
     return { history, view: VIEWS[pageType](deps) }
   })!
   const type = (text: string) => {
@@ -53,31 +61,38 @@ describe('history recorded by the views', () => {
     vi.useRealTimers()
   })
 
-  it.each(Object.keys(VIEWS) as PageType[])('%s: only the last of a burst, only first windows with results', async (pageType) => {
-    const s = setup(pageType, { quickLauncherPageSizePref: '20', pageSizePref: '20', contentPageSizePref: '20' })
-    stop = s.stop
-    s.type('rep 5')
-    await vi.advanceTimersByTimeAsync(500)
-    s.type('report 15')
-    await vi.advanceTimersByTimeAsync(1000)
-    expect(s.texts()).toEqual([['report 15', 15]])
-    // A later page never records; a search without results neither.
-    s.view.win.goToPage(2)
-    await vi.advanceTimersByTimeAsync(1500)
-    expect(s.bodies.at(-1)).toMatchObject({ start: 20 })
-    s.type('none 0')
-    await vi.advanceTimersByTimeAsync(1500)
-    expect(s.texts()).toEqual([['report 15', 15]])
-    // Closing the view drops a waiting record.
-    s.type('late 3')
-    await vi.advanceTimersByTimeAsync(10)
-    s.stop()
-    await vi.advanceTimersByTimeAsync(1500)
-    expect(JSON.parse(s.data.get(HISTORY_KEYS[pageType])!)).toHaveLength(1)
-  })
+  it.each(Object.keys(VIEWS) as PageType[])(
+    '%s: only the last of a burst, only first windows with results',
+    async (pageType) => {
+      const s = setup(pageType, { quickLauncherPageSizePref: '20', pageSizePref: '20', contentPageSizePref: '20' })
+      stop = s.stop
+      s.type('rep 5')
+      await vi.advanceTimersByTimeAsync(500)
+      s.type('report 15')
+      await vi.advanceTimersByTimeAsync(1000)
+      expect(s.texts()).toEqual([['report 15', 15]])
+      // A later page never records; a search without results neither.
+      s.view.win.goToPage(2)
+      await vi.advanceTimersByTimeAsync(1500)
+      expect(s.bodies.at(-1)).toMatchObject({ start: 20 })
+      s.type('none 0')
+      await vi.advanceTimersByTimeAsync(1500)
+      expect(s.texts()).toEqual([['report 15', 15]])
+      // Closing the view drops a waiting record.
+      s.type('late 3')
+      await vi.advanceTimersByTimeAsync(10)
+      s.stop()
+      await vi.advanceTimersByTimeAsync(1500)
+      expect(JSON.parse(s.data.get(HISTORY_KEYS[pageType])!)).toHaveLength(1)
+    },
+  )
 
-  it('the file-name entry carries the view\'s history parameters and not its dates', async () => {
-    const s = setup('search', { modePref: 'regex', modifiedFromPref: '2024-01-01T00:00:00.000Z', contentPlugins: '["pinyin"]' })
+  it("the file-name entry carries the view's history parameters and not its dates", async () => {
+    const s = setup('search', {
+      modePref: 'regex',
+      modifiedFromPref: '2024-01-01T00:00:00.000Z',
+      contentPlugins: '["pinyin"]',
+    })
     stop = s.stop
     ;(s.view.options as { path: string }).path = '/data/'
     s.type('report')
@@ -100,7 +115,13 @@ describe('history recorded by the views', () => {
 describe('applying a history entry in the views', () => {
   let stop = () => {}
   afterEach(() => stop())
-  const entry = (params: Record<string, unknown>): HistoryEntry => ({ id: '1_a', search_content: 'report', params, result_count: 3, timestamp: 0 })
+  const entry = (params: Record<string, unknown>): HistoryEntry => ({
+    id: '1_a',
+    search_content: 'report',
+    params,
+    result_count: 3,
+    timestamp: 0,
+  })
 
   it.each([
     {
@@ -128,13 +149,16 @@ describe('applying a history entry in the views', () => {
       kept: { content_plugin: ['pinyin'] },
       saved: { quickLauncherKindPref: '1' },
     },
-  ] as const)('$pageType: the text and the entry\'s fields are searched; other fields keep their values', async ({ pageType, stored, params, body, kept, saved }) => {
-    const s = setup(pageType, stored as unknown as Record<string, string>)
-    stop = s.stop
-    s.view.setFields(historyFields(HISTORY_VIEWS[pageType] as never, entry(params)) as never)
-    await vi.waitFor(() => expect(s.bodies).toHaveLength(1))
-    expect(s.bodies[0]).toMatchObject(body)
-    expect(s.view.options).toMatchObject(kept)
-    for (const [key, value] of Object.entries(saved)) expect(s.data.get(key)).toBe(value ?? undefined)
-  })
+  ] as const)(
+    "$pageType: the text and the entry's fields are searched; other fields keep their values",
+    async ({ pageType, stored, params, body, kept, saved }) => {
+      const s = setup(pageType, stored as unknown as Record<string, string>)
+      stop = s.stop
+      s.view.setFields(historyFields(HISTORY_VIEWS[pageType] as never, entry(params)) as never)
+      await vi.waitFor(() => expect(s.bodies).toHaveLength(1))
+      expect(s.bodies[0]).toMatchObject(body)
+      expect(s.view.options).toMatchObject(kept)
+      for (const [key, value] of Object.entries(saved)) expect(s.data.get(key)).toBe(value ?? undefined)
+    },
+  )
 })

@@ -1,12 +1,28 @@
 import { describe, expect, it } from 'vitest'
 import { dateToFileTime } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
-import { defaultContentSearchOptions, loadContentSearchOptions, setLinear, type ContentSearchOptions } from './contentSearchOptions'
+import {
+  defaultContentSearchOptions,
+  loadContentSearchOptions,
+  setLinear,
+  type ContentSearchOptions,
+} from './contentSearchOptions'
 import { clampSetting, FONT_SIZE, PAGE_SIZE, ROW_HEIGHT } from './displaySettings'
-import { extensionOf, formatDate, formatModifiedForClipboard, formatSize, getRowExtension } from '@/service/displayFormats'
+import {
+  extensionOf,
+  formatDate,
+  formatModifiedForClipboard,
+  formatSize,
+  getRowExtension,
+} from '@/service/displayFormats'
 import { EXT_CATEGORY_LISTS, parseCustomExts } from './extCategories'
 import { loadLauncherSearchOptions } from './launcherSearchOptions'
-import { buildContentSearchRequest, buildLauncherRequest, buildSearchRequest, rewriteExpression } from './requestBuilders'
+import {
+  buildContentSearchRequest,
+  buildLauncherRequest,
+  buildSearchRequest,
+  rewriteExpression,
+} from './requestBuilders'
 import { KEPT_ON_RESET, removeViewKeys, RESET_KEYS } from './resetKeys'
 import { readFlag, readFlagDefaultOn, writeFlag } from './storedValues'
 import {
@@ -62,38 +78,97 @@ describe('buildSearchRequest', () => {
   const jan = new Date(Date.UTC(2024, 0, 1))
   it.each<[string, Partial<FileSearchOptions>, boolean, Record<string, unknown>]>([
     ['defaults send only the fixed fields', {}, false, base],
-    ['text and path are rewritten', { search_content: ' a b ', path: 'D:\\My Files' }, false, {
-      ...base, search_content: 'a<and>b', path: 'D:\\My<and>Files', path_mode: 'wildcard',
-    }],
-    ['advanced expression sends both unchanged', { search_content: ' a b ', path: 'D:\\My Files', path_mode: 'regex' }, true, {
-      ...base, search_content: ' a b ', path: 'D:\\My Files', path_mode: 'regex',
-    }],
-    ['an empty plugin list is sent empty', { content_plugin: [] }, false, { ...base, content_plugin: [] }],
-    ['wildcard options in regex mode send no wildcard_param', { mode: 'regex', wildcard_options: ['match_prefix'] }, false, {
-      ...base, mode: 'regex',
-    }],
-    ['one wildcard option gives the six flags', { wildcard_options: ['match_prefix'] }, false, {
-      ...base,
-      wildcard_param: {
-        match_prefix: true, match_suffix: false, match_whole_word: false,
-        match_diacritics: false, ignore_punctuation: false, ignore_whitespace: false,
+    [
+      'text and path are rewritten',
+      { search_content: ' a b ', path: 'D:\\My Files' },
+      false,
+      {
+        ...base,
+        search_content: 'a<and>b',
+        path: 'D:\\My<and>Files',
+        path_mode: 'wildcard',
       },
-    }],
+    ],
+    [
+      'advanced expression sends both unchanged',
+      { search_content: ' a b ', path: 'D:\\My Files', path_mode: 'regex' },
+      true,
+      {
+        ...base,
+        search_content: ' a b ',
+        path: 'D:\\My Files',
+        path_mode: 'regex',
+      },
+    ],
+    ['an empty plugin list is sent empty', { content_plugin: [] }, false, { ...base, content_plugin: [] }],
+    [
+      'wildcard options in regex mode send no wildcard_param',
+      { mode: 'regex', wildcard_options: ['match_prefix'] },
+      false,
+      {
+        ...base,
+        mode: 'regex',
+      },
+    ],
+    [
+      'one wildcard option gives the six flags',
+      { wildcard_options: ['match_prefix'] },
+      false,
+      {
+        ...base,
+        wildcard_param: {
+          match_prefix: true,
+          match_suffix: false,
+          match_whole_word: false,
+          match_diacritics: false,
+          ignore_punctuation: false,
+          ignore_whitespace: false,
+        },
+      },
+    ],
     ['kind 2 without a category sends an empty ext list', { kind: 2 }, false, { ...base, kind: 2, ext: [] }],
     ['kind 1 sends no ext whatever the category', { kind: 1, extCategory: 'audio' }, false, { ...base, kind: 1 }],
     ['kind 0 sends no ext whatever the category', { kind: 0, extCategory: 'custom', customExts: 'a' }, false, base],
-    ['custom extensions are trimmed and empty pieces dropped', { kind: 2, extCategory: 'custom', customExts: ' jpg, ,png ,' }, false, {
-      ...base, kind: 2, ext: ['jpg', 'png'],
-    }],
-    ['a category sends its list', { kind: 2, extCategory: 'executable' }, false, {
-      ...base, kind: 2, ext: ['bat', 'cmd', 'exe', 'msi', 'msp', 'msu', 'ps1', 'scr', 'vbs'],
-    }],
-    ['dates become file times', { modified_left: jan, modified_right: jan }, false, {
-      ...base, modified_left: 133485408000000000, modified_right: 133485408000000000,
-    }],
-    ['sizes become unrounded byte counts, 0 included', { size_left: 0, size_right: 1.5 }, false, {
-      ...base, size_left: 0, size_right: 1572864,
-    }],
+    [
+      'custom extensions are trimmed and empty pieces dropped',
+      { kind: 2, extCategory: 'custom', customExts: ' jpg, ,png ,' },
+      false,
+      {
+        ...base,
+        kind: 2,
+        ext: ['jpg', 'png'],
+      },
+    ],
+    [
+      'a category sends its list',
+      { kind: 2, extCategory: 'executable' },
+      false,
+      {
+        ...base,
+        kind: 2,
+        ext: ['bat', 'cmd', 'exe', 'msi', 'msp', 'msu', 'ps1', 'scr', 'vbs'],
+      },
+    ],
+    [
+      'dates become file times',
+      { modified_left: jan, modified_right: jan },
+      false,
+      {
+        ...base,
+        modified_left: 133485408000000000,
+        modified_right: 133485408000000000,
+      },
+    ],
+    [
+      'sizes become unrounded byte counts, 0 included',
+      { size_left: 0, size_right: 1.5 },
+      false,
+      {
+        ...base,
+        size_left: 0,
+        size_right: 1572864,
+      },
+    ],
   ])('%s', (_name, overrides, advancedExpression, expected) => {
     const request = buildSearchRequest(options(overrides), 0, 9, { advancedExpression })
     expect(request).toEqual(expected)
@@ -102,26 +177,51 @@ describe('buildSearchRequest', () => {
   })
 
   it('never sends the view-only fields', () => {
-    const request = buildSearchRequest(options({ kind: 2, extCategory: 'custom', customExts: 'a', wildcard_options: ['match_suffix'] }), 5, 14)
-    for (const field of ['extCategory', 'customExts', 'wildcard_options', 'load_icons']) expect(request).not.toHaveProperty(field)
+    const request = buildSearchRequest(
+      options({ kind: 2, extCategory: 'custom', customExts: 'a', wildcard_options: ['match_suffix'] }),
+      5,
+      14,
+    )
+    for (const field of ['extCategory', 'customExts', 'wildcard_options', 'load_icons'])
+      expect(request).not.toHaveProperty(field)
     expect([request.start, request.end]).toEqual([5, 14])
   })
 })
 
 describe('buildContentSearchRequest and buildLauncherRequest', () => {
   const condition = buildSearchRequest(options(), 0, 9)
-  const content = (o: Partial<ContentSearchOptions>) => ({ ...defaultContentSearchOptions(), search_content: 'a b', ...o })
+  const content = (o: Partial<ContentSearchOptions>) => ({
+    ...defaultContentSearchOptions(),
+    search_content: 'a b',
+    ...o,
+  })
   it.each<[string, Partial<ContentSearchOptions>, boolean, Record<string, unknown>]>([
     ['defaults, rewritten text, no condition', {}, false, {}],
     ['advanced expression keeps the text', {}, true, { search_content: 'a b' }],
-    ['the condition goes only with sort by file', { sort_by: 'file', file_search_condition: condition }, false, {
-      sort_by: 'file', file_search_condition: condition,
-    }],
+    [
+      'the condition goes only with sort by file',
+      { sort_by: 'file', file_search_condition: condition },
+      false,
+      {
+        sort_by: 'file',
+        file_search_condition: condition,
+      },
+    ],
     ['a condition with another sort stays home', { sort_by: 'score', file_search_condition: condition }, false, {}],
   ])('%s', (_name, overrides, advancedExpression, differences) => {
     const expected = {
-      linear: false, search_content: 'a<and>b', mode: 'regular', fuzzy_distance: 2, score_top_k: 100,
-      sort_by: 'score', sort_asc: false, snippet: false, snippet_radius: 100, start: 20, end: 29, ...differences,
+      linear: false,
+      search_content: 'a<and>b',
+      mode: 'regular',
+      fuzzy_distance: 2,
+      score_top_k: 100,
+      sort_by: 'score',
+      sort_asc: false,
+      snippet: false,
+      snippet_radius: 100,
+      start: 20,
+      end: 29,
+      ...differences,
     }
     const request = buildContentSearchRequest(content(overrides), 20, 29, { advancedExpression })
     expect(request).toEqual(expected)
@@ -129,13 +229,34 @@ describe('buildContentSearchRequest and buildLauncherRequest', () => {
   })
 
   it('the launcher always rewrites and fixes the match settings', () => {
-    const request = buildLauncherRequest({ search_content: ' a|b ', content_plugin: ['pinyin'], kind: 1, load_icons: true }, 0, 9)
+    const request = buildLauncherRequest(
+      { search_content: ' a|b ', content_plugin: ['pinyin'], kind: 1, load_icons: true },
+      0,
+      9,
+    )
     expect(request).toEqual({
-      search_content: 'a<or>b', mode: 'wildcard', case_sensitive: false, search_by: 'full_path', sort_by: 'modified',
-      sort_asc: false, content_plugin: ['pinyin'], kind: 1, start: 0, end: 9,
+      search_content: 'a<or>b',
+      mode: 'wildcard',
+      case_sensitive: false,
+      search_by: 'full_path',
+      sort_by: 'modified',
+      sort_asc: false,
+      content_plugin: ['pinyin'],
+      kind: 1,
+      start: 0,
+      end: 9,
     })
     expect(Object.keys(request)).toEqual([
-      'search_content', 'mode', 'case_sensitive', 'search_by', 'sort_by', 'sort_asc', 'content_plugin', 'kind', 'start', 'end',
+      'search_content',
+      'mode',
+      'case_sensitive',
+      'search_by',
+      'sort_by',
+      'sort_asc',
+      'content_plugin',
+      'kind',
+      'start',
+      'end',
     ])
   })
 })
@@ -145,22 +266,51 @@ describe('loading the records', () => {
     const { store } = storeWith()
     expect(loadFileSearchOptions(store)).toEqual(defaultFileSearchOptions())
     expect(loadContentSearchOptions(store)).toEqual(defaultContentSearchOptions())
-    expect(loadLauncherSearchOptions(store)).toEqual({ search_content: '', content_plugin: [''], kind: 0, load_icons: true })
+    expect(loadLauncherSearchOptions(store)).toEqual({
+      search_content: '',
+      content_plugin: [''],
+      kind: 0,
+      load_icons: true,
+    })
   })
 
   it('reads each stored form and falls back on what does not parse', () => {
     const { store } = storeWith({
-      modePref: 'regex', searchByPref: 'full_path', caseSensitivePref: 'TRUE', sortByPref: 'size', sortAscPref: 'true',
-      contentPlugins: '["pinyin","","pinyin","bogus"]', kindPref: '2x', extCategory: 'custom', customExts: 'a,b',
-      modifiedFromPref: '2024-05-01T08:30:00.000Z', modifiedToPref: 'yesterday', sizeFromPref: '1.5', sizeToPref: 'big',
-      loadIcons: 'no', pathModePref: 'glob', wildcardOptions: '{not a list',
+      modePref: 'regex',
+      searchByPref: 'full_path',
+      caseSensitivePref: 'TRUE',
+      sortByPref: 'size',
+      sortAscPref: 'true',
+      contentPlugins: '["pinyin","","pinyin","bogus"]',
+      kindPref: '2x',
+      extCategory: 'custom',
+      customExts: 'a,b',
+      modifiedFromPref: '2024-05-01T08:30:00.000Z',
+      modifiedToPref: 'yesterday',
+      sizeFromPref: '1.5',
+      sizeToPref: 'big',
+      loadIcons: 'no',
+      pathModePref: 'glob',
+      wildcardOptions: '{not a list',
     })
     expect(loadFileSearchOptions(store)).toEqual({
       ...defaultFileSearchOptions(),
-      mode: 'regex', search_by: 'full_path', case_sensitive: false, sort_by: 'size', sort_asc: true,
-      content_plugin: ['pinyin', ''], kind: 2, extCategory: 'custom', customExts: 'a,b',
-      modified_left: new Date('2024-05-01T08:30:00.000Z'), modified_right: null, size_left: 1.5, size_right: null,
-      load_icons: true, path_mode: 'wildcard', wildcard_options: [],
+      mode: 'regex',
+      search_by: 'full_path',
+      case_sensitive: false,
+      sort_by: 'size',
+      sort_asc: true,
+      content_plugin: ['pinyin', ''],
+      kind: 2,
+      extCategory: 'custom',
+      customExts: 'a,b',
+      modified_left: new Date('2024-05-01T08:30:00.000Z'),
+      modified_right: null,
+      size_left: 1.5,
+      size_right: null,
+      load_icons: true,
+      path_mode: 'wildcard',
+      wildcard_options: [],
     })
     // icons read as off only for the exact text "false"
     expect(loadFileSearchOptions(storeWith({ loadIcons: 'false' }).store).load_icons).toBe(false)
@@ -169,9 +319,19 @@ describe('loading the records', () => {
   })
 
   it('content record: out-of-range numbers and a condition that is not an object give the defaults', () => {
-    const { store } = storeWith({ contentFuzzyDistancePref: '11', contentScoreTopKPref: '0', contentFileSearchCondition: '[1]', contentModePref: 'wildcard' })
+    const { store } = storeWith({
+      contentFuzzyDistancePref: '11',
+      contentScoreTopKPref: '0',
+      contentFileSearchCondition: '[1]',
+      contentModePref: 'wildcard',
+    })
     const loaded = loadContentSearchOptions(store)
-    expect([loaded.fuzzy_distance, loaded.score_top_k, loaded.file_search_condition, loaded.mode]).toEqual([2, 100, null, 'wildcard'])
+    expect([loaded.fuzzy_distance, loaded.score_top_k, loaded.file_search_condition, loaded.mode]).toEqual([
+      2,
+      100,
+      null,
+      'wildcard',
+    ])
   })
 })
 
@@ -186,7 +346,11 @@ describe('sizes and dates the service would refuse', () => {
     ['the largest size', { sizeFromPref: String(2 ** 43) }, { size_left: 2 ** 43 }],
     ['a date in year 1', { modifiedFromPref: '0001-01-01T00:00:00.000Z' }, { modified_left: null }],
     ['a date in year 275760', { modifiedToPref: '+275760-09-13T00:00:00.000Z' }, { modified_right: null }],
-    ['the first day of 1601', { modifiedFromPref: '1601-01-01T00:00:00.000Z' }, { modified_left: new Date(Date.UTC(1601, 0, 1)) }],
+    [
+      'the first day of 1601',
+      { modifiedFromPref: '1601-01-01T00:00:00.000Z' },
+      { modified_left: new Date(Date.UTC(1601, 0, 1)) },
+    ],
   ])('stored: %s', (_name, stored, expected) => {
     expect(loadFileSearchOptions(storeWith(stored).store)).toMatchObject(expected)
   })
@@ -194,10 +358,17 @@ describe('sizes and dates the service would refuse', () => {
   it.each([
     ['huge sizes', { size_left: 1e308, size_right: Number.POSITIVE_INFINITY }],
     ['negative sizes', { size_left: -5, size_right: -Infinity }],
-    ['dates before 1601 and after 9999', { modified_left: new Date(Date.UTC(1, 0, 1) - 1e12), modified_right: new Date(8.64e15) }],
+    [
+      'dates before 1601 and after 9999',
+      { modified_left: new Date(Date.UTC(1, 0, 1) - 1e12), modified_right: new Date(8.64e15) },
+    ],
     ['an invalid date', { modified_left: new Date(Number.NaN), modified_right: new Date(Number.NaN) }],
   ])('a request built from %s is one the service takes', (_name, fields) => {
-    const request = buildSearchRequest({ ...defaultFileSearchOptions(), ...(fields as Partial<FileSearchOptions>) }, 0, 99)
+    const request = buildSearchRequest(
+      { ...defaultFileSearchOptions(), ...(fields as Partial<FileSearchOptions>) },
+      0,
+      99,
+    )
     for (const key of ['size_left', 'size_right'] as const) {
       if (key in request) expect(request[key]).toSatisfy((bytes: number) => bytes >= 0 && bytes <= MAX_BYTES)
     }
@@ -217,12 +388,27 @@ describe('sizes and dates the service would refuse', () => {
 describe('saving rules', () => {
   it('stores each field in its stored form and removes cleared values', () => {
     const { store, data } = storeWith({ sizeFromPref: '3', modifiedFromPref: '2024-01-01T00:00:00.000Z' })
-    const o = options({ case_sensitive: true, content_plugin: ['pinyin', ''], kind: 1, modified_right: new Date(Date.UTC(2024, 4, 1, 8, 30)) })
-    for (const field of ['case_sensitive', 'content_plugin', 'kind', 'size_left', 'modified_left', 'modified_right'] as const) {
+    const o = options({
+      case_sensitive: true,
+      content_plugin: ['pinyin', ''],
+      kind: 1,
+      modified_right: new Date(Date.UTC(2024, 4, 1, 8, 30)),
+    })
+    for (const field of [
+      'case_sensitive',
+      'content_plugin',
+      'kind',
+      'size_left',
+      'modified_left',
+      'modified_right',
+    ] as const) {
       saveFileSearchOption(store, o, field)
     }
     expect(Object.fromEntries(data)).toEqual({
-      caseSensitivePref: 'true', contentPlugins: '["pinyin",""]', kindPref: '1', modifiedToPref: '2024-05-01T08:30:00.000Z',
+      caseSensitivePref: 'true',
+      contentPlugins: '["pinyin",""]',
+      kindPref: '1',
+      modifiedToPref: '2024-05-01T08:30:00.000Z',
     })
   })
 
@@ -259,7 +445,13 @@ describe('saving rules', () => {
     const all = [...RESET_KEYS.search, ...KEPT_ON_RESET.search, 'search_history_file', 'search_presets']
     const { store, data } = storeWith(Object.fromEntries(all.map((k) => [k, 'x'])))
     removeViewKeys(store, 'search')
-    expect([...data.keys()].sort()).toEqual(['fontSizePref', 'pageSizePref', 'rowHeightPref', 'search_history_file', 'search_presets'])
+    expect([...data.keys()].sort()).toEqual([
+      'fontSizePref',
+      'pageSizePref',
+      'rowHeightPref',
+      'search_history_file',
+      'search_presets',
+    ])
   })
 })
 
@@ -339,7 +531,8 @@ describe('display formats', () => {
 
   it('formats the table time as the platform does, and nothing for a row without one', () => {
     const date = new Date(2024, 0, 5, 9, 3, 7)
-    for (const locale of ['en-US', 'de-DE', 'zh-CN']) expect(formatDate(dateToFileTime(date), locale)).toBe(date.toLocaleString(locale))
+    for (const locale of ['en-US', 'de-DE', 'zh-CN'])
+      expect(formatDate(dateToFileTime(date), locale)).toBe(date.toLocaleString(locale))
     expect(formatDate('', 'en-US')).toBe('')
     expect(formatDate(undefined)).toBe('')
   })

@@ -112,12 +112,20 @@ export function createPresetStore(options: PresetStoreOptions): PresetStore {
     const kept: PresetRecord[] = []
     for (const item of parsed) {
       const record = readPresetRecord(item)
-      if (typeof record !== 'string' && typeof record.id === 'string' && record.createdAt !== undefined && record.updatedAt !== undefined) {
+      if (
+        typeof record !== 'string' &&
+        typeof record.id === 'string' &&
+        record.createdAt !== undefined &&
+        record.updatedAt !== undefined
+      ) {
         kept.push(record)
       }
     }
     if (kept.length !== parsed.length) {
-      logError('Failed to load search presets:', new TypeError(`${parsed.length - kept.length} stored records left out`))
+      logError(
+        'Failed to load search presets:',
+        new TypeError(`${parsed.length - kept.length} stored records left out`),
+      )
     }
     records.value = kept.slice(0, MAX_PRESETS)
   }
@@ -156,7 +164,14 @@ export function createPresetStore(options: PresetStoreOptions): PresetStore {
         save(records.value.map((p, i) => (i === index ? updated : p)))
         return updated
       }
-      const created: PresetRecord = { id: newId(time), name: cut, pageType, createdAt: time, updatedAt: time, params: paramsCopy }
+      const created: PresetRecord = {
+        id: newId(time),
+        name: cut,
+        pageType,
+        createdAt: time,
+        updatedAt: time,
+        params: paramsCopy,
+      }
       save([created, ...records.value])
       return created
     }
@@ -218,7 +233,10 @@ export function createPresetStore(options: PresetStoreOptions): PresetStore {
           list = list.map((p, i) => (i === existing ? replaced : p))
           result.imported++
         } else if (choice === 'rename') {
-          list = [{ ...record, id: newId(time), name: uniqueName(list, record.name), createdAt: time, updatedAt: time }, ...list]
+          list = [
+            { ...record, id: newId(time), name: uniqueName(list, record.name), createdAt: time, updatedAt: time },
+            ...list,
+          ]
           result.imported++
         } else {
           result.skipped++

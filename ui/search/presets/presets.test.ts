@@ -21,7 +21,9 @@ import { defaultContentSearchOptions } from '../options/contentSearchOptions'
 const NOW = 1_800_000_000_000
 
 function setup(stored?: unknown, storage?: StringStorage) {
-  const memory = createMemoryStorage(stored === undefined ? {} : { [PRESETS_KEY]: typeof stored === 'string' ? stored : JSON.stringify(stored) })
+  const memory = createMemoryStorage(
+    stored === undefined ? {} : { [PRESETS_KEY]: typeof stored === 'string' ? stored : JSON.stringify(stored) },
+  )
   let clock = NOW
   const logs: string[] = []
   const presets = createPresetStore({
@@ -45,7 +47,8 @@ const record = (name: string, pageType: PageType = 'search', extra: Partial<Pres
   ...extra,
 })
 
-const file = (presets: unknown, more: Record<string, unknown> = {}) => JSON.stringify({ version: 1, exportedAt: 'x', presets, ...more })
+const file = (presets: unknown, more: Record<string, unknown> = {}) =>
+  JSON.stringify({ version: 1, exportedAt: 'x', presets, ...more })
 
 describe('saving, renaming and deleting presets', () => {
   it('a new preset goes first with a copy of the parameters, a new id and both times now; the name is cut', () => {
@@ -53,7 +56,13 @@ describe('saving, renaming and deleting presets', () => {
     const params = { content_plugin: ['pinyin'] }
     const created = s.page('search').savePreset('  Daily ', params)
     params.content_plugin.push('')
-    expect(created).toMatchObject({ name: 'Daily', pageType: 'search', createdAt: NOW, updatedAt: NOW, params: { content_plugin: ['pinyin'] } })
+    expect(created).toMatchObject({
+      name: 'Daily',
+      pageType: 'search',
+      createdAt: NOW,
+      updatedAt: NOW,
+      params: { content_plugin: ['pinyin'] },
+    })
     expect(created.id).toMatch(new RegExp(`^${NOW}_[0-9a-z]{1,9}$`))
     expect(s.names('search')).toEqual(['Daily', 'Old'])
     expect(s.saved()!.map((p) => p.name)).toEqual(['Daily', 'Old'])
@@ -96,7 +105,9 @@ describe('saving, renaming and deleting presets', () => {
   })
 
   it('with 100 presets stored, one more drops the last record whatever its page type', () => {
-    const stored = Array.from({ length: 100 }, (_, i) => record(`p${i}`, i === 99 ? 'contentSearch' : 'search', { id: `1_${i}` }))
+    const stored = Array.from({ length: 100 }, (_, i) =>
+      record(`p${i}`, i === 99 ? 'contentSearch' : 'search', { id: `1_${i}` }),
+    )
     const s = setup(stored)
     s.page('quickLauncher').savePreset('new', {})
     expect(s.saved()).toHaveLength(100)
@@ -124,7 +135,14 @@ describe('loading stored presets', () => {
     { name: 'not a list', stored: '{"presets":[]}', want: [], logs: 1 },
     {
       name: 'bad records left out',
-      stored: [record('A'), record('B', 'nowhere' as PageType), { ...record('C'), name: 5 }, { ...record('D'), params: null }, { ...record('E'), id: undefined }, 'x'],
+      stored: [
+        record('A'),
+        record('B', 'nowhere' as PageType),
+        { ...record('C'), name: 5 },
+        { ...record('D'), params: null },
+        { ...record('E'), id: undefined },
+        'x',
+      ],
       want: ['A'],
       logs: 1,
     },
@@ -150,16 +168,31 @@ describe('loading stored presets', () => {
 })
 
 describe('exporting presets', () => {
-  it('gives version 1, the time and the page type\'s records as stored, indented by two spaces', () => {
+  it("gives version 1, the time and the page type's records as stored, indented by two spaces", () => {
     const s = setup([record('A'), record('B', 'contentSearch'), record('C', 'search', { extra: 'kept' })])
     const text = s.page('search').exportPresets()
-    expect(text).toBe(JSON.stringify({ version: 1, exportedAt: new Date(NOW).toISOString(), presets: [record('A'), record('C', 'search', { extra: 'kept' })] }, null, 2))
+    expect(text).toBe(
+      JSON.stringify(
+        {
+          version: 1,
+          exportedAt: new Date(NOW).toISOString(),
+          presets: [record('A'), record('C', 'search', { extra: 'kept' })],
+        },
+        null,
+        2,
+      ),
+    )
     expect(JSON.parse(s.page('search').exportPresets(['1_B'])).presets).toEqual([record('B', 'contentSearch')])
   })
 })
 
 describe('importing presets', () => {
-  async function importInto(stored: PresetRecord[], text: string, answers: ConflictChoice[] = [], type: PageType = 'search') {
+  async function importInto(
+    stored: PresetRecord[],
+    text: string,
+    answers: ConflictChoice[] = [],
+    type: PageType = 'search',
+  ) {
     const s = setup(stored)
     const asked: string[] = []
     const result = await s.page(type).importPresets(text, (p) => {
@@ -223,12 +256,30 @@ describe('importing presets', () => {
   })
 
   it('imported copies get new ids and times; overwrite keeps the id and takes the rest from the file', async () => {
-    const s = await importInto([record('Daily', 'search', { id: 'keep', createdAt: 5 })], file([
-      record('Daily', 'search', { id: 'theirs', createdAt: 7, updatedAt: 8, params: { mode: 'wildcard' }, note: 'carried' }),
-      record('New', 'search', { id: 'theirs2' }),
-    ]), ['overwrite'])
+    const s = await importInto(
+      [record('Daily', 'search', { id: 'keep', createdAt: 5 })],
+      file([
+        record('Daily', 'search', {
+          id: 'theirs',
+          createdAt: 7,
+          updatedAt: 8,
+          params: { mode: 'wildcard' },
+          note: 'carried',
+        }),
+        record('New', 'search', { id: 'theirs2' }),
+      ]),
+      ['overwrite'],
+    )
     const [added, overwritten] = s.page('search').presets.value
-    expect(overwritten).toEqual({ id: 'keep', name: 'Daily', pageType: 'search', createdAt: 7, updatedAt: NOW, params: { mode: 'wildcard' }, note: 'carried' })
+    expect(overwritten).toEqual({
+      id: 'keep',
+      name: 'Daily',
+      pageType: 'search',
+      createdAt: 7,
+      updatedAt: NOW,
+      params: { mode: 'wildcard' },
+      note: 'carried',
+    })
     expect(added).toMatchObject({ name: 'New', createdAt: NOW, updatedAt: NOW })
     expect(added!.id).toMatch(new RegExp(`^${NOW}_`))
     expect(s.saved()).toEqual(s.presets.records.value)
@@ -250,12 +301,42 @@ describe('importing presets', () => {
 
   it.each([
     { name: 'version 2', text: file([record('A')], { version: 2 }), success: true, imported: 1, error: undefined },
-    { name: 'no version or time', text: JSON.stringify({ presets: [record('A')] }), success: true, imported: 1, error: undefined },
-    { name: 'missing presets', text: JSON.stringify({ version: 1 }), success: false, imported: 0, error: 'Invalid format: missing presets array' },
-    { name: 'presets not a list', text: file({ 0: record('A') }), success: false, imported: 0, error: 'Invalid format: missing presets array' },
-    { name: 'a top-level list', text: JSON.stringify([record('A')]), success: false, imported: 0, error: 'Invalid format: missing presets array' },
+    {
+      name: 'no version or time',
+      text: JSON.stringify({ presets: [record('A')] }),
+      success: true,
+      imported: 1,
+      error: undefined,
+    },
+    {
+      name: 'missing presets',
+      text: JSON.stringify({ version: 1 }),
+      success: false,
+      imported: 0,
+      error: 'Invalid format: missing presets array',
+    },
+    {
+      name: 'presets not a list',
+      text: file({ 0: record('A') }),
+      success: false,
+      imported: 0,
+      error: 'Invalid format: missing presets array',
+    },
+    {
+      name: 'a top-level list',
+      text: JSON.stringify([record('A')]),
+      success: false,
+      imported: 0,
+      error: 'Invalid format: missing presets array',
+    },
     { name: 'not JSON', text: '{"presets": [', success: false, imported: 0, error: /^Parse error: / },
-    { name: 'over 10 MB', text: file([record('A')]) + ' '.repeat(MAX_IMPORT_CHARS), success: false, imported: 0, error: /^File too large/ },
+    {
+      name: 'over 10 MB',
+      text: file([record('A')]) + ' '.repeat(MAX_IMPORT_CHARS),
+      success: false,
+      imported: 0,
+      error: /^File too large/,
+    },
   ])('$name', async ({ text, success, imported, error }) => {
     const s = await importInto([record('Old')], text)
     expect(s.result.success).toBe(success)
@@ -266,14 +347,17 @@ describe('importing presets', () => {
   })
 
   it('imports only the valid records: names that are not text, bad parameters or times are reported and left out', async () => {
-    const s = await importInto([], file([
-      { ...record('A'), name: 42 },
-      { ...record('B'), name: '   ' },
-      { ...record('C'), params: 'x' },
-      { ...record('D'), createdAt: '1' },
-      { ...record('E'), id: 3 },
-      record('Good'),
-    ]))
+    const s = await importInto(
+      [],
+      file([
+        { ...record('A'), name: 42 },
+        { ...record('B'), name: '   ' },
+        { ...record('C'), params: 'x' },
+        { ...record('D'), createdAt: '1' },
+        { ...record('E'), id: 3 },
+        record('Good'),
+      ]),
+    )
     expect(s.result).toMatchObject({ success: true, imported: 1, skipped: 0 })
     expect(s.result.errors).toHaveLength(5)
     expect(s.names('search')).toEqual(['Good'])
@@ -297,7 +381,9 @@ describe('importing presets', () => {
   it('the import waits for each answer, one conflict after the other', async () => {
     const s = setup([record('A'), record('B')])
     const pending: ((c: ConflictChoice) => void)[] = []
-    const done = s.page('search').importPresets(file([record('A'), record('B')]), () => new Promise((resolve) => pending.push(resolve)))
+    const done = s
+      .page('search')
+      .importPresets(file([record('A'), record('B')]), () => new Promise((resolve) => pending.push(resolve)))
     await vi.waitFor(() => expect(pending).toHaveLength(1))
     pending[0]!('rename')
     await vi.waitFor(() => expect(pending).toHaveLength(2))
@@ -309,22 +395,54 @@ describe('importing presets', () => {
 
 describe('preset parameters of the views', () => {
   it('file-name: dates as ISO text and back; missing fields take their defaults, the text only when held', () => {
-    const options = { ...defaultFileSearchOptions(), search_content: 'x', mode: 'regex' as const, modified_left: new Date('2024-05-01T10:00:00Z'), size_left: 2, path: '/data/' }
+    const options = {
+      ...defaultFileSearchOptions(),
+      search_content: 'x',
+      mode: 'regex' as const,
+      modified_left: new Date('2024-05-01T10:00:00Z'),
+      size_left: 2,
+      path: '/data/',
+    }
     const params = fileSearchPresetParams(options)
     expect(params).not.toHaveProperty('load_icons')
     expect(params.modified_left).toBe('2024-05-01T10:00:00.000Z')
     const { load_icons: _ignored, ...withoutIcons } = options
     expect(fileSearchPresetFields(JSON.parse(JSON.stringify(params)))).toEqual(withoutIcons)
     const d = defaultFileSearchOptions()
-    expect(fileSearchPresetFields({ mode: 'regex' })).toEqual({ ...d, search_content: undefined, load_icons: undefined, mode: 'regex' } as never)
+    expect(fileSearchPresetFields({ mode: 'regex' })).toEqual({
+      ...d,
+      search_content: undefined,
+      load_icons: undefined,
+      mode: 'regex',
+    } as never)
   })
 
   it.each([
-    ['file-name', fileSearchPresetFields, { mode: 'glob', kind: 9, content_plugin: ['pinyin', 'x', 'pinyin'], size_left: -1, modified_left: 'soon', path: 4 },
-      { mode: 'wildcard', kind: 0, content_plugin: ['pinyin'], size_left: null, modified_left: null, path: '' }],
-    ['content', contentSearchPresetFields, { fuzzy_distance: 11, score_top_k: 0.5, file_search_condition: [1], linear: 'yes' },
-      { fuzzy_distance: 2, score_top_k: 100, file_search_condition: null, linear: false }],
-    ['quick launcher', launcherPresetFields, { kind: '1', content_plugin: 'pinyin', search_content: '' }, { kind: 0, content_plugin: [''] }],
+    [
+      'file-name',
+      fileSearchPresetFields,
+      {
+        mode: 'glob',
+        kind: 9,
+        content_plugin: ['pinyin', 'x', 'pinyin'],
+        size_left: -1,
+        modified_left: 'soon',
+        path: 4,
+      },
+      { mode: 'wildcard', kind: 0, content_plugin: ['pinyin'], size_left: null, modified_left: null, path: '' },
+    ],
+    [
+      'content',
+      contentSearchPresetFields,
+      { fuzzy_distance: 11, score_top_k: 0.5, file_search_condition: [1], linear: 'yes' },
+      { fuzzy_distance: 2, score_top_k: 100, file_search_condition: null, linear: false },
+    ],
+    [
+      'quick launcher',
+      launcherPresetFields,
+      { kind: '1', content_plugin: 'pinyin', search_content: '' },
+      { kind: 0, content_plugin: [''] },
+    ],
   ] as const)('%s: values out of their domains take the defaults', (_view, fields, params, want) => {
     const out = fields(params as never) as Record<string, unknown>
     expect(out).toMatchObject(want)

@@ -14,12 +14,25 @@ import {
 } from './resultKeys'
 import type { ResultRow } from './rows'
 
-const file: ResultRow = { name: 'a.txt', server_name: 'local', full_path: '/a.txt', ext: 'txt', size: 1, modified: 0, folder: false }
+const file: ResultRow = {
+  name: 'a.txt',
+  server_name: 'local',
+  full_path: '/a.txt',
+  ext: 'txt',
+  size: 1,
+  modified: 0,
+  folder: false,
+}
 const folder: ResultRow = { ...file, name: 'dir', full_path: '/dir', folder: true }
 
 const bindings = { ...DEFAULT_SHORTCUTS.global, ...DEFAULT_SHORTCUTS.search }
 
-function press(key: string, code: string, mods: Partial<Record<'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey', boolean>> = {}, target: unknown = null) {
+function press(
+  key: string,
+  code: string,
+  mods: Partial<Record<'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey', boolean>> = {},
+  target: unknown = null,
+) {
   return {
     key,
     code,
@@ -31,15 +44,28 @@ function press(key: string, code: string, mods: Partial<Record<'ctrlKey' | 'altK
     target,
     preventDefault: vi.fn(),
     stopPropagation: vi.fn(),
-  } as unknown as ResultKeyEvent & { preventDefault: ReturnType<typeof vi.fn>; stopPropagation: ReturnType<typeof vi.fn> }
+  } as unknown as ResultKeyEvent & {
+    preventDefault: ReturnType<typeof vi.fn>
+    stopPropagation: ReturnType<typeof vi.fn>
+  }
 }
 
-function setup(state: { row?: ResultRow | null; previewOpen?: boolean; menuOpen?: boolean; keyboardMenu?: boolean; total?: number } = {}) {
+function setup(
+  state: {
+    row?: ResultRow | null
+    previewOpen?: boolean
+    menuOpen?: boolean
+    keyboardMenu?: boolean
+    total?: number
+  } = {},
+) {
   const calls: string[] = []
-  const log = (name: string) => (...args: unknown[]) => {
-    calls.push(args.length && typeof args[0] === 'string' ? `${name}:${args[0]}` : name)
-    return true
-  }
+  const log =
+    (name: string) =>
+    (...args: unknown[]) => {
+      calls.push(args.length && typeof args[0] === 'string' ? `${name}:${args[0]}` : name)
+      return true
+    }
   const menu = {
     contextMenuVisible: shallowRef(state.menuOpen ?? false),
     keyboardMenuMode: shallowRef(state.keyboardMenu ?? false),
@@ -84,16 +110,46 @@ const input = { tagName: 'INPUT' }
 
 describe('result view keys', () => {
   it.each<[string, ReturnType<typeof press>, Parameters<typeof setup>[0], string[], boolean]>([
-    ['Escape closes an open preview only', press('Escape', 'Escape'), { previewOpen: true, menuOpen: true }, ['closePreview'], true],
+    [
+      'Escape closes an open preview only',
+      press('Escape', 'Escape'),
+      { previewOpen: true, menuOpen: true },
+      ['closePreview'],
+      true,
+    ],
     ['Escape then closes the menu', press('Escape', 'Escape'), { menuOpen: true }, ['closeMenu'], true],
     ['Escape with nothing open resets', press('Escape', 'Escape'), {}, ['reset'], true],
     ['Enter opens the selected row', press('Enter', 'Enter', {}, input), {}, ['open'], true],
     ['Enter without a selection keeps its default', press('Enter', 'Enter', {}, input), { row: null }, [], false],
-    ['Alt+"/" closes the menu and focuses the search field', press('÷', 'Slash', { altKey: true }), {}, ['closeMenu', 'focusSearch'], true],
-    ['Ctrl+ArrowRight goes a page on', press('ArrowRight', 'ArrowRight', { ctrlKey: true }), {}, ['closeMenu', 'page:1'], true],
+    [
+      'Alt+"/" closes the menu and focuses the search field',
+      press('÷', 'Slash', { altKey: true }),
+      {},
+      ['closeMenu', 'focusSearch'],
+      true,
+    ],
+    [
+      'Ctrl+ArrowRight goes a page on',
+      press('ArrowRight', 'ArrowRight', { ctrlKey: true }),
+      {},
+      ['closeMenu', 'page:1'],
+      true,
+    ],
     ['ArrowDown navigates', press('ArrowDown', 'ArrowDown', {}, input), {}, ['navigate:down'], true],
-    ['ArrowRight in the search field opens the row menu', press('ArrowRight', 'ArrowRight', {}, input), {}, ['openMenu'], true],
-    ['ArrowRight without results moves the caret', press('ArrowRight', 'ArrowRight', {}, input), { total: 0 }, [], false],
+    [
+      'ArrowRight in the search field opens the row menu',
+      press('ArrowRight', 'ArrowRight', {}, input),
+      {},
+      ['openMenu'],
+      true,
+    ],
+    [
+      'ArrowRight without results moves the caret',
+      press('ArrowRight', 'ArrowRight', {}, input),
+      { total: 0 },
+      [],
+      false,
+    ],
     ['ArrowLeft closes an open mouse menu', press('ArrowLeft', 'ArrowLeft'), { menuOpen: true }, ['closeMenu'], true],
     ['Ctrl+` toggles the advanced options', press('`', 'Backquote', { ctrlKey: true }), {}, ['toggleAdvanced'], true],
     ['Space previews a selected file outside text fields', press(' ', 'Space'), {}, ['preview'], true],
@@ -102,8 +158,20 @@ describe('result view keys', () => {
     ['Ctrl+Enter shows the row in its folder', press('Enter', 'Enter', { ctrlKey: true }), {}, ['locate'], true],
     ['Ctrl+C copies the row, wherever the focus is', press('c', 'KeyC', { ctrlKey: true }, input), {}, ['copy'], true],
     ['Ctrl+X cuts the row', press('x', 'KeyX', { ctrlKey: true }), {}, ['cut'], true],
-    ['Ctrl+C without a selection keeps its default', press('c', 'KeyC', { ctrlKey: true }, input), { row: null }, [], false],
-    ['Alt+PageUp goes a page back without touching the menu', press('PageUp', 'PageUp', { altKey: true }), {}, ['page:-1'], true],
+    [
+      'Ctrl+C without a selection keeps its default',
+      press('c', 'KeyC', { ctrlKey: true }, input),
+      { row: null },
+      [],
+      false,
+    ],
+    [
+      'Alt+PageUp goes a page back without touching the menu',
+      press('PageUp', 'PageUp', { altKey: true }),
+      {},
+      ['page:-1'],
+      true,
+    ],
     ['Alt+2 toggles the pinyin plugin', press('™', 'Digit2', { altKey: true }), {}, ['plugin:pinyin'], true],
     ['Alt+4 cycles the kind', press('¢', 'Digit4', { altKey: true }), {}, ['cycleKind'], true],
     ['a plain letter is left alone', press('k', 'KeyK', {}, input), {}, [], false],
@@ -117,7 +185,11 @@ describe('result view keys', () => {
 
   it('a keyboard-opened menu takes every key except Escape', () => {
     const { calls, menu, handle } = setup({ menuOpen: true, keyboardMenu: true })
-    for (const event of [press('ArrowDown', 'ArrowDown'), press('Enter', 'Enter'), press('c', 'KeyC', { ctrlKey: true })]) {
+    for (const event of [
+      press('ArrowDown', 'ArrowDown'),
+      press('Enter', 'Enter'),
+      press('c', 'KeyC', { ctrlKey: true }),
+    ]) {
       expect(handle(event)).toBe(true)
     }
     expect(menu.handleMenuKey).toHaveBeenCalledTimes(3)

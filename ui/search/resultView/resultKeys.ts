@@ -18,7 +18,10 @@ export type KeyStep = string
 /** What the keys need of a list of entries with a row menu and a preview. */
 export interface ListKeyDeps<T> {
   matchShortcut: (event: KeyPress, action: string) => boolean
-  menu: Pick<UseRowContextMenuReturn, 'contextMenuVisible' | 'keyboardMenuMode' | 'handleMenuKey' | 'showKeyboardContextMenu' | 'close'>
+  menu: Pick<
+    UseRowContextMenuReturn,
+    'contextMenuVisible' | 'keyboardMenuMode' | 'handleMenuKey' | 'showKeyboardContextMenu' | 'close'
+  >
   previewOpen: () => boolean
   closePreview: () => void
   /** The selected entry, if it is on screen. */
@@ -67,7 +70,8 @@ export function selectionKeys<T extends ActionTarget>(
       d.menu.close()
       return true
     },
-    preview: () => !isTypingTarget(event.target) && entry !== null && !targetIsFolder(entry) && (d.preview(entry), true),
+    preview: () =>
+      !isTypingTarget(event.target) && entry !== null && !targetIsFolder(entry) && (d.preview(entry), true),
     locateFile: onEntry(d.locate),
     copy: onEntry(d.copy),
     cut: onEntry(d.cut),

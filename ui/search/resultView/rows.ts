@@ -17,7 +17,8 @@ function fileTime(value: unknown): FileTime {
 }
 
 function size(value: unknown): number {
-  const n = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
+  const n =
+    typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN
   return Number.isFinite(n) ? n : Number.NaN
 }
 
@@ -33,17 +34,26 @@ export function normalizeRow(raw: unknown): ResultRow {
     modified: fileTime(r.modified),
     folder: r.folder === true,
   }
-  const score = typeof r.score === 'number' ? r.score : typeof r.score === 'string' && r.score.trim() !== '' ? Number(r.score) : Number.NaN
+  const score =
+    typeof r.score === 'number'
+      ? r.score
+      : typeof r.score === 'string' && r.score.trim() !== ''
+        ? Number(r.score)
+        : Number.NaN
   if (Number.isFinite(score)) row.score = score
   if (typeof r.snippet === 'string') row.snippet = r.snippet
   return row
 }
 
 /** Rows and total of a reply; a missing total counts the rows that came (after the window's start). */
-export function normalizePage(page: Partial<ResultPage<unknown>> | null | undefined, start: number): { rows: ResultRow[]; total: number } {
+export function normalizePage(
+  page: Partial<ResultPage<unknown>> | null | undefined,
+  start: number,
+): { rows: ResultRow[]; total: number } {
   const data = Array.isArray(page?.data) ? page.data : []
   const rows = data.map(normalizeRow)
   const reported = Number(page?.total)
-  const total = Number.isFinite(reported) && reported >= 0 ? Math.floor(reported) : rows.length > 0 ? start + rows.length : 0
+  const total =
+    Number.isFinite(reported) && reported >= 0 ? Math.floor(reported) : rows.length > 0 ? start + rows.length : 0
   return { rows, total }
 }

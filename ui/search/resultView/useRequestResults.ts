@@ -45,7 +45,8 @@ const ENDPOINTS: {
 }
 
 type RequestWindow = { start: number; end: number }
-type BodyOf<P extends PageType> = (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends RequestWindow> ? Body : never
+type BodyOf<P extends PageType> =
+  (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends RequestWindow> ? Body : never
 
 /** Where search history plugs in: told when a first window found something, with the view's parameters. */
 export interface ResultHistory<Params> {

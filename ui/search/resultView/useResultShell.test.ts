@@ -27,13 +27,17 @@ function serviceAndStore(stored: Record<string, string> = {}) {
 const t = (key: string) => `<${key}>`
 const entry = (search_content: string, params: Record<string, unknown>): HistoryEntry =>
   ({ id: '1', search_content, params, total: 1, timestamp: 0 }) as unknown as HistoryEntry
-const preset = (params: Record<string, unknown>): PresetRecord => ({ id: 'p', name: 'p', pageType: 'search', params }) as unknown as PresetRecord
+const preset = (params: Record<string, unknown>): PresetRecord =>
+  ({ id: 'p', name: 'p', pageType: 'search', params }) as unknown as PresetRecord
 
 describe('result view shell', () => {
   let stop = () => {}
   afterEach(() => stop())
 
-  function shellOf<T>(make: (env: ReturnType<typeof serviceAndStore>, notices: string[]) => T, stored: Record<string, string> = {}) {
+  function shellOf<T>(
+    make: (env: ReturnType<typeof serviceAndStore>, notices: string[]) => T,
+    stored: Record<string, string> = {},
+  ) {
     const env = serviceAndStore(stored)
     const notices: string[] = []
     const scope = effectScope()
@@ -49,7 +53,12 @@ describe('result view shell', () => {
 
   it('applies a history entry and a preset to the quick launcher and searches with them; preset params follow the record', async () => {
     const s = shellOf((env, notices) =>
-      useResultShell({ pageType: 'quickLauncher', text: t, create: (d) => useQuickLauncher({ ...d, t }), ...deps(env, notices) }),
+      useResultShell({
+        pageType: 'quickLauncher',
+        text: t,
+        create: (d) => useQuickLauncher({ ...d, t }),
+        ...deps(env, notices),
+      }),
     )
     const tools = s.shell.tools!
     tools.applyHistory(entry('report', { kind: 2, content_plugin: ['pinyin'] }))
@@ -63,8 +72,18 @@ describe('result view shell', () => {
 
   it('gives the plugin and kind keys to the views that have them', () => {
     const s = shellOf((env, notices) => ({
-      file: useResultShell({ pageType: 'search', text: t, create: (d) => useFileSearch({ ...d, t }), ...deps(env, notices) }),
-      content: useResultShell({ pageType: 'contentSearch', text: t, create: (d) => useContentSearch({ ...d, t }), ...deps(env, notices) }),
+      file: useResultShell({
+        pageType: 'search',
+        text: t,
+        create: (d) => useFileSearch({ ...d, t }),
+        ...deps(env, notices),
+      }),
+      content: useResultShell({
+        pageType: 'contentSearch',
+        text: t,
+        create: (d) => useContentSearch({ ...d, t }),
+        ...deps(env, notices),
+      }),
     }))
     const { file, content } = s.shell
     expect(Object.keys(content.ownKeys)).toEqual([])
@@ -74,9 +93,15 @@ describe('result view shell', () => {
     expect(s.data.get('contentPlugins')).toBe(JSON.stringify(['', 'pinyin']))
   })
 
-  it('resets with the view\'s own message and gives the search field the focus', () => {
+  it("resets with the view's own message and gives the search field the focus", () => {
     const s = shellOf(
-      (env, notices) => useResultShell({ pageType: 'search', text: t, create: (d) => useFileSearch({ ...d, t }), ...deps(env, notices) }),
+      (env, notices) =>
+        useResultShell({
+          pageType: 'search',
+          text: t,
+          create: (d) => useFileSearch({ ...d, t }),
+          ...deps(env, notices),
+        }),
       { modePref: 'regex', searchContentPref: 'x' },
     )
     const focusAndSelect = vi.fn()
@@ -91,27 +116,47 @@ describe('result view shell', () => {
   it.each([
     ['on its own', false, 1],
     ['embedded in another view', true, 0],
-  ])('a file-name view %s reads its opening parameters and focuses its field when it opens', async (_case, embedded, searches) => {
-    const s = shellOf((env, notices) =>
-      useResultShell({ pageType: 'search', text: t, embedded, create: (d) => useFileSearch({ ...d, t }), ...deps(env, notices) }),
-    )
-    const focusAndSelect = vi.fn()
-    s.shell.searchField.value = { focusAndSelect }
-    const param = btoa(JSON.stringify({ search_content: 'from-the-address' }))
-    s.shell.opened(`?${param}=`)
-    await nextTick()
-    expect(focusAndSelect).toHaveBeenCalledTimes(1)
-    expect(s.shell.tools === null).toBe(embedded)
-    await vi.waitFor(() => expect(s.sent).toHaveLength(searches))
-    expect(s.shell.view.options.search_content).toBe(embedded ? '' : 'from-the-address')
-  })
+  ])(
+    'a file-name view %s reads its opening parameters and focuses its field when it opens',
+    async (_case, embedded, searches) => {
+      const s = shellOf((env, notices) =>
+        useResultShell({
+          pageType: 'search',
+          text: t,
+          embedded,
+          create: (d) => useFileSearch({ ...d, t }),
+          ...deps(env, notices),
+        }),
+      )
+      const focusAndSelect = vi.fn()
+      s.shell.searchField.value = { focusAndSelect }
+      const param = btoa(JSON.stringify({ search_content: 'from-the-address' }))
+      s.shell.opened(`?${param}=`)
+      await nextTick()
+      expect(focusAndSelect).toHaveBeenCalledTimes(1)
+      expect(s.shell.tools === null).toBe(embedded)
+      await vi.waitFor(() => expect(s.sent).toHaveLength(searches))
+      expect(s.shell.view.options.search_content).toBe(embedded ? '' : 'from-the-address')
+    },
+  )
 
   it('records history only outside another view', async () => {
     vi.useFakeTimers()
     try {
       const s = shellOf((env, notices) => ({
-        alone: useResultShell({ pageType: 'search', text: t, create: (d) => useFileSearch({ ...d, t }), ...deps(env, notices) }),
-        embedded: useResultShell({ pageType: 'search', text: t, embedded: true, create: (d) => useFileSearch({ ...d, t }), ...deps(env, notices) }),
+        alone: useResultShell({
+          pageType: 'search',
+          text: t,
+          create: (d) => useFileSearch({ ...d, t }),
+          ...deps(env, notices),
+        }),
+        embedded: useResultShell({
+          pageType: 'search',
+          text: t,
+          embedded: true,
+          create: (d) => useFileSearch({ ...d, t }),
+          ...deps(env, notices),
+        }),
       }))
       s.shell.embedded.view.setSearchText('inner')
       s.shell.alone.view.setSearchText('outer')
@@ -126,12 +171,36 @@ describe('result view shell', () => {
 })
 
 describe('standard columns', () => {
-  const row = { name: 'a', server_name: 'local', full_path: '/a', ext: 'txt', size: 1, modified: 0, folder: false, icon: 'blob:a' }
+  const row = {
+    name: 'a',
+    server_name: 'local',
+    full_path: '/a',
+    ext: 'txt',
+    size: 1,
+    modified: 0,
+    folder: false,
+    icon: 'blob:a',
+  }
 
   it.each([
-    ['file-name view', { sortable: true, extensions: true }, ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'], ['name', 'ext', 'full_path', 'size', 'modified']],
-    ['content view', { sortable: true, extensions: false }, ['name', 'server_name', 'full_path', 'size', 'modified'], ['name', 'full_path', 'size', 'modified']],
-    ['quick launcher', { sortable: false, extensions: true }, ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'], []],
+    [
+      'file-name view',
+      { sortable: true, extensions: true },
+      ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+      ['name', 'ext', 'full_path', 'size', 'modified'],
+    ],
+    [
+      'content view',
+      { sortable: true, extensions: false },
+      ['name', 'server_name', 'full_path', 'size', 'modified'],
+      ['name', 'full_path', 'size', 'modified'],
+    ],
+    [
+      'quick launcher',
+      { sortable: false, extensions: true },
+      ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+      [],
+    ],
   ])('the %s: its columns in order, and which headers sort', (_view, flags, keys, sortable) => {
     const columns = standardColumns({ text: t, loadIcons: true, ...flags })
     expect(columns.map((c) => c.key)).toEqual(keys)

@@ -11,7 +11,10 @@ const PNG = btoa('\x89PNG')
 const settled = () => new Promise((resolve) => setTimeout(resolve, 0))
 
 /** A view over a fake `fetchPage` that answers each window with two rows named after its start. */
-function setup(stored: Record<string, string> = {}, page: (window: SearchWindow) => Promise<unknown> | unknown = () => null) {
+function setup(
+  stored: Record<string, string> = {},
+  page: (window: SearchWindow) => Promise<unknown> | unknown = () => null,
+) {
   const storage = createMemoryStorage({ access_token: 'tok', ...stored })
   const store = new PreferenceStore(storage)
   const iconRequests: string[][] = []
@@ -30,7 +33,14 @@ function setup(stored: Record<string, string> = {}, page: (window: SearchWindow)
     windows.push(window)
     const custom = await page(window)
     if (custom !== null) return normalizePage(custom as never, window.start)
-    const data = [0, 1].map((i) => ({ name: `r${window.start + i}`, full_path: `/r${window.start + i}`, server_name: 'local', size: 1, modified: 0, folder: false }))
+    const data = [0, 1].map((i) => ({
+      name: `r${window.start + i}`,
+      full_path: `/r${window.start + i}`,
+      server_name: 'local',
+      size: 1,
+      modified: 0,
+      folder: false,
+    }))
     return normalizePage({ data, total: 42 }, window.start)
   })
   const scope = effectScope()
@@ -53,7 +63,18 @@ function setup(stored: Record<string, string> = {}, page: (window: SearchWindow)
     text = value
     view.startSearch()
   }
-  return { view, data: storage.data, windows, notices, shown, type, iconRequests, fetchPage, setIcons: (on: boolean) => (icons = on), stop: () => scope.stop() }
+  return {
+    view,
+    data: storage.data,
+    windows,
+    notices,
+    shown,
+    type,
+    iconRequests,
+    fetchPage,
+    setIcons: (on: boolean) => (icons = on),
+    stop: () => scope.stop(),
+  }
 }
 
 describe('useResultView', () => {
@@ -80,7 +101,12 @@ describe('useResultView', () => {
   it('keeps the display settings in its own keys; a new page size fetches page 1', async () => {
     const s = setup({ vFont: '99', vRow: 'x', vSel: 'true' })
     stop = s.stop
-    expect([s.view.fontSize.value, s.view.rowHeight.value, s.view.pageSelection.value, s.view.pageSize.value]).toEqual([30, 40, true, 10])
+    expect([s.view.fontSize.value, s.view.rowHeight.value, s.view.pageSelection.value, s.view.pageSize.value]).toEqual([
+      30,
+      40,
+      true,
+      10,
+    ])
     s.type('a')
     await vi.waitFor(() => expect(s.windows).toHaveLength(1))
     await settled()
@@ -89,13 +115,26 @@ describe('useResultView', () => {
     expect(s.windows[1]).toEqual({ start: 0, end: 49 })
     s.view.setPageSelection(false)
     s.view.setRowHeight('24')
-    expect(Object.fromEntries([...s.data].filter(([k]) => k.startsWith('v')))).toEqual({ vFont: '99', vRow: '24', vSel: 'false', vPage: '50' })
+    expect(Object.fromEntries([...s.data].filter(([k]) => k.startsWith('v')))).toEqual({
+      vFont: '99',
+      vRow: '24',
+      vSel: 'false',
+      vPage: '50',
+    })
   })
 
   it.each([
-    ['a request failure with the service text shows that text', () => Promise.reject(new RequestFailure('status', 'x', { status: 500, serviceMessage: 'disk gone' })), ['error:disk gone']],
+    [
+      'a request failure with the service text shows that text',
+      () => Promise.reject(new RequestFailure('status', 'x', { status: 500, serviceMessage: 'disk gone' })),
+      ['error:disk gone'],
+    ],
     ['any other failure shows the view text', () => Promise.reject(new TypeError('boom')), ['error:Search failed']],
-    ['a cancelled request shows nothing', () => Promise.reject(new RequestFailure('cancelled', 'request cancelled')), []],
+    [
+      'a cancelled request shows nothing',
+      () => Promise.reject(new RequestFailure('cancelled', 'request cancelled')),
+      [],
+    ],
   ])('%s and keeps the rows shown', async (_name, failure, notices) => {
     let fail = false
     const s = setup({}, () => (fail ? failure() : null))
@@ -134,7 +173,7 @@ describe('useResultView', () => {
     await vi.waitFor(() => expect(s.windows).toHaveLength(2))
   })
 
-  it('the header indicator starts as given and is the view\'s to change', () => {
+  it("the header indicator starts as given and is the view's to change", () => {
     const s = setup()
     stop = s.stop
     expect(s.view.headerSort.value).toEqual({ key: 'modified', asc: false })
@@ -145,7 +184,11 @@ describe('useResultView', () => {
   it('cleans up when its scope ends: the run under way is dropped and icon addresses released', async () => {
     const revoke = vi.spyOn(URL, 'revokeObjectURL')
     let release: () => void = () => {}
-    const s = setup({}, (window) => (window.start === 0 && s.windows.length > 1 ? new Promise((r) => (release = () => r({ data: [{ name: 'late' }], total: 1 }))) : null))
+    const s = setup({}, (window) =>
+      window.start === 0 && s.windows.length > 1
+        ? new Promise((r) => (release = () => r({ data: [{ name: 'late' }], total: 1 })))
+        : null,
+    )
     s.setIcons(true)
     s.type('a')
     await vi.waitFor(() => expect(s.view.run.rows.value[0]?.icon).toMatch(/^blob:/))

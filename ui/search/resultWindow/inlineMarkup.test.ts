@@ -20,7 +20,12 @@ describe('markup cells (snippets)', () => {
     ['script element', 'x<script>window.hit=1</script><b>y</b>', 'xy', ['B']],
     ['event attribute', '<b onclick="hit()">m</b><img src=x onerror="hit()">', 'm', ['B']],
     ['link', '<a href="javascript:hit()">go</a> <em>m</em>', 'go m', ['EM']],
-    ['style and frame', '<style>*{display:none}</style><iframe src="//evil"></iframe><mark style="position:fixed">m</mark>', 'm', ['MARK']],
+    [
+      'style and frame',
+      '<style>*{display:none}</style><iframe src="//evil"></iframe><mark style="position:fixed">m</mark>',
+      'm',
+      ['MARK'],
+    ],
     ['form and svg', '<form action="//evil"><input value=v></form><svg><a href="x">s</a></svg>t', 't', []],
   ])('%s: keeps the text and inline emphasis only', (_name, html, text, tags) => {
     renderer.render([snippet(html)], SNIPPET, -1)

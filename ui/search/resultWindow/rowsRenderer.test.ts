@@ -25,7 +25,10 @@ const current = () => [...body.children].findIndex((r) => r.classList.contains('
 describe('rows renderer', () => {
   it('writes one row per result with a cell per column, names and paths as text', () => {
     renderer.render([row('<b>x</b>.txt', '1 KB'), row('b', '2 KB')], KEYS, -1)
-    expect(texts()).toEqual([['<b>x</b>.txt', '1 KB'], ['b', '2 KB']])
+    expect(texts()).toEqual([
+      ['<b>x</b>.txt', '1 KB'],
+      ['b', '2 KB'],
+    ])
     expect(body.querySelector('b')).toBeNull()
     const cell = body.children[0].children[1] as HTMLElement
     expect(cell.dataset.column).toBe('size')
@@ -35,7 +38,17 @@ describe('rows renderer', () => {
   })
 
   it('shows direction controls in names, paths and snippets as marks, so no text is reordered', () => {
-    renderer.render([row('invoice\u202Efdp.exe', '1 KB'), [{ text: '<b>a\u2067b</b>\u200F', icon: null, markup: true }, { text: '', icon: null }]], KEYS, -1)
+    renderer.render(
+      [
+        row('invoice\u202Efdp.exe', '1 KB'),
+        [
+          { text: '<b>a\u2067b</b>\u200F', icon: null, markup: true },
+          { text: '', icon: null },
+        ],
+      ],
+      KEYS,
+      -1,
+    )
     expect(texts()[0][0]).toBe('invoice⟨RLO⟩fdp.exe')
     expect(texts()[1][0]).toBe('a⟨RLI⟩b⟨RLM⟩')
     expect(body.textContent).not.toMatch(/[\u200E\u200F\u202A-\u202E\u2066-\u2069]/)
@@ -48,7 +61,10 @@ describe('rows renderer', () => {
     expect(texts()).toEqual([['d', '4']])
     expect(body.children[0]).toBe(first)
     renderer.render([row('e', '5'), row('f', '6')], KEYS, -1)
-    expect(texts()).toEqual([['e', '5'], ['f', '6']])
+    expect(texts()).toEqual([
+      ['e', '5'],
+      ['f', '6'],
+    ])
     renderer.render([], KEYS, -1)
     expect(body.children).toHaveLength(0)
   })

@@ -97,7 +97,10 @@ describe('result window', () => {
     await vi.advanceTimersByTimeAsync(50)
     expect(fetches).toEqual([{ start: 500, end: 509 }])
     await vi.advanceTimersByTimeAsync(1000)
-    expect(fetches).toEqual([{ start: 500, end: 509 }, { start: 1500, end: 1509 }])
+    expect(fetches).toEqual([
+      { start: 500, end: 509 },
+      { start: 1500, end: 1509 },
+    ])
     expect(w.page.value).toBe(151)
   })
 

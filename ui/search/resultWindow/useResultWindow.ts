@@ -161,9 +161,7 @@ export function useResultWindow(options: UseResultWindowOptions): UseResultWindo
   }
 
   function windowEnd(): number {
-    return windowEndMode === 'rows'
-      ? start.value + toValue(options.rowCount) - 1
-      : start.value + pageSize() - 1
+    return windowEndMode === 'rows' ? start.value + toValue(options.rowCount) - 1 : start.value + pageSize() - 1
   }
 
   function restoreSelection(): void {

@@ -88,10 +88,25 @@ describe('keyboard navigation', () => {
       'down',
       { kind: 'wrap', selected: 0, start: 0, window: { start: 0, end: 9 } },
     ],
-    ['down from the last row moves the window by one', { selected: 9, rowIndex: 9 }, 'down', { kind: 'scroll', selected: 10, start: 1 }],
+    [
+      'down from the last row moves the window by one',
+      { selected: 9, rowIndex: 9 },
+      'down',
+      { kind: 'scroll', selected: 10, start: 1 },
+    ],
     ['and again', { start: 1, selected: 10, rowIndex: 9 }, 'down', { kind: 'scroll', selected: 11, start: 2 }],
-    ['up from the first row moves the window back by one', { start: 10, selected: 10, rowIndex: 0 }, 'up', { kind: 'scroll', selected: 9, start: 9 }],
-    ['down within the window only selects', { selected: 3, rowIndex: 3 }, 'down', { kind: 'select', selected: 4, rowIndex: 4 }],
+    [
+      'up from the first row moves the window back by one',
+      { start: 10, selected: 10, rowIndex: 0 },
+      'up',
+      { kind: 'scroll', selected: 9, start: 9 },
+    ],
+    [
+      'down within the window only selects',
+      { selected: 3, rowIndex: 3 },
+      'down',
+      { kind: 'select', selected: 4, rowIndex: 4 },
+    ],
     ['up with no selection goes to the last result', {}, 'up', { kind: 'scroll', selected: 24, start: 15 }],
     ['down with no selection selects the first row', {}, 'down', { kind: 'select', selected: 0, rowIndex: 0 }],
     [

@@ -17,7 +17,6 @@ export interface SearchSchedulerOptions {
   logError?: (...args: unknown[]) => void
 }
 
-
 /**
  * Lets at most one search of a view be under way. Triggers that arrive meanwhile collapse into
  * one pending run carrying the newest arguments, started right after the running one ends.

@@ -33,12 +33,24 @@ afterAll(async () => {
 })
 
 const clean = (html: string) =>
-  page.evaluate((dirty) => (window as unknown as { agreement: { sanitizeAgreement(h: string): string } }).agreement.sanitizeAgreement(dirty), html)
+  page.evaluate(
+    (dirty) =>
+      (window as unknown as { agreement: { sanitizeAgreement(h: string): string } }).agreement.sanitizeAgreement(dirty),
+    html,
+  )
 
 describe('the agreement cleaner', () => {
   it.each([
-    ['a fixed, full-window cover', '<div style="position:fixed;inset:0;z-index:99999;background:#fff">Read me</div>', '<div>Read me</div>'],
-    ['a huge box pulled over the page', '<p style="width:100000px;height:100000px;margin-top:-5000px">Terms</p>', '<p>Terms</p>'],
+    [
+      'a fixed, full-window cover',
+      '<div style="position:fixed;inset:0;z-index:99999;background:#fff">Read me</div>',
+      '<div>Read me</div>',
+    ],
+    [
+      'a huge box pulled over the page',
+      '<p style="width:100000px;height:100000px;margin-top:-5000px">Terms</p>',
+      '<p>Terms</p>',
+    ],
     ['a transform out of the box', '<span style="transform:translateY(600px)">x</span>', '<span>x</span>'],
     ['an overlay class of the interface', '<div class="el-overlay">Cover</div>', '<div>Cover</div>'],
     ['a style sheet', '<style>.el-dialog__footer{display:none}</style><p>Terms</p>', '<p>Terms</p>'],
@@ -47,7 +59,8 @@ describe('the agreement cleaner', () => {
   })
 
   it('keeps formatted text, and links open as new browsing targets', async () => {
-    const html = '<h3>Terms</h3><p>Read <b>all</b> of <i>this</i>:</p><ul><li>one</li></ul><a href="https://example.org/t">more</a>'
+    const html =
+      '<h3>Terms</h3><p>Read <b>all</b> of <i>this</i>:</p><ul><li>one</li></ul><a href="https://example.org/t">more</a>'
     expect(await clean(html)).toBe(
       '<h3>Terms</h3><p>Read <b>all</b> of <i>this</i>:</p><ul><li>one</li></ul>' +
         '<a href="https://example.org/t" target="_blank" rel="noopener noreferrer">more</a>',
@@ -55,7 +68,8 @@ describe('the agreement cleaner', () => {
   })
 
   it('removes scripts, event handlers and script addresses', async () => {
-    const html = '<p>Terms</p><script>alert(1)</script><img src="x" onerror="alert(2)"><a href="javascript:alert(3)">x</a>'
+    const html =
+      '<p>Terms</p><script>alert(1)</script><img src="x" onerror="alert(2)"><a href="javascript:alert(3)">x</a>'
     expect(await clean(html)).toBe('<p>Terms</p><img src="x"><a>x</a>')
   })
 })

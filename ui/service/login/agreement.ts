@@ -26,7 +26,21 @@ export function sanitizeAgreement(html: string, window: Window = globalThis.wind
   return purifier.sanitize(html, {
     USE_PROFILES: { html: true },
     // Forms submit and style sheets restyle the whole interface; neither belongs in shown text.
-    FORBID_TAGS: ['style', 'form', 'input', 'button', 'textarea', 'select', 'iframe', 'frame', 'object', 'embed', 'base', 'meta', 'link'],
+    FORBID_TAGS: [
+      'style',
+      'form',
+      'input',
+      'button',
+      'textarea',
+      'select',
+      'iframe',
+      'frame',
+      'object',
+      'embed',
+      'base',
+      'meta',
+      'link',
+    ],
     FORBID_ATTR: ['style', 'class'],
   })
 }

@@ -22,7 +22,10 @@ function fakeService(routes: Record<string, Route>) {
   return { fetch: fetch as unknown as typeof globalThis.fetch, calls }
 }
 
-const json = (body: unknown, status = 200) => () => new Response(JSON.stringify(body), { status })
+const json =
+  (body: unknown, status = 200) =>
+  () =>
+    new Response(JSON.stringify(body), { status })
 
 function setup(
   initial: Record<string, string>,
@@ -42,7 +45,16 @@ function setup(
   // The real sanitiser needs a browser DOM; the end-to-end suite checks it in Chromium.
   const sanitize = vi.fn((html: string) => `[safe]${html.replace(/<script>.*?<\/script>/g, '')}`)
   const login = createLoginController({
-    store, apiBase, router, t, notify, client: { fetch: service.fetch }, probe, sanitize, log, nextPaint,
+    store,
+    apiBase,
+    router,
+    t,
+    notify,
+    client: { fetch: service.fetch },
+    probe,
+    sanitize,
+    log,
+    nextPaint,
   })
   return { login, storage, apiBase, service, router, notify, log, probe }
 }
@@ -65,7 +77,9 @@ describe('opening the login view', () => {
       { apiBaseUrl: BASE },
       {
         '/api/ver': json({ ver: '3.1.4' }),
-        '/api/agreement': json({ agreement: '<p>Terms</p><script>window.pwned = 1</script><img src="x" onerror="window.pwned = 2">' }),
+        '/api/agreement': json({
+          agreement: '<p>Terms</p><script>window.pwned = 1</script><img src="x" onerror="window.pwned = 2">',
+        }),
       },
     )
     await login.open()
@@ -78,7 +92,10 @@ describe('opening the login view', () => {
   })
 
   it('an agreement accepted for this exact address text is not fetched again', async () => {
-    const { login, service } = setup({ apiBaseUrl: BASE, [`agreement_accepted_${BASE}`]: 'true' }, { '/api/ver': json({ ver: '1' }) })
+    const { login, service } = setup(
+      { apiBaseUrl: BASE, [`agreement_accepted_${BASE}`]: 'true' },
+      { '/api/ver': json({ ver: '1' }) },
+    )
     await login.open()
     expect(service.calls.map((c) => new URL(c.url).pathname)).toEqual(['/api/ver', '/api/ver'])
     expect(login.agreement.visible).toBe(false)
@@ -160,7 +177,7 @@ describe('the address the client was started with', () => {
     login.closeScan()
   })
 
-  it('its one probe waits longer than a scan\'s probe: a slow first answer still counts', async () => {
+  it("its one probe waits longer than a scan's probe: a slow first answer still counts", async () => {
     // Answers after 400 ms unless the request is aborted first, as fetch does.
     const slowVersion: Route = (_url, init) =>
       new Promise<Response>((resolve, reject) => {
@@ -245,7 +262,10 @@ describe('the agreement check', () => {
 
 describe('the base address', () => {
   it('a valid address is stored when committed and the version and agreement follow', async () => {
-    const { login, storage, apiBase, service } = setup({}, { '/api/ver': json({ ver: '9' }), '/api/agreement': json({ agreement: 'x' }) })
+    const { login, storage, apiBase, service } = setup(
+      {},
+      { '/api/ver': json({ ver: '9' }), '/api/agreement': json({ agreement: 'x' }) },
+    )
     login.form.baseUrl = BASE
     login.commitBaseUrl()
     expect(storage.data.get('apiBaseUrl')).toBe(BASE)
@@ -296,7 +316,10 @@ describe('using a found service', () => {
     expect(login.scanVisible.value).toBe(false)
     expect(login.scanState.status).toBe('idle')
     expect(notify.success).toHaveBeenCalledWith('login.portFound {"url":"http://127.0.0.1:5555"}')
-    expect(service.calls.map((c) => c.url)).toEqual(['http://127.0.0.1:5555/api/ver', 'http://127.0.0.1:5555/api/agreement'])
+    expect(service.calls.map((c) => c.url)).toEqual([
+      'http://127.0.0.1:5555/api/ver',
+      'http://127.0.0.1:5555/api/agreement',
+    ])
   })
 
   it('does nothing without a selection', async () => {
@@ -311,7 +334,10 @@ describe('logging in', () => {
   const valid = async () => true
 
   it('stores the token and routes to "/search"', async () => {
-    const { login, storage, router, service } = setup({ apiBaseUrl: BASE }, { '/api/login': json({ access_token: 'tok' }) })
+    const { login, storage, router, service } = setup(
+      { apiBaseUrl: BASE },
+      { '/api/login': json({ access_token: 'tok' }) },
+    )
     login.form.username = 'admin'
     login.form.password = 'pw'
     await login.login(valid)
@@ -340,7 +366,9 @@ describe('logging in', () => {
   it('a login left unanswered ends at its time limit with the failure message', async () => {
     vi.useFakeTimers()
     const never: Route = (_url, init) =>
-      new Promise((_resolve, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))))
+      new Promise((_resolve, reject) =>
+        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
+      )
     const { login, storage, notify } = setup({ apiBaseUrl: BASE }, { '/api/login': never })
     const done = login.login(valid)
     await vi.advanceTimersByTimeAsync(LOGIN_TIMEOUT_MS - 1)

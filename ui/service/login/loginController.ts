@@ -52,7 +52,8 @@ export function createLoginController(deps: LoginDeps) {
   // The sanitiser is loaded with the first agreement: most starts show none.
   const sanitize = deps.sanitize ?? (async (html: string) => (await import('./agreement')).sanitizeAgreement(html))
   const clientFor = (baseUrl: string) => new ApiClient(baseUrl, { store, ...deps.client })
-  const probe: PortProbe = deps.probe ?? ((port, timeout, signal) => probeLoopbackPort(port, timeout, signal, deps.client))
+  const probe: PortProbe =
+    deps.probe ?? ((port, timeout, signal) => probeLoopbackPort(port, timeout, signal, deps.client))
   const nextPaint = deps.nextPaint ?? afterNextPaint
 
   const scanConfig = reactive(loadScanConfig(store, log))

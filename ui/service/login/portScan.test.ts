@@ -8,24 +8,30 @@ import { PreferenceStore, createMemoryStorage } from '../preferenceStore'
  * first `timeOuts[port]` probes of a port run out of time instead. Records every probed port, the signal it
  * got and how many probes were in flight at most.
  */
-function fakeProbes(services: Record<number, string> = {}, delay: number | ((port: number) => number) = 300, timeOuts: Record<number, number> = {}) {
+function fakeProbes(
+  services: Record<number, string> = {},
+  delay: number | ((port: number) => number) = 300,
+  timeOuts: Record<number, number> = {},
+) {
   const probed: number[] = []
   const signals: AbortSignal[] = []
   let inFlight = 0
   let maxInFlight = 0
-  const probe = vi.fn(async (port: number, _timeout: number, signal: AbortSignal): Promise<FoundService | null | typeof TIMED_OUT> => {
-    probed.push(port)
-    signals.push(signal)
-    inFlight++
-    maxInFlight = Math.max(maxInFlight, inFlight)
-    await new Promise((resolve) => setTimeout(resolve, typeof delay === 'number' ? delay : delay(port)))
-    inFlight--
-    if (timeOuts[port] > 0) {
-      timeOuts[port]--
-      return TIMED_OUT
-    }
-    return services[port] ? { url: `http://127.0.0.1:${port}`, version: services[port] } : null
-  })
+  const probe = vi.fn(
+    async (port: number, _timeout: number, signal: AbortSignal): Promise<FoundService | null | typeof TIMED_OUT> => {
+      probed.push(port)
+      signals.push(signal)
+      inFlight++
+      maxInFlight = Math.max(maxInFlight, inFlight)
+      await new Promise((resolve) => setTimeout(resolve, typeof delay === 'number' ? delay : delay(port)))
+      inFlight--
+      if (timeOuts[port] > 0) {
+        timeOuts[port]--
+        return TIMED_OUT
+      }
+      return services[port] ? { url: `http://127.0.0.1:${port}`, version: services[port] } : null
+    },
+  )
   return { probe, probed, signals, maxInFlight: () => maxInFlight }
 }
 
@@ -58,7 +64,12 @@ describe('port scan', () => {
     await done
     expect(probes.probed).toEqual(Array.from({ length: 9921 }, (_, i) => 80 + i))
     expect(probes.maxInFlight()).toBe(100)
-    expect(state).toMatchObject({ status: 'completed', batchIndex: 99, progress: 100, info: { key: 'login.noServicesFound' } })
+    expect(state).toMatchObject({
+      status: 'completed',
+      batchIndex: 99,
+      progress: 100,
+      info: { key: 'login.noServicesFound' },
+    })
   })
 
   it('lists services in port order whatever order they answer in, and selects the first', async () => {
@@ -67,7 +78,11 @@ describe('port scan', () => {
     const done = scan.start()
     await vi.runAllTimersAsync()
     await done
-    expect(state.found.map((f) => f.url)).toEqual(['http://127.0.0.1:80', 'http://127.0.0.1:81', 'http://127.0.0.1:8080'])
+    expect(state.found.map((f) => f.url)).toEqual([
+      'http://127.0.0.1:80',
+      'http://127.0.0.1:81',
+      'http://127.0.0.1:8080',
+    ])
     expect(state.selected).toBe('http://127.0.0.1:80')
     expect(state.info).toEqual({ key: 'login.multipleServicesFound', values: { count: 3 } })
   })
@@ -86,7 +101,11 @@ describe('port scan', () => {
     expect(probes.probed).toEqual([...Array.from({ length: 300 }, (_, i) => 1 + i), ...retried])
     expect(probes.maxInFlight()).toBe(100)
     expect(state.found.map((f) => f.url)).toEqual(['http://127.0.0.1:150', 'http://127.0.0.1:290'])
-    expect(state).toMatchObject({ status: 'completed', progress: 100, info: { key: 'login.multipleServicesFound', values: { count: 2 } } })
+    expect(state).toMatchObject({
+      status: 'completed',
+      progress: 100,
+      info: { key: 'login.multipleServicesFound', values: { count: 2 } },
+    })
   })
 
   it('a scan cancelled before the second round probes no port again', async () => {
@@ -285,7 +304,9 @@ describe('probing one loopback port', () => {
     ],
   ])('%s', async (_name, fetch, expected) => {
     vi.useRealTimers()
-    const result = await probeLoopbackPort(8080, 300, new AbortController().signal, { fetch: fetch as unknown as typeof globalThis.fetch })
+    const result = await probeLoopbackPort(8080, 300, new AbortController().signal, {
+      fetch: fetch as unknown as typeof globalThis.fetch,
+    })
     expect(result).toEqual(expected)
     expect((fetch.mock.calls[0] as unknown[])[0]).toBe('http://127.0.0.1:8080/api/ver')
   })
@@ -323,14 +344,18 @@ describe('a probe running out of time', () => {
     ['a reply whose body comes after the limit', slowFetch(0, 500), TIMED_OUT],
     ['a reply within the limit', slowFetch(10, 10), { url: 'http://127.0.0.1:8080', version: '1' }],
   ])('%s', async (_name, fetch, expected) => {
-    const result = probeLoopbackPort(8080, 100, new AbortController().signal, { fetch: fetch as unknown as typeof globalThis.fetch })
+    const result = probeLoopbackPort(8080, 100, new AbortController().signal, {
+      fetch: fetch as unknown as typeof globalThis.fetch,
+    })
     await vi.advanceTimersByTimeAsync(600)
     expect(await result).toEqual(expected)
   })
 
   it('a probe aborted by the scan is not a time-out', async () => {
     const scanSignal = new AbortController()
-    const result = probeLoopbackPort(8080, 100, scanSignal.signal, { fetch: slowFetch(500, 0) as unknown as typeof globalThis.fetch })
+    const result = probeLoopbackPort(8080, 100, scanSignal.signal, {
+      fetch: slowFetch(500, 0) as unknown as typeof globalThis.fetch,
+    })
     scanSignal.abort()
     await vi.advanceTimersByTimeAsync(600)
     expect(await result).toBeNull()
@@ -341,14 +366,39 @@ describe('scan configuration', () => {
   it.each([
     ['nothing stored', {}, DEFAULT_SCAN_CONFIG, false],
     ['one member stored', { scan_config: '{"endPort":9000}' }, { ...DEFAULT_SCAN_CONFIG, endPort: 9000 }, false],
-    ['all members stored', { scan_config: '{"startPort":1,"endPort":2,"timeout":100}' }, { startPort: 1, endPort: 2, timeout: 100 }, false],
+    [
+      'all members stored',
+      { scan_config: '{"startPort":1,"endPort":2,"timeout":100}' },
+      { startPort: 1, endPort: 2, timeout: 100 },
+      false,
+    ],
     ['a text that is not JSON', { scan_config: '{oops' }, DEFAULT_SCAN_CONFIG, true],
     ['members of the wrong type', { scan_config: '{"startPort":"x","timeout":null}' }, DEFAULT_SCAN_CONFIG, false],
-    ['the limits themselves', { scan_config: '{"startPort":1,"endPort":65535,"timeout":5000}' }, { startPort: 1, endPort: 65535, timeout: 5000 }, false],
-    ['an end port of 10^9', { scan_config: '{"startPort":1,"endPort":1000000000}' }, { ...DEFAULT_SCAN_CONFIG, startPort: 1 }, false],
-    ['ports beyond the limits', { scan_config: '{"startPort":0,"endPort":65536,"timeout":100}' }, { ...DEFAULT_SCAN_CONFIG, timeout: 100 }, false],
+    [
+      'the limits themselves',
+      { scan_config: '{"startPort":1,"endPort":65535,"timeout":5000}' },
+      { startPort: 1, endPort: 65535, timeout: 5000 },
+      false,
+    ],
+    [
+      'an end port of 10^9',
+      { scan_config: '{"startPort":1,"endPort":1000000000}' },
+      { ...DEFAULT_SCAN_CONFIG, startPort: 1 },
+      false,
+    ],
+    [
+      'ports beyond the limits',
+      { scan_config: '{"startPort":0,"endPort":65536,"timeout":100}' },
+      { ...DEFAULT_SCAN_CONFIG, timeout: 100 },
+      false,
+    ],
     ['ports that are not whole', { scan_config: '{"startPort":80.5,"endPort":1e308}' }, DEFAULT_SCAN_CONFIG, false],
-    ['time limits beyond the limits', { scan_config: '{"startPort":2,"timeout":99999}' }, { ...DEFAULT_SCAN_CONFIG, startPort: 2 }, false],
+    [
+      'time limits beyond the limits',
+      { scan_config: '{"startPort":2,"timeout":99999}' },
+      { ...DEFAULT_SCAN_CONFIG, startPort: 2 },
+      false,
+    ],
     ['a time limit below the least', { scan_config: '{"timeout":-1}' }, DEFAULT_SCAN_CONFIG, false],
     ['a start beyond the end', { scan_config: '{"startPort":9000,"endPort":100}' }, DEFAULT_SCAN_CONFIG, false],
     ['a start beyond the default end', { scan_config: '{"startPort":20000}' }, DEFAULT_SCAN_CONFIG, false],

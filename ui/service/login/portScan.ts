@@ -43,7 +43,11 @@ export const TIMED_OUT = 'timed out'
  * Probes one port; resolves to the service found there, null when there is none, or `TIMED_OUT`. Must not
  * throw for an empty port.
  */
-export type PortProbe = (port: number, timeoutMs: number, signal: AbortSignal) => Promise<FoundService | null | typeof TIMED_OUT>
+export type PortProbe = (
+  port: number,
+  timeoutMs: number,
+  signal: AbortSignal,
+) => Promise<FoundService | null | typeof TIMED_OUT>
 
 export interface PortScanDeps {
   probe: PortProbe
@@ -61,7 +65,16 @@ export interface PortScanDeps {
 }
 
 export function createScanState(): ScanState {
-  return { status: 'idle', paused: false, cancelled: false, batchIndex: 0, found: [], selected: null, progress: 0, info: null }
+  return {
+    status: 'idle',
+    paused: false,
+    cancelled: false,
+    batchIndex: 0,
+    found: [],
+    selected: null,
+    progress: 0,
+    info: null,
+  }
 }
 
 export function summaryInfo(count: number): InfoText {
@@ -126,7 +139,9 @@ export class PortScan {
       const timedOut: number[] = []
       /** Probes `batchPorts` together; false when the scan was replaced meanwhile. */
       const probeBatch = async (batchPorts: number[], retry: boolean): Promise<boolean> => {
-        const results = await Promise.all(batchPorts.map((port) => this.deps.probe(port, config.timeout, controller.signal)))
+        const results = await Promise.all(
+          batchPorts.map((port) => this.deps.probe(port, config.timeout, controller.signal)),
+        )
         if (!current()) return false
         results.forEach((result, i) => {
           if (result === TIMED_OUT) {

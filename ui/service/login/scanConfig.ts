@@ -36,7 +36,8 @@ export function loadScanConfig(store: PreferenceStore, log: Pick<Console, 'error
   let unreadable = stored !== undefined && !isRecord
   if (isRecord) {
     // A member the record does not have means it was not written by this client.
-    if (Object.keys(stored as object).some((key) => !Object.prototype.hasOwnProperty.call(DEFAULT_SCAN_CONFIG, key))) unreadable = true
+    if (Object.keys(stored as object).some((key) => !Object.prototype.hasOwnProperty.call(DEFAULT_SCAN_CONFIG, key)))
+      unreadable = true
     for (const key of Object.keys(DEFAULT_SCAN_CONFIG) as Array<keyof ScanConfig>) {
       if (!Object.prototype.hasOwnProperty.call(stored, key)) continue
       const value = (stored as Record<string, unknown>)[key]

@@ -63,7 +63,14 @@ describe('applying a progress record', () => {
 
 describe('a rule in the embedded view', () => {
   it('opening a rule clears the conditions it lacks and takes the ones it has', () => {
-    const fields = embeddedFieldsOfRule({ search_content: 'a<and>b', kind: 2, ext: ['txt', 'md'], size_left: 0, size_right: 2097152, modified_left: 0 })
+    const fields = embeddedFieldsOfRule({
+      search_content: 'a<and>b',
+      kind: 2,
+      ext: ['txt', 'md'],
+      size_left: 0,
+      size_right: 2097152,
+      modified_left: 0,
+    })
     expect(fields).toMatchObject({
       search_content: 'a<and>b',
       kind: 2,
@@ -80,10 +87,29 @@ describe('a rule in the embedded view', () => {
 
   it.each([
     ['query-syntax tokens', { ...newRule(), search_content: 'report<and><left>a<or>b<right>', kind: 0 }],
-    ['a path and wildcard options', { ...newRule(), path: '/docs', path_mode: 'regex', wildcard_param: { match_prefix: true, match_suffix: false, match_whole_word: false, match_diacritics: false, ignore_punctuation: false, ignore_whitespace: false } }],
+    [
+      'a path and wildcard options',
+      {
+        ...newRule(),
+        path: '/docs',
+        path_mode: 'regex',
+        wildcard_param: {
+          match_prefix: true,
+          match_suffix: false,
+          match_whole_word: false,
+          match_diacritics: false,
+          ignore_punctuation: false,
+          ignore_whitespace: false,
+        },
+      },
+    ],
     ['the new rule', newRule()],
   ])('a rule with %s comes back unchanged through the view in advanced expression', (_case, rule: SearchRequest) => {
-    const options: FileSearchOptions = { ...defaultFileSearchOptions(), modified_left: new Date(), ...embeddedFieldsOfRule(rule) }
+    const options: FileSearchOptions = {
+      ...defaultFileSearchOptions(),
+      modified_left: new Date(),
+      ...embeddedFieldsOfRule(rule),
+    }
     const saved = ruleFromEmbeddedView(options, true)
     const expected = { ...rule }
     if (expected.path === '') {
@@ -137,8 +163,19 @@ describe('Content Rules card', () => {
     await card.fetchRules()
     card.addHandler()
     void card.updateRules()
-    expect(card.progress).toMatchObject({ isRunning: true, showModal: true, message: '<progress.title>', percentage: 0 })
-    expect(writes[0]!.body).toEqual({ rules: [newRule()], ext_handler_map: [{ ext: 'txt', handler: 'text' }, { ext: '', handler: '' }] })
+    expect(card.progress).toMatchObject({
+      isRunning: true,
+      showModal: true,
+      message: '<progress.title>',
+      percentage: 0,
+    })
+    expect(writes[0]!.body).toEqual({
+      rules: [newRule()],
+      ext_handler_map: [
+        { ext: 'txt', handler: 'text' },
+        { ext: '', handler: '' },
+      ],
+    })
     expect(polls).toHaveLength(1)
 
     void card.updateRules()
@@ -152,7 +189,9 @@ describe('Content Rules card', () => {
     writes[0]!.resolve()
     await vi.advanceTimersByTimeAsync(1000)
     expect(card.progress.percentage).toBe(25)
-    polls[1]!.resolve(reply({ start_time: start, is_running: false, total_file_count: 4, current_file_count: 4, message: 'done' }))
+    polls[1]!.resolve(
+      reply({ start_time: start, is_running: false, total_file_count: 4, current_file_count: 4, message: 'done' }),
+    )
     await vi.advanceTimersByTimeAsync(5000)
     expect(polls).toHaveLength(2)
     expect(card.progress).toMatchObject({ isRunning: false, isError: false, percentage: 100, message: 'done' })
@@ -185,7 +224,11 @@ describe('Content Rules card', () => {
     expect(card.progress.isRunning).toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     if (ends) {
-      expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: <settingsPage.noRunStarted>' })
+      expect(card.progress).toMatchObject({
+        isRunning: false,
+        isError: true,
+        message: '<progress.error>: <settingsPage.noRunStarted>',
+      })
       const polls = api.contentRulesProgress.mock.calls.length
       await vi.advanceTimersByTimeAsync(10000)
       expect(api.contentRulesProgress.mock.calls.length).toBe(polls)
@@ -213,7 +256,11 @@ describe('Content Rules card', () => {
     expect(card.progress.consecutiveErrors).toBe(1)
     expect(card.progress.isRunning).toBe(true)
     await vi.advanceTimersByTimeAsync(30000)
-    expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: HTTP 503: Service Unavailable' })
+    expect(card.progress).toMatchObject({
+      isRunning: false,
+      isError: true,
+      message: '<progress.error>: HTTP 503: Service Unavailable',
+    })
     expect(calls).toBe(2 + 5)
     await vi.advanceTimersByTimeAsync(30000)
     expect(calls).toBe(7)
@@ -252,11 +299,18 @@ describe('Content Rules card', () => {
         init.signal!.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))),
       )
     })
-    const api = new ApiClient('http://s', { fetch: fetch as unknown as typeof globalThis.fetch, store: new PreferenceStore(createMemoryStorage()) })
+    const api = new ApiClient('http://s', {
+      fetch: fetch as unknown as typeof globalThis.fetch,
+      store: new PreferenceStore(createMemoryStorage()),
+    })
     const { card } = rulesCard(api)
     void card.updateRules()
     await vi.advanceTimersByTimeAsync(60000)
-    expect(card.progress).toMatchObject({ isRunning: false, isError: true, message: '<progress.error>: timed out after 5000 ms' })
+    expect(card.progress).toMatchObject({
+      isRunning: false,
+      isError: true,
+      message: '<progress.error>: timed out after 5000 ms',
+    })
     card.closeProgress()
     expect(card.progress.showModal).toBe(false)
     const polls = fetch.mock.calls.length
@@ -278,9 +332,27 @@ describe('Content Rules card', () => {
 
   it.each([
     ['a 400 with its error', statusFailure(400, 'Bad Request', 'bad rule'), 'Error: bad rule', 'bad rule', false],
-    ['a 400 without error', statusFailure(400, 'Bad Request'), '<search.passwordChangeFailed>', '<search.passwordChangeFailed>', true],
-    ['a 401', statusFailure(401, 'Unauthorized'), '<search.passwordChangeFailed>', '<search.passwordChangeFailed>', true],
-    ['a 503', statusFailure(503, 'Service Unavailable'), 'Error: 503 Service Unavailable', '503 Service Unavailable', false],
+    [
+      'a 400 without error',
+      statusFailure(400, 'Bad Request'),
+      '<search.passwordChangeFailed>',
+      '<search.passwordChangeFailed>',
+      true,
+    ],
+    [
+      'a 401',
+      statusFailure(401, 'Unauthorized'),
+      '<search.passwordChangeFailed>',
+      '<search.passwordChangeFailed>',
+      true,
+    ],
+    [
+      'a 503',
+      statusFailure(503, 'Service Unavailable'),
+      'Error: 503 Service Unavailable',
+      '503 Service Unavailable',
+      false,
+    ],
     ['no reply', new RequestFailure('network', 'Failed to fetch'), 'Error: Failed to fetch', 'Failed to fetch', false],
   ])('a refused update: %s', async (_case, failure, shown, line, logsOut) => {
     const { api, polls, writes } = fakeRulesApi()
@@ -357,7 +429,19 @@ describe('Content Rules card', () => {
   it.each([
     ['no embedded view', null, '<settings.searchFormNotAvailable>'],
     ['a view without options', { options: null, setFields: () => {} }, '<settings.unableToGetSearchFormData>'],
-    ['options that cannot be built', { options: { ...defaultFileSearchOptions(), get path(): string { throw new Error('unreadable') } }, setFields: () => {} }, '<settings.failedToSaveRuleConfig>'],
+    [
+      'options that cannot be built',
+      {
+        options: {
+          ...defaultFileSearchOptions(),
+          get path(): string {
+            throw new Error('unreadable')
+          },
+        },
+        setFields: () => {},
+      },
+      '<settings.failedToSaveRuleConfig>',
+    ],
   ])('saving with %s keeps the dialog open and the rule as it was', async (_case, view, message) => {
     const { api } = fakeRulesApi()
     const { card, notify, logError } = rulesCard(api)
@@ -373,22 +457,38 @@ describe('Content Rules card', () => {
 
 describe('replies of the wrong types fill what they can', () => {
   function clientAnswering(body: unknown) {
-    const fetch = (async () => new Response(JSON.stringify(body), { status: 200 })) as unknown as typeof globalThis.fetch
+    const fetch = (async () =>
+      new Response(JSON.stringify(body), { status: 200 })) as unknown as typeof globalThis.fetch
     return new ApiClient('http://s', { fetch, store: new PreferenceStore(createMemoryStorage()) })
   }
 
   it.each([
     ['members missing', {}, { rules: [], ext_handler_map: [] }],
-    ['lists of other things', { rules: [1, null, 'x', [], { search_content: 'a' }], ext_handler_map: [{ ext: 1, handler: 'text' }, null] }, {
-      rules: [{ search_content: 'a' }],
-      ext_handler_map: [{ ext: '', handler: 'text' }, { ext: '', handler: '' }],
-    }],
+    [
+      'lists of other things',
+      { rules: [1, null, 'x', [], { search_content: 'a' }], ext_handler_map: [{ ext: 1, handler: 'text' }, null] },
+      {
+        rules: [{ search_content: 'a' }],
+        ext_handler_map: [
+          { ext: '', handler: 'text' },
+          { ext: '', handler: '' },
+        ],
+      },
+    ],
   ])('rules: %s', async (_case, body, expected) => {
     expect(await clientAnswering(body).contentRules()).toEqual(expected)
   })
 
   it('progress: wrong types read as not running, zero and empty', async () => {
-    expect(await clientAnswering({ is_running: 'yes', start_time: 'soon', total_file_count: null, current_file_count: '7', message: 3 }).contentRulesProgress()).toEqual({
+    expect(
+      await clientAnswering({
+        is_running: 'yes',
+        start_time: 'soon',
+        total_file_count: null,
+        current_file_count: '7',
+        message: 3,
+      }).contentRulesProgress(),
+    ).toEqual({
       is_running: false,
       start_time: 0,
       total_file_count: 0,

@@ -81,7 +81,8 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       rules.splice(0, rules.length, ...fetched.rules)
       handlers.splice(0, handlers.length, ...fetched.ext_handler_map)
     } catch (error) {
-      if (!(error instanceof RequestFailure && error.kind === 'cancelled')) notify('error', t('settingsPage.fetchContentRulesFailed'))
+      if (!(error instanceof RequestFailure && error.kind === 'cancelled'))
+        notify('error', t('settingsPage.fetchContentRulesFailed'))
     } finally {
       busy.value = false
     }
@@ -185,7 +186,8 @@ export function useContentRules(deps: UseContentRulesOptions): UseContentRulesRe
       progress.consecutiveErrors = 0
       ignoredPolls = accepted ? 0 : ignoredPolls + 1
       if (accepted && !reply.is_running) stopPolling()
-      else if (ignoredPolls >= MAX_IGNORED_POLLS) endWithError(`${t('progress.error')}: ${t('settingsPage.noRunStarted')}`)
+      else if (ignoredPolls >= MAX_IGNORED_POLLS)
+        endWithError(`${t('progress.error')}: ${t('settingsPage.noRunStarted')}`)
     } catch (error) {
       if (followed !== update) return
       if (error instanceof RequestFailure && error.kind === 'status') {

@@ -19,16 +19,36 @@ function press(code: string, key: string, mods: Mods = {}): KeyPress {
 
 describe('captureShortcut', () => {
   it.each([
-    ['Ctrl+Shift+K off a Mac', press('KeyK', 'K', { ctrlKey: true, shiftKey: true }), false, { key: 'k', modifiers: ['ctrl', 'shift'] }],
-    ['Command+Shift+K on a Mac', press('KeyK', 'k', { metaKey: true, shiftKey: true }), true, { key: 'k', modifiers: ['ctrl', 'shift'] }],
+    [
+      'Ctrl+Shift+K off a Mac',
+      press('KeyK', 'K', { ctrlKey: true, shiftKey: true }),
+      false,
+      { key: 'k', modifiers: ['ctrl', 'shift'] },
+    ],
+    [
+      'Command+Shift+K on a Mac',
+      press('KeyK', 'k', { metaKey: true, shiftKey: true }),
+      true,
+      { key: 'k', modifiers: ['ctrl', 'shift'] },
+    ],
     ['Control on a Mac is meta', press('KeyK', 'k', { ctrlKey: true }), true, { key: 'k', modifiers: ['meta'] }],
     ['Meta off a Mac is meta', press('KeyK', 'k', { metaKey: true }), false, { key: 'k', modifiers: ['meta'] }],
-    ['every modifier in order', press('KeyA', 'a', { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }), false, { key: 'a', modifiers: ['ctrl', 'alt', 'shift', 'meta'] }],
+    [
+      'every modifier in order',
+      press('KeyA', 'a', { metaKey: true, shiftKey: true, altKey: true, ctrlKey: true }),
+      false,
+      { key: 'a', modifiers: ['ctrl', 'alt', 'shift', 'meta'] },
+    ],
     ['numeric-pad 5 is its key value', press('Numpad5', '5'), false, { key: '5', modifiers: [] }],
     ['Option+"/" keeps the slash', press('Slash', '÷', { altKey: true }), true, { key: '/', modifiers: ['alt'] }],
     ['Backspace is a key like any other', press('Backspace', 'Backspace'), false, { key: 'Backspace', modifiers: [] }],
     ['Space is a blank', press('Space', ' ', { ctrlKey: true }), false, { key: ' ', modifiers: ['ctrl'] }],
-    ['an arrow by its key value', press('ArrowUp', 'ArrowUp', { altKey: true }), false, { key: 'ArrowUp', modifiers: ['alt'] }],
+    [
+      'an arrow by its key value',
+      press('ArrowUp', 'ArrowUp', { altKey: true }),
+      false,
+      { key: 'ArrowUp', modifiers: ['alt'] },
+    ],
   ])('%s', (_label, event, isMac, binding) => {
     expect(captureShortcut(event, isMac)).toEqual({ kind: 'capture', value: binding })
   })
@@ -46,7 +66,11 @@ describe('captureShortcut', () => {
     ['Escape', press('Escape', 'Escape'), { kind: 'cancel' }],
     ['Escape with modifiers', press('Escape', 'Escape', { ctrlKey: true }), { kind: 'cancel' }],
     ['Control alone', press('ControlLeft', 'Control', { ctrlKey: true }), { kind: 'wait', modifiers: ['ctrl'] }],
-    ['Shift while Alt is held', press('ShiftLeft', 'Shift', { altKey: true, shiftKey: true }), { kind: 'wait', modifiers: ['alt', 'shift'] }],
+    [
+      'Shift while Alt is held',
+      press('ShiftLeft', 'Shift', { altKey: true, shiftKey: true }),
+      { kind: 'wait', modifiers: ['alt', 'shift'] },
+    ],
     ['an input-method press', press('', 'Process'), { kind: 'refuse', reason: 'unknownKey', shown: 'Process' }],
     ['a dead key', press('', 'Dead'), { kind: 'refuse', reason: 'unknownKey', shown: 'Dead' }],
   ])('%s ends nothing', (_label, event, step) => {
@@ -81,7 +105,11 @@ describe('captureHotkey', () => {
   it.each([
     ['Escape', press('Escape', 'Escape', { ctrlKey: true }), { kind: 'cancel' }],
     ['Alt alone', press('AltLeft', 'Alt', { altKey: true }), { kind: 'wait', modifiers: ['alt'] }],
-    ['Meta alone stays meta on a Mac too', press('MetaLeft', 'Meta', { metaKey: true }), { kind: 'wait', modifiers: ['meta'] }],
+    [
+      'Meta alone stays meta on a Mac too',
+      press('MetaLeft', 'Meta', { metaKey: true }),
+      { kind: 'wait', modifiers: ['meta'] },
+    ],
   ])('%s ends nothing', (_label, event, step) => {
     expect(captureHotkey(event)).toEqual(step)
   })
@@ -144,7 +172,11 @@ describe('hotkey texts', () => {
 })
 
 describe('useKeyRecorder', () => {
-  function keyEvent(code: string, key: string, mods: Mods = {}): RecorderKeyEvent & { prevented: boolean; stopped: boolean } {
+  function keyEvent(
+    code: string,
+    key: string,
+    mods: Mods = {},
+  ): RecorderKeyEvent & { prevented: boolean; stopped: boolean } {
     const event = {
       ...press(code, key, mods),
       prevented: false,

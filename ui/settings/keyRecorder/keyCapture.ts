@@ -114,7 +114,8 @@ export function parseHotkeyText(text: string): Combination | null {
   for (const word of text.toLowerCase().split('+')) {
     const modifier = Object.prototype.hasOwnProperty.call(MODIFIER_WORDS, word) ? MODIFIER_WORDS[word] : undefined
     if (modifier) held.add(modifier)
-    else if (key === null && word !== '') key = Object.prototype.hasOwnProperty.call(WORD_KEYS, word) ? WORD_KEYS[word] : word
+    else if (key === null && word !== '')
+      key = Object.prototype.hasOwnProperty.call(WORD_KEYS, word) ? WORD_KEYS[word] : word
     else return null
   }
   if (key === null) return null

@@ -51,11 +51,46 @@ describe('runRelaunch', () => {
 
   it.each<[string, Outcome, Outcome, 'closes' | 'refuses' | 'throws', string[], boolean]>([
     ['the shell ends the client', 'ok', 'never', 'closes', ['relaunch', 'exit_for_relaunch', 'initiated'], true],
-    ['the shell answers null before it ends', 'ok', 'ok', 'closes', ['relaunch', 'exit_for_relaunch', 'initiated'], true],
-    ['no shell: the window is closed', 'ok', 'fails', 'closes', ['relaunch', 'exit_for_relaunch', 'initiated', 'close'], true],
-    ['no shell, the window stays: the process ends', 'ok', 'fails', 'refuses', ['relaunch', 'exit_for_relaunch', 'initiated', 'close', 'exit'], true],
-    ['no shell, closing throws: the process ends', 'ok', 'fails', 'throws', ['relaunch', 'exit_for_relaunch', 'initiated', 'close', 'exit'], true],
-    ['a failed relaunch request is not announced', 'fails', 'never', 'closes', ['relaunch', 'exit_for_relaunch'], false],
+    [
+      'the shell answers null before it ends',
+      'ok',
+      'ok',
+      'closes',
+      ['relaunch', 'exit_for_relaunch', 'initiated'],
+      true,
+    ],
+    [
+      'no shell: the window is closed',
+      'ok',
+      'fails',
+      'closes',
+      ['relaunch', 'exit_for_relaunch', 'initiated', 'close'],
+      true,
+    ],
+    [
+      'no shell, the window stays: the process ends',
+      'ok',
+      'fails',
+      'refuses',
+      ['relaunch', 'exit_for_relaunch', 'initiated', 'close', 'exit'],
+      true,
+    ],
+    [
+      'no shell, closing throws: the process ends',
+      'ok',
+      'fails',
+      'throws',
+      ['relaunch', 'exit_for_relaunch', 'initiated', 'close', 'exit'],
+      true,
+    ],
+    [
+      'a failed relaunch request is not announced',
+      'fails',
+      'never',
+      'closes',
+      ['relaunch', 'exit_for_relaunch'],
+      false,
+    ],
   ])('%s', async (_label, relaunch, shell, close, steps, result) => {
     const { deps, log } = harness(relaunch, shell, close)
     const done = runRelaunch(deps)

@@ -2,7 +2,10 @@ import { describe, expect, it, vi } from 'vitest'
 import { RequestFailure } from '@/service/apiClient'
 import { useManagement } from './useManagement'
 
-function management(api: { changePassword?: () => Promise<void>; contentStatus?: () => Promise<number> }, restart = true) {
+function management(
+  api: { changePassword?: () => Promise<void>; contentStatus?: () => Promise<number> },
+  restart = true,
+) {
   const log: string[] = []
   let answerRelaunch: () => void = () => {}
   const m = useManagement({
@@ -37,7 +40,12 @@ describe('changing the password', () => {
     expect(log).not.toContain('logout')
     answerRelaunch()
     await done
-    expect(log).toEqual(['success: search.passwordChangedSuccess', 'ask: search.passwordChangedRestart', 'relaunch', 'logout'])
+    expect(log).toEqual([
+      'success: search.passwordChangedSuccess',
+      'ask: search.passwordChangedRestart',
+      'relaunch',
+      'logout',
+    ])
   })
 
   it('a declined restart keeps the session and the typed passwords', async () => {
@@ -51,7 +59,11 @@ describe('changing the password', () => {
 
   it.each([
     ['a refusal', new RequestFailure('status', 'HTTP 403', { status: 403 }), ['error: search.passwordChangeFailed']],
-    ['a refusal the service explains', new RequestFailure('status', 'HTTP 400', { status: 400, serviceMessage: 'too long' }), ['error: search.passwordChangeFailed: too long']],
+    [
+      'a refusal the service explains',
+      new RequestFailure('status', 'HTTP 400', { status: 400, serviceMessage: 'too long' }),
+      ['error: search.passwordChangeFailed: too long'],
+    ],
     ['a cancelled request', new RequestFailure('cancelled', 'aborted'), []],
   ])('%s is shown and asks nothing', async (_label, failure, shown) => {
     const { m, log } = management({ changePassword: () => Promise.reject(failure) })
@@ -76,7 +88,11 @@ describe('Restart and Searchable Files', () => {
 
   it.each([
     ['a count', async () => 1234, ['info: settings.searchableFiles: 1234']],
-    ['a refusal', () => Promise.reject(new RequestFailure('status', 'HTTP 500', { status: 500 })), ['error: settingsPage.fetchSearchableFilesFailed']],
+    [
+      'a refusal',
+      () => Promise.reject(new RequestFailure('status', 'HTTP 500', { status: 500 })),
+      ['error: settingsPage.fetchSearchableFilesFailed'],
+    ],
     ['no service', () => Promise.reject(new RequestFailure('network', 'Failed to fetch')), ['error: Failed to fetch']],
   ])('%s', async (_label, contentStatus, shown) => {
     const { m, log } = management({ contentStatus })

@@ -4,7 +4,6 @@ import type { Notify } from '@/frame/notify'
 import { failureText, type ApiClient } from '@/service/apiClient'
 import type { Translate } from '@/frame/i18n'
 
-
 /** The restart question and the relaunch sequence, shared by every restart path of the page. */
 export interface RestartFlow {
   /** The warning confirmation titled "Restart Confirmation" with Restart and Cancel; true for Restart. */

@@ -15,7 +15,8 @@ export function useRestartFlow(api: ApiClient, t: Translate): RestartFlow & { lo
   const router = useRouter()
   const store = useFrameStore()
   return {
-    askRestart: (text) => confirmWarning(t('search.restartConfirmation'), text, t('settings.restart'), t('search.cancel')),
+    askRestart: (text) =>
+      confirmWarning(t('search.restartConfirmation'), text, t('settings.restart'), t('search.cancel')),
     relaunch: () =>
       runRelaunch({
         requestRelaunch: () => api.relaunch(),

@@ -41,7 +41,10 @@ describe('recent servers', () => {
     const deps = clock()
     recordServers(store, [entry({ name: 'a' }), entry({ name: 'b' })], deps)
     const history = recordServers(store, [entry({ name: 'a', username: 'other' })], deps)
-    expect(history.map((e) => [e.name, e.username])).toEqual([['a', 'other'], ['b', 'root']])
+    expect(history.map((e) => [e.name, e.username])).toEqual([
+      ['a', 'other'],
+      ['b', 'root'],
+    ])
     expect(history[0]).toMatchObject({ base_url: 'http://far:1', protocol: 3, timestamp: 1002 })
     expect(history[0]!.id).toMatch(/^1002_[0-9a-z]{9}$/)
     const stored = storage.getItem(SERVER_HISTORY_KEY)!
@@ -81,7 +84,9 @@ describe('recent servers', () => {
 
   it('a stored password is read past and never written back', () => {
     const { store, storage } = storeWith({
-      [SERVER_HISTORY_KEY]: JSON.stringify([{ id: '1_a', name: 'a', base_url: 'u', protocol: 2, username: 'x', password: 'leak', timestamp: 1 }]),
+      [SERVER_HISTORY_KEY]: JSON.stringify([
+        { id: '1_a', name: 'a', base_url: 'u', protocol: 2, username: 'x', password: 'leak', timestamp: 1 },
+      ]),
     })
     const [read] = readServerHistory(store)
     expect(read).toEqual({ id: '1_a', name: 'a', base_url: 'u', protocol: 2, username: 'x', timestamp: 1 })
@@ -90,7 +95,13 @@ describe('recent servers', () => {
   })
 
   it('a failed write is logged, not thrown', () => {
-    const storage = { getItem: () => null, setItem: () => { throw new Error('quota') }, removeItem: () => {} }
+    const storage = {
+      getItem: () => null,
+      setItem: () => {
+        throw new Error('quota')
+      },
+      removeItem: () => {},
+    }
     const logError = vi.fn()
     expect(recordServers(new PreferenceStore(storage), [entry()], { logError })).toHaveLength(1)
     expect(logError).toHaveBeenCalledWith('Failed to save server history:', expect.any(Error))
@@ -98,7 +109,13 @@ describe('recent servers', () => {
 })
 
 describe('mount request', () => {
-  const row = (over: Partial<MountRow>): MountRow => ({ name: 'a', monitor: true, callback_base_url: '', callback_protocol: 3, ...over })
+  const row = (over: Partial<MountRow>): MountRow => ({
+    name: 'a',
+    monitor: true,
+    callback_base_url: '',
+    callback_protocol: 3,
+    ...over,
+  })
 
   it.each([
     ['no rows', [], null],
@@ -111,13 +128,32 @@ describe('mount request', () => {
     ],
     [
       'two monitored rows: the call-back of the first only',
-      [row({ name: 'a', callback_base_url: 'http://one', callback_protocol: 1 }), row({ name: 'b', callback_base_url: 'http://two', callback_protocol: 2 })],
-      { server_names: [{ name: 'a', monitor: true }, { name: 'b', monitor: true }], call_back: { base_url: 'http://one', protocol: 1 } },
+      [
+        row({ name: 'a', callback_base_url: 'http://one', callback_protocol: 1 }),
+        row({ name: 'b', callback_base_url: 'http://two', callback_protocol: 2 }),
+      ],
+      {
+        server_names: [
+          { name: 'a', monitor: true },
+          { name: 'b', monitor: true },
+        ],
+        call_back: { base_url: 'http://one', protocol: 1 },
+      },
     ],
     [
       'incomplete rows are left out; the first monitored kept row gives the call-back',
-      [row({ name: 'a', monitor: false }), row({ name: 'x' }), row({ name: 'b', callback_base_url: 'http://b', callback_protocol: 0 })],
-      { server_names: [{ name: 'a', monitor: false }, { name: 'b', monitor: true }], call_back: { base_url: 'http://b', protocol: 3 } },
+      [
+        row({ name: 'a', monitor: false }),
+        row({ name: 'x' }),
+        row({ name: 'b', callback_base_url: 'http://b', callback_protocol: 0 }),
+      ],
+      {
+        server_names: [
+          { name: 'a', monitor: false },
+          { name: 'b', monitor: true },
+        ],
+        call_back: { base_url: 'http://b', protocol: 3 },
+      },
     ],
   ])('%s', (_case, rows, expected) => {
     expect(mountRequest(rows)).toEqual(expected)
@@ -125,7 +161,10 @@ describe('mount request', () => {
 })
 
 describe('remote-server list, cache and trees', () => {
-  const tokens: RemoteServerTokens = { b: { base_url: 'http://b', protocol: 1 }, a: { base_url: 'http://a', protocol: 3 } }
+  const tokens: RemoteServerTokens = {
+    b: { base_url: 'http://b', protocol: 1 },
+    a: { base_url: 'http://a', protocol: 3 },
+  }
 
   it('a reply is listed in member order and cached with base address and protocol only', () => {
     const { store, storage } = storeWith()
@@ -145,8 +184,19 @@ describe('remote-server list, cache and trees', () => {
     ['missing', undefined, null],
     ['not JSON', '{', null],
     ['a list', '[]', null],
-    ['values with further members', '{"s":{"base_url":"u","protocol":2,"x":1}}', [{ name: 's', base_url: 'u', protocol: 2 }]],
-    ['values of wrong types', '{"s":{"base_url":5,"protocol":"z"},"t":null}', [{ name: 's', base_url: '', protocol: 3 }, { name: 't', base_url: '', protocol: 3 }]],
+    [
+      'values with further members',
+      '{"s":{"base_url":"u","protocol":2,"x":1}}',
+      [{ name: 's', base_url: 'u', protocol: 2 }],
+    ],
+    [
+      'values of wrong types',
+      '{"s":{"base_url":5,"protocol":"z"},"t":null}',
+      [
+        { name: 's', base_url: '', protocol: 3 },
+        { name: 't', base_url: '', protocol: 3 },
+      ],
+    ],
   ])('a cache that is %s', (_case, text, expected) => {
     expect(readCachedServers(storeWith(text === undefined ? {} : { remote_servers: text }).store)).toEqual(expected)
   })
@@ -159,7 +209,13 @@ describe('remote-server list, cache and trees', () => {
     expect(tree[1]!.children!.every((c) => c.disabled)).toBe(true)
     const allIds = tree.flatMap((n) => [n.id, ...n.children!.map((c) => c.id)])
     expect(tickedItems(servers, tree, allIds).map((s) => s.name)).toEqual(['b'])
-    expect(tickedItems(servers, tree, tree[0]!.children!.map((c) => c.id))).toEqual([])
+    expect(
+      tickedItems(
+        servers,
+        tree,
+        tree[0]!.children!.map((c) => c.id),
+      ),
+    ).toEqual([])
     const mounts: MountEntry[] = [{ name: 'm', success: false }]
     expect(unmountTree(mounts, 'Success')[0]!.children![0]!.label).toBe('Success: false')
   })
@@ -172,9 +228,12 @@ describe('remote-server list, cache and trees', () => {
 /** A stand-in for the client's remote-server calls, with settable answers. */
 function fakeRemoteApi() {
   const api = {
-    remoteServers: vi.fn(async (): Promise<RemoteServerTokens | null> => ({ a: { base_url: 'http://a', protocol: 3 } })),
+    remoteServers: vi.fn(async (): Promise<RemoteServerTokens | null> => ({
+      a: { base_url: 'http://a', protocol: 3 },
+    })),
     addRemoteServers: vi.fn(async (entries: RemoteServerEntry[], _options?: unknown): Promise<RemoteServerTokens> =>
-      Object.fromEntries(entries.map((e) => [e.name, { base_url: e.base_url, protocol: e.protocol }]))),
+      Object.fromEntries(entries.map((e) => [e.name, { base_url: e.base_url, protocol: e.protocol }])),
+    ),
     removeRemoteServers: vi.fn(async (_entries: RemoteServerEntry[]): Promise<RemoteServerTokens | null> => ({})),
     mounts: vi.fn(async (): Promise<MountEntry[]> => []),
     mount: vi.fn(async () => {}),
@@ -216,7 +275,11 @@ describe('Remote Servers card', () => {
   it.each([
     ['a time-out', new RequestFailure('timeout', 'timed out'), '<settings.serverConnectTimeout>'],
     ['a refusal', new RequestFailure('status', 'HTTP 502', { status: 502 }), '<settings.serverAddFailed>'],
-    ['a reply without servers', new RequestFailure('unreadable', 'no remote_server_tokens'), '<settings.serverAddFailed>'],
+    [
+      'a reply without servers',
+      new RequestFailure('unreadable', 'no remote_server_tokens'),
+      '<settings.serverAddFailed>',
+    ],
     ['no reply', new RequestFailure('network', 'Failed to fetch'), 'Failed to fetch'],
   ])('an add that fails by %s keeps the dialog, its entries and the history', async (_case, failure, message) => {
     const { card, api, notify, storage } = remoteCard()
@@ -238,7 +301,10 @@ describe('Remote Servers card', () => {
     card.addEntry()
     Object.assign(card.addEntries[2]!, entry({ name: 'two', base_url: 'http://two' }))
     expect(await card.confirmAdd()).toBe(true)
-    expect(api.addRemoteServers).toHaveBeenCalledWith([entry({ name: 'one' }), entry({ name: 'two', base_url: 'http://two' })], { timeoutMs: 3000 })
+    expect(api.addRemoteServers).toHaveBeenCalledWith(
+      [entry({ name: 'one' }), entry({ name: 'two', base_url: 'http://two' })],
+      { timeoutMs: 3000 },
+    )
     expect(card.servers.value.map((s) => s.name)).toEqual(['one', 'two'])
     expect(Object.keys(JSON.parse(storage.getItem('remote_servers')!))).toEqual(['one', 'two'])
     expect(card.history.value.map((e) => e.name)).toEqual(['two', 'one'])
@@ -316,7 +382,10 @@ describe('Mount Servers card', () => {
     Object.assign(card.mountRows[0]!, { name: 'a', monitor: false })
     api.mounts.mockResolvedValueOnce([{ name: 'a', success: true }])
     expect(await card.confirmMount()).toBe(true)
-    expect(api.mount).toHaveBeenCalledWith({ server_names: [{ name: 'a', monitor: false }], call_back: { base_url: '', protocol: 3 } })
+    expect(api.mount).toHaveBeenCalledWith({
+      server_names: [{ name: 'a', monitor: false }],
+      call_back: { base_url: '', protocol: 3 },
+    })
     expect(card.mountOpen.value).toBe(false)
     expect(card.mounts.value).toEqual([{ name: 'a', success: true }])
     expect(api.mounts).toHaveBeenCalledTimes(2)
@@ -359,20 +428,32 @@ describe('Mount Servers card', () => {
 
 describe('replies of the wrong types fill what they can', () => {
   function clientAnswering(body: unknown) {
-    const fetch = (async () => new Response(JSON.stringify(body), { status: 200 })) as unknown as typeof globalThis.fetch
+    const fetch = (async () =>
+      new Response(JSON.stringify(body), { status: 200 })) as unknown as typeof globalThis.fetch
     return new ApiClient('http://s', { fetch, store: storeWith().store })
   }
 
   it.each([
     ['tokens not an object', { remote_server_tokens: [1] }, {}],
-    ['values of wrong types', { remote_server_tokens: { a: { base_url: 7, protocol: 'x' }, b: null } }, { a: { base_url: '', protocol: 3 }, b: { base_url: '', protocol: 3 } }],
+    [
+      'values of wrong types',
+      { remote_server_tokens: { a: { base_url: 7, protocol: 'x' }, b: null } },
+      { a: { base_url: '', protocol: 3 }, b: { base_url: '', protocol: 3 } },
+    ],
   ])('remote servers: %s', async (_case, body, expected) => {
     expect(await clientAnswering(body).remoteServers()).toEqual(expected)
   })
 
   it.each([
     ['a list that is not one', { server_names: 'a' }, []],
-    ['entries of wrong types', { server_names: [{ name: 3, success: 'yes' }, null] }, [{ name: '', success: false }, { name: '', success: false }]],
+    [
+      'entries of wrong types',
+      { server_names: [{ name: 3, success: 'yes' }, null] },
+      [
+        { name: '', success: false },
+        { name: '', success: false },
+      ],
+    ],
   ])('mounts: %s', async (_case, body, expected) => {
     expect(await clientAnswering(body).mounts()).toEqual(expected)
   })

@@ -43,7 +43,11 @@ export function readCachedServers(store: PreferenceStore): RemoteServerItem[] | 
   if (cached === null || typeof cached !== 'object' || Array.isArray(cached)) return null
   return Object.entries(cached as Record<string, unknown>).map(([name, value]) => {
     const v = (value !== null && typeof value === 'object' ? value : {}) as Record<string, unknown>
-    return { name, base_url: typeof v.base_url === 'string' ? v.base_url : '', protocol: Number(v.protocol) || DEFAULT_PROTOCOL }
+    return {
+      name,
+      base_url: typeof v.base_url === 'string' ? v.base_url : '',
+      protocol: Number(v.protocol) || DEFAULT_PROTOCOL,
+    }
   })
 }
 
@@ -72,7 +76,13 @@ export function emptyServerEntry(): RemoteServerEntry {
 export function completeEntries(entries: readonly RemoteServerEntry[]): RemoteServerEntry[] {
   return entries
     .filter((e) => e.name !== '' && e.base_url !== '' && e.username !== '' && e.password !== '')
-    .map((e) => ({ name: e.name, base_url: e.base_url, protocol: protocolOr(e.protocol), username: e.username, password: e.password }))
+    .map((e) => ({
+      name: e.name,
+      base_url: e.base_url,
+      protocol: protocolOr(e.protocol),
+      username: e.username,
+      password: e.password,
+    }))
 }
 
 // --- Removing -----------------------------------------------------------------------------------------

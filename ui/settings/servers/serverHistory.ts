@@ -59,17 +59,27 @@ export function readServerHistory(store: PreferenceStore, deps: ServerHistoryDep
     const stored = store.getJson<unknown>(SERVER_HISTORY_KEY)
     if (stored === undefined) return []
     if (!Array.isArray(stored)) throw new TypeError('the stored history is not a list')
-    return stored.map(entryOf).filter((e): e is ServerHistoryEntry => e !== null).slice(0, SERVER_HISTORY_LIMIT)
+    return stored
+      .map(entryOf)
+      .filter((e): e is ServerHistoryEntry => e !== null)
+      .slice(0, SERVER_HISTORY_LIMIT)
   } catch (error) {
     deps.logError?.('Failed to load server history:', error)
     return []
   }
 }
 
-export function saveServerHistory(store: PreferenceStore, history: readonly ServerHistoryEntry[], deps: ServerHistoryDeps = {}): void {
+export function saveServerHistory(
+  store: PreferenceStore,
+  history: readonly ServerHistoryEntry[],
+  deps: ServerHistoryDeps = {},
+): void {
   try {
     // Written member by member, so that nothing else a caller's record carries reaches the store.
-    store.setJson(SERVER_HISTORY_KEY, history.map((e) => entryOf(e)).filter((e) => e !== null))
+    store.setJson(
+      SERVER_HISTORY_KEY,
+      history.map((e) => entryOf(e)).filter((e) => e !== null),
+    )
   } catch (error) {
     deps.logError?.('Failed to save server history:', error)
   }

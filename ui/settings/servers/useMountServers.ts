@@ -56,7 +56,12 @@ export function useMountServers(deps: UseMountServersOptions): UseMountServersRe
   }
 
   /** Sends one change; on success closes its dialog, shows the message and fetches the list again. */
-  async function change(send: () => Promise<void>, dialog: ShallowRef<boolean>, success: MessageKey, failure: MessageKey): Promise<boolean> {
+  async function change(
+    send: () => Promise<void>,
+    dialog: ShallowRef<boolean>,
+    success: MessageKey,
+    failure: MessageKey,
+  ): Promise<boolean> {
     sending.value = true
     try {
       await send()

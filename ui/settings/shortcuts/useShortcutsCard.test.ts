@@ -30,7 +30,13 @@ function card(options: { confirm?: boolean; stored?: Record<string, string> } = 
 describe('the shortcut list', () => {
   it('holds the five groups in order, all closed; Expand All and Collapse All open and close them', () => {
     const { c } = card()
-    expect(c.shownGroups.value.map((g) => g.viewName)).toEqual(['global', 'search', 'contentSearch', 'quickLauncher', 'launcherPanel'])
+    expect(c.shownGroups.value.map((g) => g.viewName)).toEqual([
+      'global',
+      'search',
+      'contentSearch',
+      'quickLauncher',
+      'launcherPanel',
+    ])
     expect(c.openSections.value).toEqual([])
     c.expandAll()
     expect(c.openSections.value).toHaveLength(5)
@@ -39,13 +45,22 @@ describe('the shortcut list', () => {
   })
 
   it.each([
-    ['page', { search: ['prevPage', 'nextPage', 'pageUp', 'pageDown'], contentSearch: ['prevPage', 'nextPage', 'pageUp', 'pageDown'], quickLauncher: ['prevPage', 'nextPage', 'pageUp', 'pageDown'] }],
+    [
+      'page',
+      {
+        search: ['prevPage', 'nextPage', 'pageUp', 'pageDown'],
+        contentSearch: ['prevPage', 'nextPage', 'pageUp', 'pageDown'],
+        quickLauncher: ['prevPage', 'nextPage', 'pageUp', 'pageDown'],
+      },
+    ],
     ['GROUP', { launcherPanel: ['prevGroup', 'nextGroup'] }],
     ['no such action', {}],
   ])('the filter %j keeps the matching rows and hides empty groups', (text, expected) => {
     const { c } = card()
     c.filter.value = text
-    expect(Object.fromEntries(c.shownGroups.value.map((g) => [g.viewName, g.rows.map((r) => r.actionName)]))).toEqual(expected)
+    expect(Object.fromEntries(c.shownGroups.value.map((g) => [g.viewName, g.rows.map((r) => r.actionName)]))).toEqual(
+      expected,
+    )
   })
 })
 
@@ -117,7 +132,11 @@ describe('export and import', () => {
 
   it.each([
     ['a text that is not JSON', async () => '{', /^error: Failed to import shortcuts: .+/],
-    ['another version', async () => '{"version":2,"shortcuts":{}}', /^error: Failed to import shortcuts: Incompatible version$/],
+    [
+      'another version',
+      async () => '{"version":2,"shortcuts":{}}',
+      /^error: Failed to import shortcuts: Incompatible version$/,
+    ],
     ['an unreadable file', () => Promise.reject(new Error('NotReadableError')), /^error: Invalid file format$/],
   ])('%s changes nothing', async (_label, read, notice) => {
     const { c, row, notices } = card()

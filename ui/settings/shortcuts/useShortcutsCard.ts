@@ -55,7 +55,10 @@ export function useShortcutsCard(options: UseShortcutsCardOptions): UseShortcuts
     return groups.value
       .map((group) => ({
         viewName: group.viewName,
-        rows: needle === '' ? group.shortcuts : group.shortcuts.filter((row) => t(row.description).toLowerCase().includes(needle)),
+        rows:
+          needle === ''
+            ? group.shortcuts
+            : group.shortcuts.filter((row) => t(row.description).toLowerCase().includes(needle)),
       }))
       .filter((group) => group.rows.length > 0)
   })

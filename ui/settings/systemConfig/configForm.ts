@@ -72,8 +72,7 @@ export function driveLines(text: string): string[] {
 }
 
 export type FormProblem =
-  | { field: 'currentPassword' }
-  | { field: 'portHttps' | 'portHttp' | 'maxBatch'; min: number; max: number }
+  { field: 'currentPassword' } | { field: 'portHttps' | 'portHttp' | 'maxBatch'; min: number; max: number }
 
 const RANGES = [
   { field: 'portHttps', min: 1, max: 65535 },

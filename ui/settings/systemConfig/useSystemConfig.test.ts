@@ -29,7 +29,10 @@ function card(getConfig: () => Response | Promise<Response>, update: () => Respo
     sent.push(JSON.parse(String(init.body)))
     return update()
   })
-  const api = new ApiClient(BASE, { fetch: fetch as unknown as typeof globalThis.fetch, store: new PreferenceStore(createMemoryStorage({ access_token: 't' })) })
+  const api = new ApiClient(BASE, {
+    fetch: fetch as unknown as typeof globalThis.fetch,
+    store: new PreferenceStore(createMemoryStorage({ access_token: 't' })),
+  })
   const notices: string[] = []
   const asked: string[] = []
   const flow = { restart: true, fallback: true }
@@ -78,7 +81,9 @@ describe('the configuration form', () => {
   })
 
   it('a reply with wrong types fills what it can and keeps the starting values for the rest', async () => {
-    const { config } = card(() => reply({ server_name: 'Box', port_https: '443x', port_http: 81.5, drive_list: 'C:', hot_keys: {} }))
+    const { config } = card(() =>
+      reply({ server_name: 'Box', port_https: '443x', port_http: 81.5, drive_list: 'C:', hot_keys: {} }),
+    )
     await config.load()
     expect(config.form.value).toEqual({ ...startingForm(), serverName: 'Box' })
   })
@@ -165,7 +170,11 @@ describe('updating the configuration', () => {
 
   it.each<[string, Partial<ConfigForm>, string]>([
     ['no current password', { currentPassword: '' }, 'error: settings.currentPasswordRequired'],
-    ['a port out of range', { currentPassword: 'pw', portHttp: 70000 }, 'error: settingsPage.outOfRange {"field":"settings.portHttp","min":1,"max":65535}'],
+    [
+      'a port out of range',
+      { currentPassword: 'pw', portHttp: 70000 },
+      'error: settingsPage.outOfRange {"field":"settings.portHttp","min":1,"max":65535}',
+    ],
   ])('%s sends nothing', async (_label, fields, notice) => {
     const { config, sent, notices, asked } = card(() => reply(SERVICE_CONFIG))
     await config.load()
@@ -177,8 +186,16 @@ describe('updating the configuration', () => {
   })
 
   it.each([
-    ['a 400 shows the service explanation', () => reply({ error: 'field "server_name" is too long' }, 400), 'error: settings.configUpdateFailed: field "server_name" is too long'],
-    ['a 403 shows the view text', () => reply({ error: 'the current password is wrong' }, 403), 'error: settings.configUpdateFailed'],
+    [
+      'a 400 shows the service explanation',
+      () => reply({ error: 'field "server_name" is too long' }, 400),
+      'error: settings.configUpdateFailed: field "server_name" is too long',
+    ],
+    [
+      'a 403 shows the view text',
+      () => reply({ error: 'the current password is wrong' }, 403),
+      'error: settings.configUpdateFailed',
+    ],
   ])('%s and the form keeps what was typed', async (_label, answer, notice) => {
     const { config, notices, asked, relaunch } = card(() => reply(SERVICE_CONFIG), answer)
     await config.load()
@@ -205,19 +222,22 @@ describe('updating the configuration', () => {
   it.each([
     [true, 1],
     [false, 0],
-  ])('fallback values are sent only when the user confirms they replace the configuration (%s)', async (confirmed, sends) => {
-    const { config, flow, sent, asked } = card(() => reply({}, 500))
-    flow.fallback = confirmed
-    await config.load()
-    fill(config, { currentPassword: 'pw' })
-    await config.submit()
-    expect(asked[0]).toBe('fallback')
-    expect(sent).toHaveLength(sends)
-    if (confirmed) {
-      expect(sent[0]).toMatchObject({ server_name: 'Quillmere Server', drive_list: ['C:', 'D:', 'E:'] })
-      expect(config.showingFallback.value).toBe(false)
-    } else {
-      expect(config.form.value.currentPassword).toBe('pw')
-    }
-  })
+  ])(
+    'fallback values are sent only when the user confirms they replace the configuration (%s)',
+    async (confirmed, sends) => {
+      const { config, flow, sent, asked } = card(() => reply({}, 500))
+      flow.fallback = confirmed
+      await config.load()
+      fill(config, { currentPassword: 'pw' })
+      await config.submit()
+      expect(asked[0]).toBe('fallback')
+      expect(sent).toHaveLength(sends)
+      if (confirmed) {
+        expect(sent[0]).toMatchObject({ server_name: 'Quillmere Server', drive_list: ['C:', 'D:', 'E:'] })
+        expect(config.showingFallback.value).toBe(false)
+      } else {
+        expect(config.form.value.currentPassword).toBe('pw')
+      }
+    },
+  )
 })

@@ -4,7 +4,15 @@
 import { shallowRef, type ShallowRef } from 'vue'
 import type { Notify } from '@/frame/notify'
 import type { ApiClient } from '@/service/apiClient'
-import { configFromForm, fallbackForm, formFromConfig, formProblem, startingForm, type ConfigForm, type FormProblem } from './configForm'
+import {
+  configFromForm,
+  fallbackForm,
+  formFromConfig,
+  formProblem,
+  startingForm,
+  type ConfigForm,
+  type FormProblem,
+} from './configForm'
 import type { Translate } from '@/frame/i18n'
 import { explainedFailure, type RestartFlow } from '../management/useManagement'
 
@@ -104,4 +112,3 @@ export function useSystemConfig(options: UseSystemConfigOptions): UseSystemConfi
     submit,
   }
 }
-

@@ -96,7 +96,10 @@ export async function renderPptx(container: HTMLElement, context: RenderContext)
 
 export async function readSpreadsheet(context: RenderContext, extension: string): Promise<SheetData[]> {
   if (extension === 'csv') {
-    const head = await readTextHead(context.api, context.address, context.server, { signal: context.signal, limit: CSV_LIMIT })
+    const head = await readTextHead(context.api, context.address, context.server, {
+      signal: context.signal,
+      limit: CSV_LIMIT,
+    })
     const rows = parseCsv(head.text)
     if (head.truncated) rows.pop()
     return [{ name: 'CSV', rows }]
@@ -109,12 +112,19 @@ export async function readSpreadsheet(context: RenderContext, extension: string)
 
 interface PdfPageLike {
   getViewport(options: { scale: number }): { width: number; height: number }
-  render(options: { canvas: HTMLCanvasElement; canvasContext: CanvasRenderingContext2D; viewport: unknown }): { promise: Promise<void>; cancel(): void }
+  render(options: { canvas: HTMLCanvasElement; canvasContext: CanvasRenderingContext2D; viewport: unknown }): {
+    promise: Promise<void>
+    cancel(): void
+  }
   cleanup(): void
 }
 
 /** Draws every page of a PDF, one canvas each, one page per task; the first page decides success. */
-export async function renderPdf(container: HTMLElement, context: RenderContext, onFirstPage?: () => void): Promise<() => void> {
+export async function renderPdf(
+  container: HTMLElement,
+  context: RenderContext,
+  onFirstPage?: () => void,
+): Promise<() => void> {
   await import('./pdfPolyfills')
   const pdfjs = await import('pdfjs-dist/legacy/build/pdf.mjs')
   // One worker for the page's life, started by us so that it installs the same built-ins first.

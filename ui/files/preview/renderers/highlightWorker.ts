@@ -3,7 +3,8 @@
 // request stops at its next slice.
 import { createHighlighterHere, type PreviewHighlighter } from './highlighter'
 
-type Request = { type: 'colour'; id: number; text: string; language: string; dark: boolean } | { type: 'cancel'; id: number }
+type Request =
+  { type: 'colour'; id: number; text: string; language: string; dark: boolean } | { type: 'cancel'; id: number }
 
 let highlighter: Promise<PreviewHighlighter> | null = null
 const cancelled = new Set<number>()
@@ -27,7 +28,8 @@ self.onmessage = async (event: MessageEvent<Request>) => {
       request.text,
       request.language,
       request.dark,
-      (slice) => self.postMessage({ id, type: 'slice', slice }, { transfer: [slice.lineStarts.buffer, slice.tokens.buffer] }),
+      (slice) =>
+        self.postMessage({ id, type: 'slice', slice }, { transfer: [slice.lineStarts.buffer, slice.tokens.buffer] }),
       () => cancelled.has(id),
     )
     self.postMessage({ id, type: 'done' })

@@ -95,8 +95,27 @@ const LANGUAGE_MODULES: Record<string, () => Promise<LangModule>> = {
 
 /** The languages the highlighter is created with; any other is loaded on first use. */
 export const PRELOADED_LANGUAGES = [
-  'javascript', 'typescript', 'vue', 'jsx', 'tsx', 'html', 'css', 'json', 'markdown', 'python', 'java',
-  'c', 'cpp', 'go', 'rust', 'php', 'shell', 'bash', 'sql', 'yaml', 'xml',
+  'javascript',
+  'typescript',
+  'vue',
+  'jsx',
+  'tsx',
+  'html',
+  'css',
+  'json',
+  'markdown',
+  'python',
+  'java',
+  'c',
+  'cpp',
+  'go',
+  'rust',
+  'php',
+  'shell',
+  'bash',
+  'sql',
+  'yaml',
+  'xml',
 ]
 
 /** Every language the highlighter can load. */
@@ -117,7 +136,13 @@ export interface PreviewHighlighter {
    * Colours the text slice by slice, from its first line on (lines split at "\n"); each slice's
    * colours go to `onSlice`; stops when `stopped()`.
    */
-  colour(text: string, language: string, dark: boolean, onSlice: (slice: ColourSlice) => void, stopped: () => boolean): Promise<void>
+  colour(
+    text: string,
+    language: string,
+    dark: boolean,
+    onSlice: (slice: ColourSlice) => void,
+    stopped: () => boolean,
+  ): Promise<void>
   /** Ends the highlighter (its worker) when its dialog goes away. */
   dispose?(): void
 }
@@ -156,7 +181,7 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
       const styles = new StyleTable()
       let state: GrammarState | undefined
       let sliceLines = 100
-      for (let at = 0; at < lines.length; ) {
+      for (let at = 0; at < lines.length;) {
         if (stopped()) return
         const started = performance.now()
         const slice = lines.slice(at, at + sliceLines)
@@ -179,7 +204,10 @@ export async function createHighlighterHere(): Promise<PreviewHighlighter> {
   }
 }
 
-type WorkerReply = { id: number; type: 'slice'; slice: ColourSlice } | { id: number; type: 'done' } | { id: number; type: 'error'; message: string }
+type WorkerReply =
+  | { id: number; type: 'slice'; slice: ColourSlice }
+  | { id: number; type: 'done' }
+  | { id: number; type: 'error'; message: string }
 
 /**
  * The dialog's highlighter: one worker, started on the first code preview and kept until `dispose`.
@@ -191,7 +219,8 @@ export function createPreviewHighlighter(): Promise<PreviewHighlighter> {
   const runs = new Map<number, (reply: WorkerReply) => void>()
   worker.onmessage = (event: MessageEvent<WorkerReply>) => runs.get(event.data.id)?.(event.data)
   worker.onerror = (event) => {
-    for (const handle of runs.values()) handle({ id: -1, type: 'error', message: event.message || 'highlighter failed' })
+    for (const handle of runs.values())
+      handle({ id: -1, type: 'error', message: event.message || 'highlighter failed' })
   }
   return Promise.resolve({
     async ensureLanguage() {

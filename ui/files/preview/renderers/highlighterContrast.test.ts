@@ -30,9 +30,16 @@ describe('the light code colours', () => {
     for (const [language, text] of SAMPLES) {
       expect(await highlighter.ensureLanguage(language)).toBe(true)
       const slices: ColourSlice[] = []
-      await highlighter.colour(text, language, false, (slice) => slices.push(slice), () => false)
+      await highlighter.colour(
+        text,
+        language,
+        false,
+        (slice) => slices.push(slice),
+        () => false,
+      )
       for (const style of slices.flatMap((slice) => slice.styles)) {
-        for (const [, colour] of style.matchAll(/(?:^|;)\s*color:\s*(#[0-9a-f]{6})/gi)) colours.add(colour.toLowerCase())
+        for (const [, colour] of style.matchAll(/(?:^|;)\s*color:\s*(#[0-9a-f]{6})/gi))
+          colours.add(colour.toLowerCase())
       }
     }
     expect(colours.size).toBeGreaterThan(4)

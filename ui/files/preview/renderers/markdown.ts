@@ -5,9 +5,10 @@ type MarkdownIt = { render(text: string): string }
 let converter: Promise<MarkdownIt> | null = null
 
 function markdownIt(): Promise<MarkdownIt> {
-  converter ??= import('markdown-it').then(({ default: MarkdownItCtor }) =>
-    // Raw HTML inside Markdown is passed on to the sanitiser; links are never turned into anchors by guess.
-    new MarkdownItCtor({ html: true, linkify: false, typographer: false }),
+  converter ??= import('markdown-it').then(
+    ({ default: MarkdownItCtor }) =>
+      // Raw HTML inside Markdown is passed on to the sanitiser; links are never turned into anchors by guess.
+      new MarkdownItCtor({ html: true, linkify: false, typographer: false }),
   )
   return converter
 }

@@ -3,7 +3,11 @@
 // ArrayBuffer.prototype.transferToFixedLength in 114, async iteration of ReadableStream in 124). Installed on the page and in the renderer's worker
 // before the renderer loads; each only where the engine has none.
 
-type Resolvers<T> = { promise: Promise<T>; resolve: (value: T | PromiseLike<T>) => void; reject: (reason?: unknown) => void }
+type Resolvers<T> = {
+  promise: Promise<T>
+  resolve: (value: T | PromiseLike<T>) => void
+  reject: (reason?: unknown) => void
+}
 
 const promiseCtor = Promise as unknown as { withResolvers?: <T>() => Resolvers<T> }
 if (typeof promiseCtor.withResolvers !== 'function') {

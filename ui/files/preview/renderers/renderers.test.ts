@@ -18,7 +18,11 @@ describe('preview sanitiser', () => {
     ['style with url', '<p style="background:url(https://example.com/b.png)">x</p>', /example\.com/],
     ['font face', '<p style="font-family:x;src:url(https://example.com/f.woff)">x</p>', /example\.com/],
     ['frame', '<iframe src="https://example.com"></iframe>', /iframe|example/],
-    ['form', '<form action="https://example.com"><input name="q"><button>go</button></form>', /<form|<input|<button|example/],
+    [
+      'form',
+      '<form action="https://example.com"><input name="q"><button>go</button></form>',
+      /<form|<input|<button|example/,
+    ],
     ['base', '<base href="https://example.com/">', /<base|example/],
     ['meta refresh', '<meta http-equiv="refresh" content="0;url=https://example.com">', /<meta|example/],
     ['link address', '<a href="https://example.com" target="_top">go</a>', /href|_top/],
@@ -31,7 +35,8 @@ describe('preview sanitiser', () => {
   })
 
   it('keeps text, structure, inline pictures and harmless styles', () => {
-    const html = '<h1 style="color:red">Title</h1><p>Some <em>text</em></p><img src="data:image/png;base64,iVBORw0KGgo=" alt="dot"><a href="x">link text</a>'
+    const html =
+      '<h1 style="color:red">Title</h1><p>Some <em>text</em></p><img src="data:image/png;base64,iVBORw0KGgo=" alt="dot"><a href="x">link text</a>'
     const clean = sanitizePreviewHtml(html)
     expect(clean).toContain('<h1 style="color:red">Title</h1>')
     expect(clean).toContain('<em>text</em>')
@@ -50,8 +55,20 @@ describe('rendered documents', () => {
   })
 
   it.each([
-    ['a,b\n1,2\n', [['a', 'b'], ['1', '2']]],
-    ['a,b\r\n1,2', [['a', 'b'], ['1', '2']]],
+    [
+      'a,b\n1,2\n',
+      [
+        ['a', 'b'],
+        ['1', '2'],
+      ],
+    ],
+    [
+      'a,b\r\n1,2',
+      [
+        ['a', 'b'],
+        ['1', '2'],
+      ],
+    ],
     ['"x, y","say ""hi"""\n', [['x, y', 'say "hi"']]],
     ['"two\nlines",z', [['two\nlines', 'z']]],
     ['\uFEFFh1,h2', [['h1', 'h2']]],
@@ -87,14 +104,26 @@ describe('colouring output', () => {
   it('finds each line across slices, and gives no HTML for colours that do not fit the line', () => {
     const table = new StyleTable()
     const colours = new ColouredLines()
-    const slice = (lines: string[]) => encodeSlice(lines.map((content) => (content ? [{ content, color: '#000000' }] : [])), table)
+    const slice = (lines: string[]) =>
+      encodeSlice(
+        lines.map((content) => (content ? [{ content, color: '#000000' }] : [])),
+        table,
+      )
     colours.add(slice(['a', '']))
     colours.add(slice(['bb']))
     colours.add(slice(['c', 'd', 'e']))
     expect(colours.lineCount).toBe(6)
-    expect(['a', '', 'bb', 'c', 'd', 'e'].map((text, line) => colours.html(line, text))).toEqual(
-      ['<span style="color:#000000">a</span>', '', '<span style="color:#000000">bb</span>', ...['c', 'd', 'e'].map((t) => `<span style="color:#000000">${t}</span>`)],
-    )
-    expect([colours.html(2, 'bbb'), colours.html(2, 'b'), colours.html(6, 'f'), colours.html(-1, '')]).toEqual([undefined, undefined, undefined, undefined])
+    expect(['a', '', 'bb', 'c', 'd', 'e'].map((text, line) => colours.html(line, text))).toEqual([
+      '<span style="color:#000000">a</span>',
+      '',
+      '<span style="color:#000000">bb</span>',
+      ...['c', 'd', 'e'].map((t) => `<span style="color:#000000">${t}</span>`),
+    ])
+    expect([colours.html(2, 'bbb'), colours.html(2, 'b'), colours.html(6, 'f'), colours.html(-1, '')]).toEqual([
+      undefined,
+      undefined,
+      undefined,
+      undefined,
+    ])
   })
 })

@@ -5,13 +5,48 @@
 import DOMPurify from 'dompurify'
 
 const FORBIDDEN_TAGS = [
-  'script', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'portal',
-  'form', 'input', 'button', 'textarea', 'select', 'option', 'fieldset',
-  'base', 'meta', 'link', 'style', 'template', 'noscript',
-  'video', 'audio', 'source', 'track', 'picture',
+  'script',
+  'iframe',
+  'frame',
+  'frameset',
+  'object',
+  'embed',
+  'applet',
+  'portal',
+  'form',
+  'input',
+  'button',
+  'textarea',
+  'select',
+  'option',
+  'fieldset',
+  'base',
+  'meta',
+  'link',
+  'style',
+  'template',
+  'noscript',
+  'video',
+  'audio',
+  'source',
+  'track',
+  'picture',
 ]
 
-const ADDRESS_ATTRIBUTES = ['href', 'xlink:href', 'src', 'srcset', 'action', 'formaction', 'poster', 'background', 'ping', 'cite', 'longdesc', 'usemap']
+const ADDRESS_ATTRIBUTES = [
+  'href',
+  'xlink:href',
+  'src',
+  'srcset',
+  'action',
+  'formaction',
+  'poster',
+  'background',
+  'ping',
+  'cite',
+  'longdesc',
+  'usemap',
+]
 
 /** A picture address that loads nothing: inline image data (never SVG, which may carry its own links). */
 const INLINE_IMAGE = /^data:image\/(png|jpe?g|gif|webp|bmp|avif);base64,[a-z0-9+/=\s]*$/i

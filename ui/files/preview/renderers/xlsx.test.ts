@@ -19,16 +19,25 @@ interface Book {
 /** A workbook with the given worksheet bodies (what goes inside `<worksheet>`), made part by part. */
 async function xlsx({ sheets, strings, styles, workbookPr = '' }: Book): Promise<Uint8Array> {
   const zip = new JSZip()
-  const rel = (id: string, type: string, target: string) => `<Relationship Id="${id}" Type="${REL}/${type}" Target="${target}"/>`
-  const rels = (body: string) => `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${body}</Relationships>`
+  const rel = (id: string, type: string, target: string) =>
+    `<Relationship Id="${id}" Type="${REL}/${type}" Target="${target}"/>`
+  const rels = (body: string) =>
+    `<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">${body}</Relationships>`
   zip.file('_rels/.rels', rels(rel('rId1', 'officeDocument', 'xl/workbook.xml')))
-  let bookRels = sheets.map((s, i) => rel(`rId${i + 1}`, s.type ?? 'worksheet', `worksheets/sheet${i + 1}.xml`)).join('')
+  let bookRels = sheets
+    .map((s, i) => rel(`rId${i + 1}`, s.type ?? 'worksheet', `worksheets/sheet${i + 1}.xml`))
+    .join('')
   if (strings !== undefined) bookRels += rel('rS', 'sharedStrings', '/xl/sharedStrings.xml')
   if (styles !== undefined) bookRels += rel('rT', 'styles', '../xl/styles.xml')
   zip.file('xl/_rels/workbook.xml.rels', rels(bookRels))
   const entries = sheets.map((s, i) => `<sheet name="${s.name}" sheetId="${i + 1}" r:id="rId${i + 1}"/>`).join('')
-  zip.file('xl/workbook.xml', `<workbook xmlns="${MAIN}" xmlns:r="${REL}">${workbookPr}<sheets>${entries}</sheets></workbook>`)
-  sheets.forEach((s, i) => zip.file(`xl/worksheets/sheet${i + 1}.xml`, `<worksheet xmlns="${MAIN}">${s.xml}</worksheet>`))
+  zip.file(
+    'xl/workbook.xml',
+    `<workbook xmlns="${MAIN}" xmlns:r="${REL}">${workbookPr}<sheets>${entries}</sheets></workbook>`,
+  )
+  sheets.forEach((s, i) =>
+    zip.file(`xl/worksheets/sheet${i + 1}.xml`, `<worksheet xmlns="${MAIN}">${s.xml}</worksheet>`),
+  )
   if (strings !== undefined) zip.file('xl/sharedStrings.xml', `<sst xmlns="${MAIN}">${strings}</sst>`)
   if (styles !== undefined) zip.file('xl/styles.xml', `<styleSheet xmlns="${MAIN}">${styles}</styleSheet>`)
   return zip.generateAsync({ type: 'uint8array' })
@@ -46,7 +55,8 @@ async function rowsOf(body: string, book: Partial<Book> = {}): Promise<string[][
 }
 
 describe('xlsx cell texts', () => {
-  const strings = '<si><t>plain</t></si><si><r><t>bo</t></r><r><rPr><b/></rPr><t xml:space="preserve">ld </t></r><rPh><t>yomi</t></rPh></si><si><t>a &amp; b</t></si>'
+  const strings =
+    '<si><t>plain</t></si><si><r><t>bo</t></r><r><rPr><b/></rPr><t xml:space="preserve">ld </t></r><rPh><t>yomi</t></rPh></si><si><t>a &amp; b</t></si>'
   it.each([
     ['a shared string', '<c r="A1" t="s"><v>0</v></c>', 'plain'],
     ['shared rich text, runs joined, phonetics left out', '<c r="A1" t="s"><v>1</v></c>', 'bold '],
@@ -78,7 +88,10 @@ describe('xlsx cell texts', () => {
   })
 
   it('reads dates from 1904 in a workbook that counts from there', async () => {
-    const rows = await rowsOf(sheetData('<row r="1"><c r="A1" s="1"><v>0</v></c></row>'), { styles: STYLES, workbookPr: '<workbookPr date1904="1"/>' })
+    const rows = await rowsOf(sheetData('<row r="1"><c r="A1" s="1"><v>0</v></c></row>'), {
+      styles: STYLES,
+      workbookPr: '<workbookPr date1904="1"/>',
+    })
     expect(rows).toEqual([['1904-01-01']])
   })
 
@@ -103,13 +116,24 @@ describe('xlsx cell texts', () => {
 
 describe('xlsx layout', () => {
   it.each([
-    ['cells at their references, gaps and empty rows kept', '<row r="1"><c r="C1"><v>3</v></c></row><row r="3"><c r="B3"><v>2</v></c><c r="D3" s="1"/></row>', [['', '', '3'], [], ['', '2']]],
+    [
+      'cells at their references, gaps and empty rows kept',
+      '<row r="1"><c r="C1"><v>3</v></c></row><row r="3"><c r="B3"><v>2</v></c><c r="D3" s="1"/></row>',
+      [['', '', '3'], [], ['', '2']],
+    ],
     ['a declared row without cells counts', '<row r="1"><c r="A1"><v>1</v></c></row><row r="2"/>', [['1'], []]],
-    ['rows and cells without references follow the last one', '<row r="2"><c r="B2"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>', [[], ['', '1', '2'], ['3']]],
+    [
+      'rows and cells without references follow the last one',
+      '<row r="2"><c r="B2"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>',
+      [[], ['', '1', '2'], ['3']],
+    ],
     [
       'a merged range shows its first cell, cut at the cells read',
       '<sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>T</t></is></c></row><row r="2"><c r="D2"><v>4</v></c></row></sheetData><mergeCells><mergeCell ref="A1:Z9"/></mergeCells>',
-      [['T', 'T', 'T', 'T'], ['T', 'T', 'T', 'T']],
+      [
+        ['T', 'T', 'T', 'T'],
+        ['T', 'T', 'T', 'T'],
+      ],
     ],
     ['a sheet without data', '', []],
   ])('%s', async (_name, body, rows) => {
@@ -154,9 +178,29 @@ describe('xlsx layout', () => {
 describe('xlsx failures', () => {
   it.each([
     ['not a zip file', async () => new TextEncoder().encode('PK\u0003\u0004 truncated'), /./],
-    ['a zip without a workbook', async () => new JSZip().file('a.txt', 'x').generateAsync({ type: 'uint8array' }), /no workbook/],
-    ['a sheet that is not XML', async () => xlsx({ sheets: [{ name: 'S', xml: '<sheetData><row></sheetData>' }] }), /well-formed/],
-    ['XML past the limit', async () => xlsx({ sheets: [{ name: 'S', xml: sheetData(`<row r="1"><c r="A1" t="inlineStr"><is><t>${'x'.repeat(LIMIT)}</t></is></c></row>`) }] }), /too large/],
+    [
+      'a zip without a workbook',
+      async () => new JSZip().file('a.txt', 'x').generateAsync({ type: 'uint8array' }),
+      /no workbook/,
+    ],
+    [
+      'a sheet that is not XML',
+      async () => xlsx({ sheets: [{ name: 'S', xml: '<sheetData><row></sheetData>' }] }),
+      /well-formed/,
+    ],
+    [
+      'XML past the limit',
+      async () =>
+        xlsx({
+          sheets: [
+            {
+              name: 'S',
+              xml: sheetData(`<row r="1"><c r="A1" t="inlineStr"><is><t>${'x'.repeat(LIMIT)}</t></is></c></row>`),
+            },
+          ],
+        }),
+      /too large/,
+    ],
   ])('rejects %s', async (_name, bytes, message) => {
     await expect(readXlsx(await bytes(), LIMIT)).rejects.toThrow(message)
   })

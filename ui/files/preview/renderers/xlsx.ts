@@ -65,7 +65,10 @@ class PartReader {
     const rels = new Map<string, { type: string; path: string }>()
     for (const rel of doc ? childElements(doc.documentElement, 'Relationship') : []) {
       if (rel.getAttribute('TargetMode') === 'External') continue
-      rels.set(rel.getAttribute('Id') ?? '', { type: rel.getAttribute('Type') ?? '', path: resolvePath(dir, rel.getAttribute('Target') ?? '') })
+      rels.set(rel.getAttribute('Id') ?? '', {
+        type: rel.getAttribute('Type') ?? '',
+        path: resolvePath(dir, rel.getAttribute('Target') ?? ''),
+      })
     }
     return rels
   }
@@ -116,7 +119,8 @@ function cellText(cell: Element, context: CellContext): string | null {
   const formula = firstChild(cell, 'f')
   const valueText = firstChild(cell, 'v')?.textContent ?? ''
   const isDate = context.dateStyles[Number(cell.getAttribute('s') ?? 0)] === true
-  const number = (text: string) => (isDate ? dateText(serialDate(parseFloat(text), context.date1904)) : String(parseFloat(text)))
+  const number = (text: string) =>
+    isDate ? dateText(serialDate(parseFloat(text), context.date1904)) : String(parseFloat(text))
 
   const formulaText = formula?.textContent ?? ''
   const formulaType = formula?.getAttribute('t')
@@ -210,7 +214,10 @@ export async function readXlsx(bytes: ArrayBuffer | Uint8Array, limit: number): 
   const rels = await parts.relationships(workbookPath)
   const root = workbook.documentElement
   const date1904 = /^(1|true)$/.test(firstChild(root, 'workbookPr')?.getAttribute('date1904') ?? '')
-  const [strings, dateStyles] = await Promise.all([readStrings(parts, findRel(rels, 'sharedStrings')), readDateStyles(parts, findRel(rels, 'styles'))])
+  const [strings, dateStyles] = await Promise.all([
+    readStrings(parts, findRel(rels, 'sharedStrings')),
+    readDateStyles(parts, findRel(rels, 'styles')),
+  ])
 
   const sheets: SheetData[] = []
   for (const entry of childElements(firstChild(root, 'sheets') ?? root, 'sheet')) {

@@ -1,5 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { CONTROLS_HIDE_MS, CURSOR_HIDE_MS, formatTime, muteIcon, useVideoPlayer, type MediaLike } from './useVideoPlayer'
+import {
+  CONTROLS_HIDE_MS,
+  CURSOR_HIDE_MS,
+  formatTime,
+  muteIcon,
+  useVideoPlayer,
+  type MediaLike,
+} from './useVideoPlayer'
 
 function fakeMedia(duration = 120, refuseAutoplay = false) {
   const media = {
