@@ -22,10 +22,23 @@ const axeSource = readFileSync(join(repo, 'ui/node_modules/axe-core/axe.min.js')
 const PASSWORD = 'pw'
 const CJK_FONT = 'WenQuanYi Micro Hei'
 
-/** Serious and critical axe findings of the page, one line each; evaluated through CDP, past the page's CSP. */
+/**
+ * Serious and critical axe findings of the page, one line each; evaluated through CDP, past the page's CSP. Finite
+ * animations and transitions end first, so that a tooltip or message half-way through fading in is not measured.
+ */
 async function blockingViolations(page) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${axeSource}\n;void 0`)
   return page.evaluate(async () => {
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
+    for (let round = 0; round < 10; round++) {
+      await frame()
+      await frame()
+      const running = document
+        .getAnimations()
+        .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity)
+      if (running.length === 0) break
+      await Promise.all(running.map((a) => a.finished.catch(() => undefined)))
+    }
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] })
     return violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
