@@ -17,8 +17,6 @@ export type MessageKey = TextPaths<MessageSchema>
 
 export type Locale = 'en' | 'zh'
 
-export const LOCALES: readonly Locale[] = ['en', 'zh']
-
 /** Preference key holding the active language. */
 export const LOCALE_KEY = 'locale'
 
