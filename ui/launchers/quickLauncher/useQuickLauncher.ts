@@ -16,18 +16,10 @@ import {
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
 import { removeViewKeys } from '@/search/options/resetKeys'
 import { readOpeningText } from '@/search/fileSearch/openingParams'
-import { entryParams, HISTORY_VIEWS } from '@/search/history/useSearchHistory'
 import { useRequestResults, type ResultViewDeps } from '@/search/resultView/useRequestResults'
 import type { ShellView } from '@/search/resultView/useResultShell'
 
-/** History parameters of a launcher search (the history button records them with the text and the total). */
-export interface LauncherHistoryParams {
-  search_content: string
-  kind: Kind
-  content_plugin: ContentPlugin[]
-}
-
-export type UseQuickLauncherOptions = ResultViewDeps<LauncherHistoryParams>
+export type UseQuickLauncherOptions = ResultViewDeps
 
 /** The launcher's own texts of the export's six headers, in column order. */
 export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
@@ -41,7 +33,7 @@ export interface UseQuickLauncherReturn extends ShellView<LauncherSearchOptions>
   /** Removes the view's keys, rebuilds the record from the defaults and shows nothing (the view adds focus and message). */
   reset: () => void
   /** Sets fields from a history entry, then searches. */
-  setFields: (fields: Partial<LauncherHistoryParams>) => void
+  setFields: (fields: Partial<LauncherSearchOptions>) => void
   /** Types and searches the text an opening parameter of the address carries (the desktop's "launch search"). */
   applyOpeningParams: (query: string) => void
 }
@@ -54,7 +46,6 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     ...deps,
     request: (start, end) => buildLauncherRequest(options, start, end),
     failedText: () => t('launcher.quick.searchFailed'),
-    historyParams: () => entryParams(HISTORY_VIEWS.quickLauncher, options) as LauncherHistoryParams,
     initialSort: null,
     exportText: (key) => t(`launcher.quick.${key}`),
     exportHeaderKeys: LAUNCHER_EXPORT_HEADER_KEYS,
@@ -105,7 +96,7 @@ export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLaunche
     view.clearResults()
   }
 
-  function setFields(fields: Partial<LauncherHistoryParams>): void {
+  function setFields(fields: Partial<LauncherSearchOptions>): void {
     Object.assign(options, fields)
     searchChanged()
   }

@@ -20,15 +20,8 @@ import { useRequestResults, type ResultViewDeps } from '../resultView/useRequest
 import type { OptionSearchView } from '../resultView/useResultShell'
 import type { EmbeddedSearchFailure } from '../fileSearch/embeddedSearch'
 import { defaultFileCondition } from './fileCondition'
-import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 
-/** History parameters of a content search (the history button records them with the total). */
-export type ContentSearchHistoryParams = Pick<
-  ContentSearchOptions,
-  'search_content' | 'mode' | 'linear' | 'fuzzy_distance' | 'sort_by' | 'sort_asc' | 'snippet' | 'snippet_radius'
->
-
-export type UseContentSearchOptions = ResultViewDeps<ContentSearchHistoryParams>
+export type UseContentSearchOptions = ResultViewDeps
 
 /** A field of the record that its control saves. */
 export type ContentOptionField = Parameters<typeof saveContentSearchOption>[2]
@@ -70,15 +63,10 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     request: (start, end) =>
       buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
     failedText: () => t('contentSearch.searchFailed'),
-    historyParams,
     onRowsShown: () => updateScoreShown(),
     // The content view exports under the file-name view's texts, as its footer buttons are.
     exportText: (key) => t(`search.${key}`),
   })
-
-  function historyParams(): ContentSearchHistoryParams {
-    return entryParams(HISTORY_VIEWS.contentSearch, options) as ContentSearchHistoryParams
-  }
 
   function searchChanged(): void {
     view.startSearch()

@@ -25,24 +25,8 @@ import {
 import { useRequestResults, type ResultViewDeps } from '../resultView/useRequestResults'
 import type { OptionSearchView } from '../resultView/useResultShell'
 import { readOpeningParams } from './openingParams'
-import { HISTORY_VIEWS, entryParams } from '../history/useSearchHistory'
 
-/** History parameters of a file-name search (the history button records them with the total). */
-export type FileSearchHistoryParams = Pick<
-  FileSearchOptions,
-  | 'mode'
-  | 'search_by'
-  | 'case_sensitive'
-  | 'sort_by'
-  | 'sort_asc'
-  | 'content_plugin'
-  | 'kind'
-  | 'path'
-  | 'path_mode'
-  | 'wildcard_options'
-> & { search_content: string }
-
-export type UseFileSearchOptions = ResultViewDeps<FileSearchHistoryParams>
+export type UseFileSearchOptions = ResultViewDeps
 
 export interface UseFileSearchReturn extends OptionSearchView<FileSearchOptions, StoredFileSearchField, SortKey> {
   /** Saves a field again without searching (a size field losing the focus). */
@@ -96,14 +80,9 @@ export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
     ...deps,
     request: (start, end) => buildSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
     failedText: () => t('search.searchFailed'),
-    historyParams,
     initialSort: { key: options.sort_by, asc: options.sort_asc },
     exportText: (key) => t(`search.${key}`),
   })
-
-  function historyParams(): FileSearchHistoryParams {
-    return entryParams(HISTORY_VIEWS.search, options) as FileSearchHistoryParams
-  }
 
   // Any change of the record saves `kindPref` first.
   function searchChanged(): void {

@@ -111,11 +111,22 @@ function resolve<O, R>(field: string, row: OptionField<O, unknown, R>): Resolved
   return { ...row, wire, preset, condition }
 }
 
-const rows = <O, R = unknown>(table: OptionTable<O, R>) =>
-  Object.entries(table).map(([field, row]) => [field, resolve(field, row as OptionField<O, unknown, R>)]) as [
-    keyof O & string,
-    ResolvedRow<O, R>,
-  ][]
+type ResolvedRows<O, R> = [keyof O & string, ResolvedRow<O, R>][]
+
+// Tables are constants: each is resolved once, not on every search that builds a request from it.
+const resolvedTables = new WeakMap<object, ResolvedRows<never, never>>()
+
+function rows<O, R = unknown>(table: OptionTable<O, R>): ResolvedRows<O, R> {
+  let resolved = resolvedTables.get(table) as ResolvedRows<O, R> | undefined
+  if (!resolved) {
+    resolved = Object.entries(table).map(([field, row]) => [
+      field,
+      resolve(field, row as OptionField<O, unknown, R>),
+    ]) as ResolvedRows<O, R>
+    resolvedTables.set(table, resolved as unknown as ResolvedRows<never, never>)
+  }
+  return resolved
+}
 
 export function defaultsOf<O>(table: OptionTable<O>): O {
   const record = {} as Record<string, unknown>

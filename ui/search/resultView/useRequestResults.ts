@@ -6,11 +6,12 @@ import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { ContentSearchRequest, QuickLauncherRequest, SearchRequest } from '@/service/types'
 import type { OfferDownload } from '@/files/offerDownload'
-import { ContentViewKeys } from '../options/contentSearchOptions'
-import { FileSearchViewKeys } from '../options/fileSearchOptions'
-import { LauncherViewKeys } from '../options/launcherSearchOptions'
+import { ContentViewKeys, type ContentSearchOptions } from '../options/contentSearchOptions'
+import { FileSearchViewKeys, type FileSearchOptions } from '../options/fileSearchOptions'
+import { LauncherViewKeys, type LauncherSearchOptions } from '../options/launcherSearchOptions'
 import { EXPORT_HEADER_KEYS, exportFileName, exportPagesOf } from '../export/exportResults'
 import { useResultExport, type UseResultExportReturn } from '../export/useResultExport'
+import { entryParams, HISTORY_VIEWS, type HistoryRecorder, type HistoryView } from '../history/useSearchHistory'
 import type { PageType } from '../presets/presetStore'
 import { normalizePage, type ResultRow } from './rows'
 import { useResultView, type HeaderSort, type ResultViewKeys, type UseResultViewReturn } from './useResultView'
@@ -48,30 +49,31 @@ type RequestWindow = { start: number; end: number }
 type BodyOf<P extends PageType> =
   (typeof ENDPOINTS)[P] extends Endpoint<infer Body extends RequestWindow> ? Body : never
 
-/** Where search history plugs in: told when a first window found something, with the view's parameters. */
-export interface ResultHistory<Params> {
-  record(params: Params, total: number): void
+/** The option record of each result view. */
+export interface ResultViewOptions {
+  search: FileSearchOptions
+  contentSearch: ContentSearchOptions
+  quickLauncher: LauncherSearchOptions
 }
 
 /** What a result view's state is made over. */
-export interface ResultViewDeps<HistoryParams> {
+export interface ResultViewDeps {
   store: PreferenceStore
   api: ApiClient
   /** The catalogue lookup (the quick launcher's own table). */
   t: (key: string) => string
   notify: Notify
   /** Absent inside another view. */
-  history?: ResultHistory<HistoryParams>
+  history?: HistoryRecorder
   logError?: (...args: unknown[]) => void
   /** Where an export's file goes (the web view's download by default). */
   offerDownload?: OfferDownload
 }
 
-export interface UseRequestResultsOptions<P extends PageType, H> extends Omit<ResultViewDeps<H>, 't'> {
+export interface UseRequestResultsOptions<P extends PageType> extends Omit<ResultViewDeps, 't'> {
   /** The view's request for the inclusive window from `start` to `end`. */
   request: (start: number, end: number) => BodyOf<P>
   failedText: () => string
-  historyParams: () => H
   onRowsShown?: () => void
   initialSort?: HeaderSort | null
   /** The export's messages ("exportSuccess", "exportFailed") and six headers, by key. */
@@ -85,12 +87,14 @@ export interface UseRequestResultsReturn {
   exporter: UseResultExportReturn
 }
 
-/** The runs and the export of the view `pageType` over its record's text and Load Icons switch. */
-export function useRequestResults<P extends PageType, H>(
+/** The runs, the history record and the export of the view `pageType` over its option record. */
+export function useRequestResults<P extends PageType>(
   pageType: P,
-  record: { search_content: string; load_icons: boolean },
-  o: UseRequestResultsOptions<P, H>,
+  record: ResultViewOptions[P],
+  o: UseRequestResultsOptions<P>,
 ): UseRequestResultsReturn {
+  // A first window that found something is recorded with the history parameters of the view's option table.
+  const history = HISTORY_VIEWS[pageType] as unknown as HistoryView<ResultViewOptions[P]>
   const endpoint = ENDPOINTS[pageType] as unknown as Endpoint<BodyOf<P>>
   const send = (body: BodyOf<P>, signal: AbortSignal) => endpoint.send(o.api, body, signal)
   const view = useResultView<ResultRow>({
@@ -103,7 +107,7 @@ export function useRequestResults<P extends PageType, H>(
     loadIcons: () => record.load_icons,
     failedText: o.failedText,
     notify: o.notify,
-    onFirstWindow: (total) => o.history?.record(o.historyParams(), total),
+    onFirstWindow: (total) => o.history?.record(entryParams(history, record), total),
     onRowsShown: o.onRowsShown,
     initialSort: o.initialSort,
     logError: o.logError,

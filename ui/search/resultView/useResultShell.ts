@@ -7,9 +7,7 @@ import type { Notify } from '@/frame/notify'
 import { useApiClient } from '@/service/apiBase'
 import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import type { ContentSearchOptions } from '../options/contentSearchOptions'
-import type { ContentPlugin, FileSearchOptions } from '../options/fileSearchOptions'
-import type { LauncherSearchOptions } from '../options/launcherSearchOptions'
+import type { ContentPlugin } from '../options/fileSearchOptions'
 import type { UseResultExportReturn } from '../export/useResultExport'
 import type { HistoryEntry } from '../history/historyStore'
 import type { JsonRecord } from '../history/records'
@@ -37,14 +35,8 @@ import {
   type ResultKeyHandler,
 } from './resultKeys'
 import type { ResultRow } from './rows'
+import type { ResultViewOptions } from './useRequestResults'
 import type { UseResultViewReturn } from './useResultView'
-
-/** The option record of each result view. */
-export interface ResultViewOptions {
-  search: FileSearchOptions
-  contentSearch: ContentSearchOptions
-  quickLauncher: LauncherSearchOptions
-}
 
 /** What the shell needs of a view's own state. */
 export interface ShellView<T> extends UseResultViewReturn<ResultRow> {
