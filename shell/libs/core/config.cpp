@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/config.h"
 
 #include <nlohmann/json.hpp>
 
