@@ -1,5 +1,7 @@
 #include "core/start_page.h"
 
+#include "core/html_escape.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -28,43 +30,17 @@ std::string withFirstHeadElement(std::string_view html, std::string_view element
     return out;
 }
 
-// For an attribute value in double quotes.
-std::string escapedAttribute(std::string_view text)
-{
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::string withContentSecurityPolicy(std::string_view html, std::string_view policy)
 {
-    return withFirstHeadElement(html, "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
-                                          escapedAttribute(policy) + "\">");
+    return withFirstHeadElement(html,
+                                "<meta http-equiv=\"Content-Security-Policy\" content=\"" + htmlEscape(policy) + "\">");
 }
 
 std::string withStartService(std::string_view html, std::string_view address)
 {
-    return withFirstHeadElement(html,
-                                "<meta name=\"quillmere-service\" content=\"" + escapedAttribute(address) + "\">");
+    return withFirstHeadElement(html, "<meta name=\"quillmere-service\" content=\"" + htmlEscape(address) + "\">");
 }
 
 } // namespace quillmere
