@@ -2,9 +2,11 @@
 
 #include "application/carry_over.h"
 #include "core/config.h"
-#include "core/desktop_protocol.h"
 #include "core/hotkeys.h"
+#include "core/query_answers.h"
+#include "core/start_arguments.h"
 #include "core/start_service.h"
+#include "core/window_requests.h"
 #include "engine/bridge.h"
 #include "engine/engine.h"
 #include "engine/interface_origin.h"

@@ -2,6 +2,10 @@
 
 #include "instance_socket.h"
 
+#include "core/control_characters.h"
+#include "core/instance_messages.h"
+#include "core/query_command.h"
+
 #include <QJsonDocument>
 #include <QTimer>
 

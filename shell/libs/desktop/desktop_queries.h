@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop_protocol.h"
-#include "window_control.h"
+#include "core/query_answers.h"
+#include "core/window_control.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop_protocol.h"
+#include "core/instance_messages.h"
 
 #include <QLocalServer>
 #include <QLockFile>

@@ -2,6 +2,9 @@
 
 #include "desktop_queries.h"
 
+#include "core/control_characters.h"
+#include "core/recent_results.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop_protocol.h"
+#include "core/query_answers.h"
 
 #include <QDBusContext>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "engine/engine.h"
 
+#include "core/download_names.h"
 #include "core/redaction.h"
-#include "core/web_content.h"
 #include "engine/interface_origin.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hotkeys.h"
-#include "shortcut.h"
+#include "core/hotkeys.h"
+#include "core/shortcut.h"
 
 #include <functional>
 #include <memory>

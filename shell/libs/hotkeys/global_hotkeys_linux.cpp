@@ -1,7 +1,7 @@
 // Linux: X11 key grabs, or on Wayland (where no client may grab keys) the desktop portal's GlobalShortcuts.
 #include "global_hotkeys_p.h"
 
-#include "hotkey_backend.h"
+#include "core/hotkey_backend.h"
 
 #include <cstdlib>
 

@@ -6,7 +6,7 @@
 
 #include "global_hotkeys_p.h"
 
-#include "hotkey_backend.h"
+#include "core/hotkey_backend.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
