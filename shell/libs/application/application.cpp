@@ -16,9 +16,7 @@
 #include "desktop/search_providers.h"
 #include "hotkeys/global_hotkeys.h"
 #endif
-#if QUILLMERE_SHELL_PROFILE
 #include "profile/chromium_local_storage.h"
-#endif
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -85,7 +83,6 @@ std::filesystem::path dataHome()
 
 std::optional<CarryOver> carryOverOldProfile()
 {
-#if QUILLMERE_SHELL_PROFILE
     return planCarryOver(
         profilePlaces(dataHome()),
         [](const std::filesystem::path &store) {
@@ -93,9 +90,6 @@ std::optional<CarryOver> carryOverOldProfile()
             return OldStore{std::move(contents.entries), std::move(contents.failure)};
         },
         std::cout);
-#else
-    return std::nullopt;
-#endif
 }
 
 // Everything the main loop serves, torn down in reverse order: the desktop's services before the engine.

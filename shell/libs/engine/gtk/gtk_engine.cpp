@@ -222,8 +222,9 @@ void GtkEngine::makeContentManager(const EngineStart &start)
     nlohmann::json entries = nlohmann::json::array();
     for (const auto &[key, value] : start.carriedOver) entries.push_back({key, value});
     // The entries as a JSON literal (pure ASCII, so no line separator can end the expression early).
-    const std::string source = "(" + std::string(resource::carryOverScript) + ")(" +
-                               entries.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+    // Inside a function of its own, so the page's global scope gets no name of ours.
+    const std::string source = "(() => {\n" + std::string(resource::carryOverScript) + "\ncarryOver(" +
+                               entries.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")\n})()\n";
     webkit_user_content_manager_register_script_message_handler(contentManager_, "quillmereCarriedOver");
     g_signal_connect(contentManager_, "script-message-received::quillmereCarriedOver", G_CALLBACK(onCarriedOver), this);
     carryOverScript_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
