@@ -1,5 +1,6 @@
 // The shell's hook in its own pages, run before any page script: the page's console messages and uncaught errors
-// go to the shell, which prints them with access tokens redacted. The engine prints nothing of its own.
+// go to the shell, which prints them with access tokens redacted ("js: [level] text"; uncaught errors and
+// unhandled rejections have the level "uncaught"). The engine prints nothing of its own.
 ;(() => {
   const handler = window.webkit?.messageHandlers?.quillmereConsole
   if (!handler) return
@@ -37,11 +38,11 @@
         post('error', [`Failed to load ${element.currentSrc || element.src || element.href || element.tagName}`])
         return
       }
-      post('error', [event.error ?? `${event.message} at ${event.filename}:${event.lineno}`])
+      post('uncaught', [event.error ?? `${event.message} at ${event.filename}:${event.lineno}`])
     },
     true,
   )
-  window.addEventListener('unhandledrejection', (event) => post('error', ['Unhandled rejection:', event.reason]))
+  window.addEventListener('unhandledrejection', (event) => post('uncaught', ['Unhandled rejection:', event.reason]))
   document.addEventListener('securitypolicyviolation', (event) =>
     post('error', [`Refused by the page's policy (${event.violatedDirective}): ${event.blockedURI}`]),
   )
