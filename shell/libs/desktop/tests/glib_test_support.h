@@ -120,8 +120,10 @@ public:
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
         GErrorPtr error;
-        daemon_.reset(g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, errorOut(error), "dbus-daemon", "--nofork",
-                                       "--config-file", config.c_str(), "--print-address=1", nullptr));
+        // Its stderr would only say that it may not raise its descriptor limit.
+        daemon_.reset(g_subprocess_new(
+            static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+            errorOut(error), "dbus-daemon", "--nofork", "--config-file", config.c_str(), "--print-address=1", nullptr));
         if (!daemon_) {
             error_ = "cannot start dbus-daemon: " + messageOf(error);
             return;
@@ -144,6 +146,8 @@ public:
     PrivateBus(const PrivateBus &) = delete;
     PrivateBus &operator=(const PrivateBus &) = delete;
 
+    // The folder whose "bus" is the bus's socket, as $XDG_RUNTIME_DIR holds a session's.
+    const std::string &folder() const { return folder_.path(); }
     // Empty when no bus could be started; `error` says why.
     const std::string &address() const { return address_; }
     const std::string &error() const { return error_; }
