@@ -40,16 +40,15 @@ bool isFolder(const char *path)
     return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-gint64 microsecondsUntil(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
-    return left > 0 ? left : 0;
-}
-
-// Waits until the socket is ready for `condition` or the deadline passes.
+// Waits until the socket is ready for `condition` or the deadline passes. The wait is polled in whole
+// milliseconds, so it is rounded up and repeated when it ends early.
 bool waitFor(GSocket *socket, GIOCondition condition, Clock::time_point deadline)
 {
-    return g_socket_condition_timed_wait(socket, condition, microsecondsUntil(deadline), nullptr, nullptr);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        if (g_socket_condition_timed_wait(socket, condition, left.count() * 1000, nullptr, nullptr)) return true;
+    }
 }
 
 // A connected socket at the path, none when no one listens there within the connect time.
