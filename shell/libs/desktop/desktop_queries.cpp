@@ -1,5 +1,9 @@
 #include "desktop/desktop_queries.h"
 
+#include "core/control_characters.h"
+#include "core/instance_messages.h"
+#include "core/query_command.h"
+#include "core/usage_error.h"
 #include "desktop/instance_socket.h"
 
 #include <glib.h>

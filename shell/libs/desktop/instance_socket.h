@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/desktop_protocol.h"
+#include "core/instance_messages.h"
 
 #include <functional>
 #include <memory>

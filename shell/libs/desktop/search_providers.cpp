@@ -1,5 +1,7 @@
 #include "desktop/search_providers.h"
 
+#include "core/control_characters.h"
+#include "core/recent_results.h"
 #include "desktop/desktop_queries.h"
 #include "desktop/glib_handles.h"
 #include "desktop/session_bus.h"

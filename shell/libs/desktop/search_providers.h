@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/desktop_protocol.h"
+#include "core/query_answers.h"
 
 #include <functional>
 #include <memory>

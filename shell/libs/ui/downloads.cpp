@@ -1,7 +1,7 @@
 #include "downloads.h"
 
-#include "redaction.h"
-#include "web_content.h"
+#include "core/download_names.h"
+#include "core/redaction.h"
 
 #include <QDir>
 #include <QFileInfo>

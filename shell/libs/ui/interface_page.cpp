@@ -1,7 +1,7 @@
 #include "interface_page.h"
 
+#include "core/redaction.h"
 #include "interface_scheme.h"
-#include "redaction.h"
 
 #include <QFile>
 #include <QTimer>

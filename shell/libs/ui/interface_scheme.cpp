@@ -1,7 +1,11 @@
 #include "interface_scheme.h"
 
 #include "embedded_files.h"
-#include "web_content.h"
+
+#include "core/content_security_policy.h"
+#include "core/interface_files.h"
+#include "core/mime_types.h"
+#include "core/start_page.h"
 
 #include <QBuffer>
 #include <QWebEngineUrlRequestJob>

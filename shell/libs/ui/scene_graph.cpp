@@ -1,6 +1,6 @@
 #include "scene_graph.h"
 
-#include "render_backend.h"
+#include "core/render_backend.h"
 
 #include <QByteArray>
 #include <QOffscreenSurface>

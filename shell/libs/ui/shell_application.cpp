@@ -1,11 +1,15 @@
 #include "shell_application.h"
 
-#include "config.h"
-#include "desktop_protocol.h"
+#include "core/config.h"
+#include "core/hotkeys.h"
+#include "core/instance_messages.h"
+#include "core/query_answers.h"
+#include "core/start_arguments.h"
+#include "core/start_service.h"
+#include "core/window_requests.h"
 #include "desktop_queries.h"
 #include "downloads.h"
 #include "global_hotkeys.h"
-#include "hotkeys.h"
 #include "instance_socket.h"
 #include "interface_page.h"
 #include "interface_scheme.h"
@@ -13,7 +17,6 @@
 #include "scene_graph.h"
 #include "search_providers.h"
 #include "shell_channel.h"
-#include "start_service.h"
 #include "tray.h"
 
 #include <QApplication>

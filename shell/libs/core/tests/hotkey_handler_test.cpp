@@ -1,5 +1,5 @@
-#include "hotkeys.h"
-#include "routes.h"
+#include "core/hotkeys.h"
+#include "core/routes.h"
 #include "window_fakes.h"
 
 #include <gtest/gtest.h>
