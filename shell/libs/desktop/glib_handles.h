@@ -14,31 +14,37 @@ struct GObjectUnref {
 template <typename T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-struct GErrorFree {
-    void operator()(GError *error) const { g_error_free(error); }
+// A GError out-parameter's owner: `GErrorPtr error; call(..., error.out())`.
+class GErrorPtr {
+public:
+    GErrorPtr() = default;
+    ~GErrorPtr() { reset(); }
+    GErrorPtr(const GErrorPtr &) = delete;
+    GErrorPtr &operator=(const GErrorPtr &) = delete;
+
+    // An error held from an earlier call is dropped first.
+    GError **out()
+    {
+        reset();
+        return &error_;
+    }
+    GError *get() const { return error_; }
+    GError *operator->() const { return error_; }
+    explicit operator bool() const { return error_ != nullptr; }
+    void reset(GError *error = nullptr)
+    {
+        if (error_) g_error_free(error_);
+        error_ = error;
+    }
+
+private:
+    GError *error_ = nullptr;
 };
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 struct GVariantUnref {
     void operator()(GVariant *value) const { g_variant_unref(value); }
 };
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
-
-// Takes a GError out-parameter: `GErrorPtr error; call(..., errorOut(error))`.
-class ErrorOut {
-public:
-    explicit ErrorOut(GErrorPtr &owner) : owner_(owner) {}
-    ~ErrorOut() { owner_.reset(raw_); }
-    operator GError **() { return &raw_; }
-
-private:
-    GErrorPtr &owner_;
-    GError *raw_ = nullptr;
-};
-inline ErrorOut errorOut(GErrorPtr &owner)
-{
-    return ErrorOut(owner);
-}
 
 inline std::string messageOf(const GErrorPtr &error)
 {

@@ -60,13 +60,20 @@ GObjectPtr<GSocket> connectTo(const std::string &socketPath)
     if (!socket) return nullptr;
     g_socket_set_blocking(socket.get(), FALSE);
     GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socketPath.c_str()));
-    GErrorPtr error;
-    if (g_socket_connect(socket.get(), address.get(), nullptr, errorOut(error))) return socket;
-    // A listener whose backlog is full accepts later.
-    if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_PENDING)) return nullptr;
-    if (!waitFor(socket.get(), G_IO_OUT, Clock::now() + connectTimeout)) return nullptr;
-    if (!g_socket_check_connect_result(socket.get(), nullptr)) return nullptr;
-    return socket;
+    const auto deadline = Clock::now() + connectTimeout;
+    for (;;) {
+        GErrorPtr error;
+        if (g_socket_connect(socket.get(), address.get(), nullptr, error.out())) return socket;
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_PENDING)) {
+            if (!waitFor(socket.get(), G_IO_OUT, deadline)) return nullptr;
+            return g_socket_check_connect_result(socket.get(), nullptr) ? std::move(socket) : nullptr;
+        }
+        // A listener whose backlog is full refuses a non-blocking connection for now (EAGAIN): a busy instance,
+        // not a missing one.
+        if (!g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK) || Clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 bool sendAll(GSocket *socket, const std::string &bytes, Clock::time_point deadline)
@@ -74,7 +81,7 @@ bool sendAll(GSocket *socket, const std::string &bytes, Clock::time_point deadli
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         GErrorPtr error;
-        const gssize n = g_socket_send(socket, bytes.data() + sent, bytes.size() - sent, nullptr, errorOut(error));
+        const gssize n = g_socket_send(socket, bytes.data() + sent, bytes.size() - sent, nullptr, error.out());
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -92,7 +99,7 @@ std::optional<std::string> receiveLine(GSocket *socket, Clock::time_point deadli
     char chunk[4096];
     while (received.find('\n') == std::string::npos) {
         GErrorPtr error;
-        const gssize n = g_socket_receive(socket, chunk, sizeof chunk, nullptr, errorOut(error));
+        const gssize n = g_socket_receive(socket, chunk, sizeof chunk, nullptr, error.out());
         if (n > 0) {
             received.append(chunk, static_cast<std::size_t>(n));
             continue;
@@ -266,10 +273,10 @@ bool InstanceServer::listen(const std::string &socketPath)
         return false;
     };
     GObjectPtr<GSocket> socket(
-        g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, errorOut(error)));
+        g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, error.out()));
     if (!socket) return failed();
     GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(socketPath.c_str()));
-    if (!g_socket_bind(socket.get(), address.get(), FALSE, errorOut(error))) return failed();
+    if (!g_socket_bind(socket.get(), address.get(), FALSE, error.out())) return failed();
     // User access only, set before anyone can connect: connections are refused until listen().
     if (::chmod(socketPath.c_str(), 0600) != 0) {
         ::unlink(socketPath.c_str());
@@ -278,9 +285,10 @@ bool InstanceServer::listen(const std::string &socketPath)
     }
     std::unique_ptr<Listener> listener(new Listener{handler_, log_, socketPath, {}});
     listener->service.reset(g_socket_service_new());
-    if (!g_socket_listen(socket.get(), errorOut(error)) ||
-        !g_socket_listener_add_socket(G_SOCKET_LISTENER(listener->service.get()), socket.get(), nullptr,
-                                      errorOut(error)))
+    // Starts at the same moment, queries and hand-overs may all knock at once.
+    g_socket_set_listen_backlog(socket.get(), 64);
+    if (!g_socket_listen(socket.get(), error.out()) ||
+        !g_socket_listener_add_socket(G_SOCKET_LISTENER(listener->service.get()), socket.get(), nullptr, error.out()))
         return failed();
     g_signal_connect(listener->service.get(), "incoming",
                      G_CALLBACK(+[](GSocketService *, GSocketConnection *connection, GObject *, gpointer server) {

@@ -257,7 +257,7 @@ void DesktopSearchProviders::registerOnSessionBus(std::ostream &out)
     if (!session.connection) return failed(session.error);
 
     GErrorPtr error;
-    GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, errorOut(error));
+    GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, error.out());
     if (!node) return failed(messageOf(error));
     auto registration = std::make_unique<Registration>();
     registration->bus = std::move(session.connection);
@@ -280,7 +280,7 @@ void DesktopSearchProviders::registerOnSessionBus(std::ostream &out)
         const guint object = g_dbus_connection_register_object(
             registration->bus.get(), objectPath, g_dbus_node_info_lookup_interface(node, interface), &vtable,
             new std::shared_ptr<State>(state_),
-            [](gpointer data) { delete static_cast<std::shared_ptr<State> *>(data); }, errorOut(error));
+            [](gpointer data) { delete static_cast<std::shared_ptr<State> *>(data); }, error.out());
         if (object == 0) break;
         registration->objects.push_back(object);
     }
@@ -291,7 +291,7 @@ void DesktopSearchProviders::registerOnSessionBus(std::ostream &out)
     GVariantPtr owned(g_dbus_connection_call_sync(
         registration->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", busName, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, errorOut(error)));
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
     if (!owned) return failed(messageOf(error));
     guint32 result = 0;
     g_variant_get(owned.get(), "(u)", &result);

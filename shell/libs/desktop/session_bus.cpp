@@ -26,7 +26,7 @@ SessionBus connectToSessionBus()
         address.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, errorOut(error)));
+        nullptr, nullptr, error.out()));
     if (!bus.connection) bus.error = messageOf(error);
     return bus;
 }

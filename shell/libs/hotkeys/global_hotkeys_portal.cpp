@@ -161,7 +161,7 @@ private:
             [](GObject *bus, GAsyncResult *result, gpointer data) {
                 const std::unique_ptr<Reply> then(static_cast<Reply *>(data));
                 GErrorPtr error;
-                const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, errorOut(error)));
+                const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
                 if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
                 (*then)(reply.get(), error.get());
             },

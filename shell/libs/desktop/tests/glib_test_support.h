@@ -123,13 +123,13 @@ public:
         // Its stderr would only say that it may not raise its descriptor limit.
         daemon_.reset(g_subprocess_new(
             static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_SILENCE),
-            errorOut(error), "dbus-daemon", "--nofork", "--config-file", config.c_str(), "--print-address=1", nullptr));
+            error.out(), "dbus-daemon", "--nofork", "--config-file", config.c_str(), "--print-address=1", nullptr));
         if (!daemon_) {
             error_ = "cannot start dbus-daemon: " + messageOf(error);
             return;
         }
         GObjectPtr<GDataInputStream> lines(g_data_input_stream_new(g_subprocess_get_stdout_pipe(daemon_.get())));
-        gchar *line = g_data_input_stream_read_line_utf8(lines.get(), nullptr, nullptr, errorOut(error));
+        gchar *line = g_data_input_stream_read_line_utf8(lines.get(), nullptr, nullptr, error.out());
         if (!line) {
             error_ = "dbus-daemon printed no address: " + messageOf(error);
             return;
@@ -189,7 +189,7 @@ inline CallResult callAndWait(GDBusConnection *bus, const char *destination, con
         [](GObject *source, GAsyncResult *async, gpointer data) {
             auto &p = *static_cast<Pending *>(data);
             GErrorPtr error;
-            p.result.reply.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), async, errorOut(error)));
+            p.result.reply.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), async, error.out()));
             if (error) {
                 gchar *name = g_dbus_error_get_remote_error(error.get());
                 p.result.errorName = name ? name : "";

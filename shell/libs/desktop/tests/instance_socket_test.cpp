@@ -250,6 +250,49 @@ TEST(InstanceServer, aFileThatIsNotASocketIsLeftAloneAndListeningFailsWithTheRea
     EXPECT_TRUE(S_ISREG(modeOf(instance.path)));
 }
 
+TEST(InstanceExchange, aBusyInstanceWhoseBacklogIsFullIsStillFound)
+{
+    TemporaryFolder folder;
+    const std::string path = folder / "quillmere-instance";
+    GObjectPtr<GSocket> listener(
+        g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
+    GObjectPtr<GSocketAddress> address(g_unix_socket_address_new(path.c_str()));
+    ASSERT_TRUE(g_socket_bind(listener.get(), address.get(), FALSE, nullptr));
+    g_socket_set_listen_backlog(listener.get(), 0);
+    ASSERT_TRUE(g_socket_listen(listener.get(), nullptr));
+    // Connections no one accepts, until the next one is refused for now.
+    std::vector<GObjectPtr<GSocket>> waiting;
+    for (bool full = false; !full && waiting.size() < 16;) {
+        waiting.emplace_back(
+            g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr));
+        g_socket_set_blocking(waiting.back().get(), FALSE);
+        GErrorPtr error;
+        full = !g_socket_connect(waiting.back().get(), address.get(), nullptr, error.out()) &&
+               g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+    }
+    ASSERT_LT(waiting.size(), 16u) << "the backlog never filled";
+
+    std::atomic<bool> done = false;
+    bool running = false;
+    std::thread start([&] {
+        running = instanceIsRunning(path);
+        done = true;
+    });
+    // The instance gets round to its connections a little later.
+    std::this_thread::sleep_for(100ms);
+    g_socket_set_blocking(listener.get(), FALSE);
+    std::vector<GObjectPtr<GSocket>> accepted;
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        if (GSocket *next = g_socket_accept(listener.get(), nullptr, nullptr))
+            accepted.emplace_back(next);
+        else
+            std::this_thread::sleep_for(5ms);
+    }
+    start.join();
+    EXPECT_TRUE(running);
+}
+
 TEST(InstanceExchange, noInstanceWhereNoOneListens)
 {
     TemporaryFolder folder;

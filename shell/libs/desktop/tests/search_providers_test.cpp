@@ -249,7 +249,7 @@ TEST(SearchProvidersShuttingDown, aCallStillWaitingForThePageIsAnsweredWithAnErr
         [](GObject *source, GAsyncResult *async, gpointer data) {
             auto &p = *static_cast<Pending *>(data);
             GErrorPtr error;
-            p.result.reply.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), async, errorOut(error)));
+            p.result.reply.reset(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), async, error.out()));
             if (error) p.result.errorMessage = error->message;
             p.done = true;
         },
