@@ -5,12 +5,15 @@
 #include <gio/gunixsocketaddress.h>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -223,6 +226,41 @@ TEST(InstanceServer, aReplyNotGivenInTimeIsNoAnswerAndADroppedReplyClosesTheConn
     ASSERT_TRUE(runLoopUntil([&] { return droppedDone.load(); }));
     dropping.join();
     EXPECT_EQ(dropped, "");
+}
+
+TEST(InstanceServer, refusesAConnectionOfAnotherUser)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "connecting as another user needs root";
+    Instance instance;
+    ASSERT_TRUE(instance.server.listen(instance.path));
+    // Only the check of the peer stands in the way: the socket and its folder are opened to everyone.
+    ASSERT_EQ(::chmod(instance.folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(instance.path.c_str(), 0666), 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(instance.path.size(), sizeof address.sun_path);
+    std::copy(instance.path.begin(), instance.path.end(), address.sun_path);
+
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // nobody
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) ::_exit(11);
+        const char line[] = "{\"command\":\"show\"}\n";
+        if (::write(fd, line, sizeof line - 1) != static_cast<ssize_t>(sizeof line - 1)) ::_exit(12);
+        char reply[64];
+        // Closed (or reset, the line unread) with nothing said.
+        ::_exit(::read(fd, reply, sizeof reply) <= 0 ? 0 : 13);
+    }
+    int status = -1;
+    bool ended = false;
+    ASSERT_TRUE(runLoopUntil([&] { return ended = ended || ::waitpid(other, &status, WNOHANG) == other; }));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(instance.log.str(), "Instance socket: refused a connection of another user\n");
+    EXPECT_TRUE(instance.requests.empty());
 }
 
 TEST(InstanceServer, aStaleSocketIsReplacedAndClosingRemovesTheSocket)
