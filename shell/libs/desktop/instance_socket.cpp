@@ -120,24 +120,22 @@ public:
     {
         if (sent_) return;
         sent_ = true;
-        auto *bytes = new std::string(line + "\n");
-        auto *connection = G_SOCKET_CONNECTION(g_object_ref(connection_.get()));
         struct Write {
-            std::string *bytes;
-            GSocketConnection *connection;
+            std::string bytes;
+            GObjectPtr<GSocketConnection> connection;
         };
+        auto *write =
+            new Write{line + "\n", GObjectPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection_.get())))};
         g_output_stream_write_all_async(
-            g_io_stream_get_output_stream(G_IO_STREAM(connection)), bytes->data(), bytes->size(), G_PRIORITY_DEFAULT,
-            nullptr,
+            g_io_stream_get_output_stream(G_IO_STREAM(write->connection.get())), write->bytes.data(),
+            write->bytes.size(), G_PRIORITY_DEFAULT, nullptr,
             [](GObject *stream, GAsyncResult *result, gpointer data) {
-                const std::unique_ptr<Write> write(static_cast<Write *>(data));
+                const std::unique_ptr<Write> written(static_cast<Write *>(data));
                 // A peer that went away meanwhile misses the line; nothing more to do for it.
                 g_output_stream_write_all_finish(G_OUTPUT_STREAM(stream), result, nullptr, nullptr);
-                g_io_stream_close(G_IO_STREAM(write->connection), nullptr, nullptr);
-                g_object_unref(write->connection);
-                delete write->bytes;
+                g_io_stream_close(G_IO_STREAM(written->connection.get()), nullptr, nullptr);
             },
-            new Write{bytes, connection});
+            write);
     }
 
 private:

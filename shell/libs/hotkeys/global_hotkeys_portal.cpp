@@ -119,7 +119,7 @@ public:
         g_cancellable_cancel(cancellable_.get());
         if (bindingIdle_) g_source_remove(bindingIdle_);
         if (!bus_) return;
-        while (!requests_.empty()) forget(requests_.begin()->first);
+        while (!requests_.empty()) forget(std::string(requests_.begin()->first));
         for (const guint subscription : keySubscriptions_)
             g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
         // Our own connection: closing it ends the portal session too.
