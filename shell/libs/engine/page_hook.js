@@ -14,7 +14,12 @@
       return String(value)
     }
   }
+  // Once the page is being left, its loads are cancelled: WebKit reports each as a failed load, which it is not.
+  let leaving = false
+  window.addEventListener('beforeunload', () => (leaving = true))
+  window.addEventListener('pagehide', () => (leaving = true))
   const post = (level, parts) => {
+    if (leaving) return
     try {
       handler.postMessage({ level, text: parts.map(describe).join(' ') })
     } catch {

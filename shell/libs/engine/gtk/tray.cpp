@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace quillmere {
@@ -35,6 +36,7 @@ struct Tray::Parts {
     AppIndicator *indicator = nullptr;
     GDBusConnection *bus = nullptr;
     GtkStatusIcon *statusIcon = nullptr; // without a session bus
+    std::optional<guint32> firstPress;   // of a left double click still to come
     guint activateFilter = 0;
     // Set while the tray exists: a StatusNotifierItem activation arrives on the bus's own thread and is acted on
     // in the main loop, possibly after the tray is gone.
@@ -48,18 +50,27 @@ Tray::Parts *partsOf(AppIndicator *indicator)
     return static_cast<Tray::Parts *>(g_object_get_data(G_OBJECT(indicator), "quillmere-tray"));
 }
 
+// Presses are paired by ourselves: GDK counts a press right after a double click as a triple click, so a second
+// double click soon after the first would never be one.
 gboolean onStatusIconButton(GtkStatusIcon *, GdkEventButton *event, gpointer data)
 {
     auto *parts = static_cast<Tray::Parts *>(data);
-    if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-        parts->actions.activate();
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+        gint doubleClickMs = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+        if (parts->firstPress && event->time - *parts->firstPress <= static_cast<guint32>(doubleClickMs)) {
+            parts->firstPress.reset();
+            parts->actions.activate();
+        } else {
+            parts->firstPress = event->time;
+        }
         return TRUE;
     }
     if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY) {
         gtk_menu_popup_at_pointer(GTK_MENU(parts->menu), reinterpret_cast<GdkEvent *>(event));
         return TRUE;
     }
-    return FALSE;
+    return event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
