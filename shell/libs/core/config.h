@@ -81,8 +81,7 @@ bool hasAppExtension(const std::filesystem::path &name);
 
 // Finds, reads and parses config.json: the explicit path, else the first that exists of the working directory's,
 // the executable folder's (or the one beside its application bundle), the user's and the system's installed file.
-// Never fails: any problem yields the default
-// record and one line on `out`.
+// Never fails: any problem yields the default record and one line on `out`.
 Config loadConfig(const ConfigSources &sources, std::ostream &out);
 
 // Reads a whole file; on failure returns none and puts the reason in `error`.
