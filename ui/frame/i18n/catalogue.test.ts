@@ -339,7 +339,7 @@ const SAME_IN_BOTH = [
   /^extCategory\./,
   /^fileCondition\./,
   /^launcher\.panel\.pathExample[A-Z]/,
-  /^preview\.(truncatedNotice|largerFile|pageLabel|video\.)/,
+  /^preview\.(truncatedNotice|largerFile|pageLabel|video\.rate$)/,
   /^settingsPage\.(serverUrlExample|callbackUrlExample|monitorO|protocolHttp|\w+Failed$)/,
 ]
 const readsTheSame = (key: string) => SAME_IN_BOTH.some((pattern) => pattern.test(key))

@@ -575,7 +575,7 @@ const en = {
     largerFile: 'a larger file',
     pageLabel: 'Page {n}',
     video: {
-      unsupported: '您的浏览器不支持视频播放。',
+      unsupported: 'Your browser does not support video playback.',
       play: 'Play',
       pause: 'Pause',
       mute: 'Mute',
