@@ -600,7 +600,6 @@ const en = {
     refusedUnknownKey: 'That key cannot be recorded',
     notRegistered: 'The client cannot register this hotkey',
     clearHotkey: 'Clear hotkey',
-    showPassword: 'Show password',
     hotKeyRow: 'Hot key {n}',
     removalAccount: 'Removal Account',
     removalAccountHint: 'Sent with every removal. The password is kept only while this page is open.',

@@ -596,7 +596,6 @@ const zh: MessageSchema = {
     refusedUnknownKey: '无法录制该按键',
     notRegistered: '客户端无法注册此热键',
     clearHotkey: '清除热键',
-    showPassword: '显示密码',
     hotKeyRow: '热键 {n}',
     removalAccount: '删除账户',
     removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',

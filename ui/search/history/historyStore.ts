@@ -2,6 +2,7 @@
 // second, newest first, at most 50, kept in the preference store under the view's own key.
 import { shallowRef, type ShallowRef } from 'vue'
 import type { PreferenceStore } from '@/service/preferenceStore'
+import { perPage } from '../resultPages'
 import { copyJson, generateId, isPlainRecord, isWholeNumber, type JsonRecord } from './records'
 
 export interface HistoryEntry {
@@ -12,12 +13,8 @@ export interface HistoryEntry {
   timestamp: number
 }
 
-/** The preference keys of the three views' lists. */
-export const HISTORY_KEYS = {
-  search: 'search_history_file',
-  contentSearch: 'search_history_content',
-  quickLauncher: 'search_history_launcher',
-} as const
+/** The preference key of each result page's list. */
+export const HISTORY_KEYS = perPage((page) => page.historyKey)
 
 export const MAX_HISTORY = 50
 /** How long a search has to stand before it is recorded. */

@@ -10,6 +10,8 @@ import {
   loadRecord,
   oneOf,
   prefKeysOf,
+  presetFieldsOf,
+  presetParamsOf,
   saveField,
   text,
   wholeNumberIn,
@@ -279,4 +281,14 @@ export function setLinear(store: PreferenceStore, options: ContentSearchOptions,
     options.mode = 'regex'
     saveContentSearchOption(store, options, 'mode')
   }
+}
+
+/** What a preset of the record stores. */
+export function contentSearchPresetParams(o: ContentSearchOptions): Record<string, unknown> {
+  return presetParamsOf(CONTENT_SEARCH_FIELDS, o)
+}
+
+/** What a preset's parameters set in the record. */
+export function contentSearchPresetFields(p: Record<string, unknown>): Partial<ContentSearchOptions> {
+  return presetFieldsOf(CONTENT_SEARCH_FIELDS, p)
 }

@@ -1,6 +1,5 @@
 // The option record of the file-name search view and its table of fields: domains, defaults, stored keys and
 // saving rules, labels, request members, and what history, presets, the address and the file condition keep.
-import type { MessageKey } from '@/frame/i18n'
 import { dateToFileTime, fileTimeToDate } from '@/service/fileTime'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest, WildcardParam } from '@/service/types'
@@ -18,14 +17,15 @@ import {
   distinctListOf,
   flag,
   keptWhenHeld,
-  labelsOf,
+  choicesOf,
   loadRecord,
   oneOf,
   member,
   prefKeysOf,
+  presetFieldsOf,
+  presetParamsOf,
   saveField,
   text,
-  type Choice,
   type OptionField,
   type OptionTable,
   type PresetForm,
@@ -171,9 +171,6 @@ const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'siz
     condition: { read: member(field, megabytesOfBytes) },
   }) satisfies FileField<number | null>
 
-const choices = <T extends string | number>(labels: Record<T, MessageKey>, order: readonly T[]): Choice<T>[] =>
-  order.map((value) => ({ value, label: labels[value] }))
-
 /**
  * The file-name search record, one row per field, in the order of the request's members. The request sends
  * the rows whose `wire` has no `when` first, then `start` and `end`, then those whose `when` holds.
@@ -194,7 +191,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('modePref', choiceForm(MATCH_MODES)),
     label: 'search.mode',
     placeholder: 'search.modePlaceholder',
-    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
+    choices: choicesOf({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
     wire: true,
     history: true,
     preset: true,
@@ -217,7 +214,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('searchByPref', choiceForm(SEARCH_BY_VALUES)),
     label: 'search.searchBy',
     placeholder: 'search.searchByPlaceholder',
-    choices: choices({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
+    choices: choicesOf({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
     wire: true,
     history: true,
     preset: true,
@@ -229,7 +226,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('sortByPref', choiceForm(SORT_KEYS)),
     label: 'search.sortBy',
     placeholder: 'search.sortByPlaceholder',
-    choices: choices(
+    choices: choicesOf(
       {
         name: 'search.nameSort',
         full_path: 'search.fullPathSort',
@@ -261,7 +258,7 @@ export const FILE_SEARCH_FIELDS = {
     fallback: [''],
     stored: storedAs('contentPlugins', listForm(CONTENT_PLUGINS)),
     label: 'search.contentPlugin',
-    choices: choices(
+    choices: choicesOf(
       { '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' },
       CONTENT_PLUGINS,
     ),
@@ -276,7 +273,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('kindPref', wholeNumberForm(isKind)),
     label: 'search.kind',
     placeholder: 'search.kindPlaceholder',
-    choices: choices({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
+    choices: choicesOf({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
     wire: true,
     history: true,
     preset: true,
@@ -298,7 +295,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('pathModePref', choiceForm(PATH_MODES)),
     label: 'search.pathMode',
     placeholder: 'search.pathModePlaceholder',
-    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
+    choices: choicesOf({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
     wire: { when: (o) => o.path !== '', members: (o) => ({ path_mode: o.path_mode }) },
     history: true,
     preset: true,
@@ -310,7 +307,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('wildcardOptions', listForm(WILDCARD_OPTIONS)),
     label: 'search.wildcardOption',
     placeholder: 'search.wildcardOptionsPlaceholder',
-    choices: choices(
+    choices: choicesOf(
       {
         match_prefix: 'search.matchPrefix',
         match_suffix: 'search.matchSuffix',
@@ -382,10 +379,6 @@ export const FILE_SEARCH_FIELDS = {
 
 export const FileSearchPrefKeys = prefKeysOf(FILE_SEARCH_FIELDS)
 
-/** Catalogue keys of the plugin and kind labels, for the quick launcher's controls. */
-export const PLUGIN_LABELS = labelsOf(FILE_SEARCH_FIELDS.content_plugin.choices)
-export const KIND_LABELS = labelsOf(FILE_SEARCH_FIELDS.kind.choices)
-
 /** View settings of the file-name view kept beside the record. */
 export const FileSearchViewKeys = {
   advancedExpression: 'advancedExpression',
@@ -447,4 +440,14 @@ export function mergePluginSelection(
 
 export function nextKind(kind: Kind): Kind {
   return ((kind + 1) % 3) as Kind
+}
+
+/** What a preset of the record stores. */
+export function fileSearchPresetParams(o: FileSearchOptions): Record<string, unknown> {
+  return presetParamsOf(FILE_SEARCH_FIELDS, o)
+}
+
+/** What a preset's parameters set in the record. */
+export function fileSearchPresetFields(p: Record<string, unknown>): Partial<FileSearchOptions> {
+  return presetFieldsOf(FILE_SEARCH_FIELDS, p)
 }

@@ -287,7 +287,7 @@ export const keptWhenHeld: PresetForm<string> = {
   read: (value) => (typeof value === 'string' && value !== '' ? value : undefined),
 }
 
-/** The label key of each choice, by value. */
-export function labelsOf<T extends string | number>(choices: readonly Choice<T>[]): Record<T, MessageKey> {
-  return Object.fromEntries(choices.map((c) => [c.value, c.label])) as Record<T, MessageKey>
+/** A choice list: the values in `order`, each with its label's key. */
+export function choicesOf<T extends string | number>(labels: Record<T, MessageKey>, order: readonly T[]): Choice<T>[] {
+  return order.map((value) => ({ value, label: labels[value] }))
 }
