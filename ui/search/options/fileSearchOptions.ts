@@ -55,7 +55,10 @@ export const PATH_MODES: readonly MatchMode[] = ['wildcard', 'regex']
 export const SEARCH_BY_VALUES: readonly SearchBy[] = ['name', 'full_path']
 export const SORT_KEYS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified', 'ext']
 export const CONTENT_PLUGINS: readonly ContentPlugin[] = ['', 'pinyin', 'pinyin_first_letter']
-export const KINDS: readonly Kind[] = [0, 1, 2]
+export const KIND_ALL: Kind = 0
+export const KIND_FOLDER: Kind = 1
+export const KIND_FILE: Kind = 2
+export const KINDS: readonly Kind[] = [KIND_ALL, KIND_FOLDER, KIND_FILE]
 export const WILDCARD_OPTIONS: readonly WildcardOption[] = [
   'match_prefix',
   'match_suffix',
@@ -86,7 +89,7 @@ export interface FileSearchOptions {
   wildcard_options: WildcardOption[]
 }
 
-const isKind = (value: number): value is Kind => value === 0 || value === 1 || value === 2
+const isKind = (value: number): value is Kind => (KINDS as readonly number[]).includes(value)
 
 /** A date from outside: a valid one within the date fields' range, or none. */
 const dateValue = (value: unknown): Date | null | undefined =>
@@ -170,6 +173,10 @@ const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'siz
     opening: openingSize,
     condition: { read: member(field, megabytesOfBytes) },
   }) satisfies FileField<number | null>
+
+// When the fields that apply to one mode or kind only are shown, and sent.
+const inWildcardMode = (o: FileSearchOptions) => o.mode === 'wildcard'
+const forFiles = (o: FileSearchOptions) => o.kind === KIND_FILE
 
 /**
  * The file-name search record, one row per field, in the order of the request's members. The request sends
@@ -318,9 +325,10 @@ export const FILE_SEARCH_FIELDS = {
       },
       WILDCARD_OPTIONS,
     ),
+    shown: inWildcardMode,
     // Sent as `wildcard_param`, all six flags, only in wildcard mode with something chosen.
     wire: {
-      when: (o) => o.mode === 'wildcard' && o.wildcard_options.length > 0,
+      when: (o) => inWildcardMode(o) && o.wildcard_options.length > 0,
       members: (o) => {
         const param = {} as WildcardParam
         for (const option of WILDCARD_OPTIONS) param[option] = o.wildcard_options.includes(option)
@@ -344,8 +352,9 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.extensions',
     placeholder: 'search.extCategoryPlaceholder',
     choices: [...EXT_CATEGORY_CHOICES, { value: 'custom', label: 'search.custom' }],
+    shown: forFiles,
     // Sent as the `ext` list of the category (or of the custom text), only for files.
-    wire: { when: (o) => o.kind === 2, members: (o) => ({ ext: extensionsOf(o) }) },
+    wire: { when: forFiles, members: (o) => ({ ext: extensionsOf(o) }) },
     preset: true,
     // A non-empty `ext` is the category with exactly that list, or else "custom".
     condition: { read: (c) => extensionsOfCondition(c)?.category },
@@ -361,6 +370,7 @@ export const FILE_SEARCH_FIELDS = {
     }),
     label: 'search.custom',
     placeholder: 'search.customExtsPlaceholder',
+    shown: (o) => forFiles(o) && o.extCategory === 'custom',
     preset: true,
     condition: { read: (c) => extensionsOfCondition(c)?.custom },
   },
