@@ -23,6 +23,11 @@
  *   `onEnterFolder(folderText)` (with the trailing separator in the file-name view, without it in the
  *   quick launcher).
  *
+ * One list's wiring
+ * - `useFileListActions({ api, list, group, menuContext, ... })` → `{ menu, actions, preview, keyDeps }`: the row
+ *   menu running the file actions, the preview they open and the shortcut group, as every list of files wires
+ *   them; `keyDeps` is what `handleResultKey` and the panel's keys take of it.
+ *
  * Row menu
  * - `useRowContextMenu({ list, onSelect, context })` → the menu state (`contextMenuVisible`,
  *   `contextMenuPosition`, `contextMenuRow`, `keyboardMenuMode`, `selectedMenuIndex`), `openWithMouse(
@@ -65,6 +70,8 @@ export { isLauncherItem, offersAdmin, targetIsFolder, targetPath, targetServer }
 export type { ActionTarget, LauncherItemTarget } from './targets'
 
 export { useFileActions } from './actions/useFileActions'
+export { useFileListActions } from './useFileListActions'
+export type { FileListKeyDeps, UseFileListActionsOptions, UseFileListActionsReturn } from './useFileListActions'
 export type {
   ClipboardVerb,
   PreviewTarget,
