@@ -80,7 +80,12 @@ describe('quick launcher', () => {
   test('the option line chooses the kind and plugins, each searching again and kept, and switches icons', async () => {
     const { page, requests, errors } = await openLauncher()
     try {
-      const labels = await page.locator('.quick-launcher-options .advanced-label').allInnerTexts()
+      // The labels as shown, the colon the line draws after two of them included.
+      const labels = await page
+        .locator('.quick-launcher-options .advanced-label')
+        .evaluateAll((els) =>
+          els.map((el) => el.textContent.trim() + getComputedStyle(el, '::after').content.replace(/^none$|"/g, '')),
+        )
       assert.deepEqual(labels, ['Kind', 'Content Plugin:', 'Load Icons:'])
       await page.keyboard.type('report')
       await waitFor(() => requests.at(-1)?.search_content === 'report', 'the first request')
