@@ -25,7 +25,7 @@ function control(bus, method, ...args) {
 function waylandClient(name, bus) {
   return new Client(name, {
     cwd: configuredFolder(name, HOTKEYS),
-    env: { XDG_SESSION_TYPE: 'wayland', QT_QPA_PLATFORM: 'xcb', DBUS_SESSION_BUS_ADDRESS: bus.address },
+    env: { XDG_SESSION_TYPE: 'wayland', GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: bus.address },
   })
 }
 

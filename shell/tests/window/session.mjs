@@ -245,6 +245,35 @@ export async function startXSession() {
 /** A line the client's console hook prints for an uncaught error or a console error of the page. */
 const PAGE_ERROR = /^(js|console)\.?(error|exception)?: /i
 
+/** The page's uncaught errors and console errors among the client's output lines. */
+export function pageErrorLines(lines) {
+  return lines.filter((line) => PAGE_ERROR.test(line))
+}
+
+/**
+ * The page's top-left corner on the X screen, for clicks through the X server: the X pointer is moved into the
+ * window `windowId` and the page says where it saw it.
+ */
+export async function pageOrigin(page, windowId) {
+  const info = x('xwininfo', '-id', windowId)
+  const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+  const at = { x: num('Absolute upper-left X') + Math.floor(num('Width') / 2), y: num('Absolute upper-left Y') + Math.floor(num('Height') / 2) }
+  await page.evaluate(() => {
+    window.__pointerSeen = null
+    addEventListener('mousemove', (e) => (window.__pointerSeen = { x: e.clientX, y: e.clientY }), { capture: true, once: true })
+  })
+  for (let step = 0; ; step++) {
+    x('xdotool', 'mousemove', String(at.x + (step % 2)), String(at.y))
+    const seen = await page.evaluate(() => window.__pointerSeen)
+    if (seen) return { x: at.x + (step % 2) - seen.x, y: at.y - seen.y }
+    if (step === 50) throw new Error('the page saw no pointer move')
+    await sleep(100)
+  }
+}
+
+/** A script may run for long on a loaded machine (axe over a whole page); a page may take long to load. */
+export const SESSION_TIMEOUTS = { script: 180000, pageLoad: 120000 }
+
 const SIGNAL_NAMES = Object.fromEntries(Object.entries(constants.signals).map(([name, number]) => [number, name]))
 let launches = 0
 
@@ -347,6 +376,7 @@ export class Client {
     this.session = await Session.create(driverBase, {
       'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...this.args] },
       pageLoadStrategy: 'normal',
+      timeouts: SESSION_TIMEOUTS,
     })
     this.process = process
     Object.defineProperty(process, 'stderrText', { get: () => this.driver.stderrText })
@@ -359,33 +389,12 @@ export class Client {
       },
       90000,
     )
-    this.page = new Page(this.session, { screenOrigin: () => this.pageOrigin(), x })
+    this.page = new Page(this.session, { screenOrigin: () => pageOrigin(this.page, this.windowId), x })
     await waitFor(
       'the interface page',
       async () => (await this.page.url()).startsWith('quillmere://app/') && (await this.page.evaluate(() => document.readyState === 'complete')),
       60000,
     )
-  }
-
-  /**
-   * The page's top-left corner on the X screen: the X pointer is moved into the window and the page says where it
-   * saw it.
-   */
-  async pageOrigin() {
-    const info = x('xwininfo', '-id', this.windowId)
-    const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
-    const at = { x: num('Absolute upper-left X') + Math.floor(num('Width') / 2), y: num('Absolute upper-left Y') + Math.floor(num('Height') / 2) }
-    await this.page.evaluate(() => {
-      window.__pointerSeen = null
-      addEventListener('mousemove', (e) => (window.__pointerSeen = { x: e.clientX, y: e.clientY }), { capture: true, once: true })
-    })
-    for (let step = 0; ; step++) {
-      x('xdotool', 'mousemove', String(at.x + (step % 2)), String(at.y))
-      const seen = await this.page.evaluate(() => window.__pointerSeen)
-      if (seen) return { x: at.x + (step % 2) - seen.x, y: at.y - seen.y }
-      if (step === 50) throw new Error('the page saw no pointer move')
-      await sleep(100)
-    }
   }
 
   /** Runs the client's executable once more as the same user, to its end: {status, stdout, stderr}. */
@@ -492,7 +501,7 @@ export class Client {
   }
   /** The page's uncaught errors and console errors, as the client printed them through its console hook. */
   pageErrors() {
-    return this.lines.filter((line) => PAGE_ERROR.test(line))
+    return pageErrorLines(this.lines)
   }
   /** Ends the client as a signal does (the driver would kill it), then its driver. */
   async close() {

@@ -189,6 +189,10 @@ export class Page {
   url() {
     return this.session.call('GET', '/url')
   }
+  /** The page's view as PNG bytes. */
+  async screenshot() {
+    return Buffer.from(await this.session.call('GET', '/screenshot'), 'base64')
+  }
   /** Loads the page again and waits for its load event (the session's page-load strategy is "normal"). */
   async reload() {
     await this.session.call('POST', '/refresh', {})
