@@ -35,7 +35,7 @@ const CJK_FONT = 'WenQuanYi Micro Hei'
  * fading in is not measured.
  */
 async function blockingViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axeSource)
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.runScript(axeSource)
   await page.evaluate(settleAnimations)
   return page.evaluate(async () => {
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] })

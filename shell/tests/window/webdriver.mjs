@@ -176,10 +176,14 @@ export class Page {
     this.x('xdotool', 'mousemove', String(Math.round(origin.x + x)), String(Math.round(origin.y + y)), 'click', '3')
   }
 
-  /** Runs `fn` (a function, or statements as text) in the page with `args`; resolves to its (awaited) result. */
+  /** Runs `fn` (a function, or an expression as text) in the page with `args`; resolves to its (awaited) result. */
   evaluate(fn, ...args) {
-    if (typeof fn === 'string') return this.#run(fn, [])
+    if (typeof fn === 'string') return this.#run(`return (${fn})`, [])
     return this.#run(callScript(fn.toString()), args)
+  }
+  /** Runs statements in the page, as the body of a function; resolves to what they return. */
+  runScript(source) {
+    return this.#run(source, [])
   }
   async #run(script, args) {
     const unset = args.flatMap((a, i) => (a === undefined ? [i] : []))
