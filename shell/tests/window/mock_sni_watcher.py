@@ -50,7 +50,7 @@ class Watcher(dbus.service.Object):
         connection_keyword="connection",
     )
     def Introspect(self, object_path, connection):
-        """dbus-python's description with the properties added: Qt reads a property only when it is described."""
+        """dbus-python's description with the properties added: a client may read a property only when it is described."""
         described = "".join(
             f'<property name="{name}" type="{signature}" access="read"/>' for name, signature in PROPERTY_TYPES.items()
         )

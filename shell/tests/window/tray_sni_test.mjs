@@ -26,11 +26,11 @@ async function trayOnStatusNotifierHost() {
     let item
     await check("the client registers one StatusNotifierItem, its process's, and no X11 tray icon", async () => {
       const registration = await waitFor('the item to register', () => watcher.calls.find((c) => c.event === 'RegisterStatusNotifierItem'))
-      // Qt names the item by its connection, the client's.
-      item = registration.service
-      assert.equal(item, registration.sender)
+      // The item is an object on the client's own connection.
+      item = registration.item
+      assert.ok(item.startsWith(`${registration.sender}/`), JSON.stringify(registration))
       const pid = busCall(bus, 'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID',
-        `string:${item}`)
+        `string:${registration.sender}`)
       assert.match(pid, new RegExp(`uint32 ${client.process.pid}\\s*$`))
       const properties = control(bus, 'Item', `string:${item}`)
       assert.equal(properties.ToolTip[2], 'QuillmereNative', JSON.stringify(properties.ToolTip))
