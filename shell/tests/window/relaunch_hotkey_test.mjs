@@ -74,13 +74,13 @@ function automatedBuild() {
  * A WebDriver session with the client whose remote inspector listens on `inspectorPort`, and its interface page
  * once it has loaded.
  */
-async function interfacePage(inspectorPort, windowId) {
+async function interfacePage(inspectorPort) {
   const port = await freePort()
   const driver = start('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], { env: xEnv })
   const base = `http://127.0.0.1:${port}`
   await waitFor('WebKitWebDriver to listen', () => driverReady(base), 30000)
   const session = await waitFor('a session with the client', () => Session.create(base, { timeouts: SESSION_TIMEOUTS }).catch(() => null), 90000)
-  const page = new Page(session, { screenOrigin: () => pageOrigin(page, windowId), x })
+  const page = new Page(session, { screenOrigin: () => pageOrigin(page, mainWindow()), x })
   await waitFor(
     'the interface page',
     async () => (await page.url()).startsWith('quillmere://app/') && (await page.evaluate(() => document.readyState === 'complete')),
@@ -132,8 +132,8 @@ async function theLoop() {
   try {
     const base = await waitFor('the demo service', () => /Quillmere demo service on (http:\/\/[0-9.]+:\d+)/.exec(output)?.[1], 60000)
     const configFile = await waitFor('the shared configuration', () => /shared by the service and the client: (\S+)/.exec(output)?.[1])
+    connection = await interfacePage(inspectorPort)
     let windowId = await waitFor('the main window', mainWindow, 90000)
-    connection = await interfacePage(inspectorPort, windowId)
 
     await check('the first client starts beside the service configuration, without hotkeys', async () => {
       assert.deepEqual(JSON.parse(readFileSync(configFile, 'utf8')).hot_keys, [])
@@ -181,8 +181,8 @@ async function theLoop() {
         () => linesAfter('the client ended for a relaunch; starting it again').includes(`Successfully registered hotkey: ${HOTKEY}`),
         90000,
       )
+      connection = await interfacePage(inspectorPort)
       windowId = await waitFor('the new main window', () => mapped(mainWindow() ?? '') && mainWindow(), 90000)
-      connection = await interfacePage(inspectorPort, windowId)
     })
 
     await check('the hotkey brings up the search view, hides the window, and shows it again', async () => {
