@@ -242,10 +242,13 @@ export async function startXSession() {
 
 // ---------------------------------------------------------------- the client
 
-/** A line the client's console hook prints for an uncaught error or a console error of the page. */
-const PAGE_ERROR = /^(js|console)\.?(error|exception)?: /i
+/**
+ * A line the client prints for an uncaught error or an unhandled rejection of the page (its console hook prints
+ * "js: [<level>] <text>").
+ */
+const PAGE_ERROR = /^js: \[error\] (Unhandled rejection:|\w*Error\b)/
 
-/** The page's uncaught errors and console errors among the client's output lines. */
+/** The page's uncaught errors and unhandled rejections among the client's output lines. */
 export function pageErrorLines(lines) {
   return lines.filter((line) => PAGE_ERROR.test(line))
 }
@@ -499,7 +502,7 @@ export class Client {
       command,
     )
   }
-  /** The page's uncaught errors and console errors, as the client printed them through its console hook. */
+  /** The page's uncaught errors and unhandled rejections, as the client printed them through its console hook. */
   pageErrors() {
     return pageErrorLines(this.lines)
   }
