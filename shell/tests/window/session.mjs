@@ -504,7 +504,7 @@ export class Client {
   }
   /** The page's uncaught errors and unhandled rejections, as the client printed them through its console hook. */
   pageErrors() {
-    return pageErrorLines(this.lines)
+    return pageErrorLines([...this.lines, ...this.process.stderrText.split('\n')])
   }
   /** Ends the client as a signal does (the driver would kill it), then its driver. */
   async close() {

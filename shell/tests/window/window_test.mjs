@@ -17,13 +17,15 @@ async function withoutConfiguration() {
   const client = new Client('plain', { cwd })
   await client.start()
   try {
-    await check('start-up prints the configuration, hotkey back-end and hotkey lines, in that order, and nothing else', async () => {
-      await waitFor('three lines', () => client.lines.length >= 3)
+    await check('start-up prints the renderer, configuration, hotkey back-end and hotkey lines, in that order, and nothing else', async () => {
+      await waitFor('four lines', () => client.lines.length >= 4)
       await sleep(1000)
-      assert.equal(client.lines.length, 3, client.lines.join('\n'))
-      assert.equal(client.lines[0], 'config.json not found, using default config')
-      assert.match(client.lines[1], /^Global hotkeys: X11 key grabs, because an X11 display is set \(DISPLAY=:\d+\)$/)
-      assert.equal(client.lines[2], 'No hotkeys configured, skipping hotkey registration')
+      assert.equal(client.lines.length, 4, client.lines.join('\n'))
+      // Xvfb offers no OpenGL device
+      assert.match(client.lines[0], /^Hardware acceleration: never \(.+\)$/)
+      assert.equal(client.lines[1], 'config.json not found, using default config')
+      assert.match(client.lines[2], /^Global hotkeys: X11 key grabs, because an X11 display is set \(DISPLAY=:\d+\)$/)
+      assert.equal(client.lines[3], 'No hotkeys configured, skipping hotkey registration')
     })
 
     await check('the window opens maximised, titled "Quillmere", and keeps that title', async () => {
