@@ -409,6 +409,12 @@ export class Client {
     })
   }
 
+  /** The lines printed after the renderer's decision, which a start prints first (Xvfb offers no OpenGL device). */
+  startLines() {
+    if (this.lines.length === 0) return []
+    assert.match(this.lines[0], /^Hardware acceleration: never \(.+\)$/)
+    return this.lines.slice(1)
+  }
   alive() {
     return this.process.exitCode === null && this.process.signalCode === null
   }
