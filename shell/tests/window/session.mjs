@@ -10,10 +10,11 @@ import { execFile, execFileSync, spawn } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import { constants, tmpdir } from 'node:os'
-import { dirname, join } from 'node:path'
+import { dirname, join, resolve } from 'node:path'
 import { Page, Session, driverReady } from './webdriver.mjs'
 
-export const binary = process.argv[2]
+// Absolute: the client is started in folders of its own.
+export const binary = process.argv[2] && resolve(process.argv[2])
 if (!binary) {
   console.error(`usage: ${process.argv[1]} <path-to-quillmere> ...`)
   process.exit(2)
