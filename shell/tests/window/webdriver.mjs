@@ -20,7 +20,8 @@ async function command(base, method, path, body) {
   } catch {
     throw new Error(`WebDriver ${method} ${path}: ${reply.status} ${text}`)
   }
-  if (!reply.ok || json?.value?.error) {
+  // Only the status tells an error: a script's result may itself be an object with an "error" member.
+  if (!reply.ok) {
     const error = new Error(`WebDriver ${method} ${path}: ${json?.value?.error}: ${json?.value?.message}`)
     error.webdriverError = json?.value?.error
     throw error
