@@ -168,6 +168,25 @@ export async function startService(devservice, files, password, { stateFiles = {
   return { service, baseUrl, tree, stateDir }
 }
 
+/**
+ * Makes the page open `url` in a new window as the interface does: from a user's click (the engine blocks a
+ * window a script opens on its own). The click is caught before anything of the page sees it.
+ */
+export async function openFromClick(page, url) {
+  await page.evaluate((address) => {
+    document.addEventListener(
+      'click',
+      (event) => {
+        event.preventDefault()
+        event.stopPropagation()
+        window.open(address, '_blank')
+      },
+      { capture: true, once: true },
+    )
+  }, url)
+  await page.mouse.click(1, 1)
+}
+
 /** Logs in as "root"; resolves to the access token. */
 export async function login(baseUrl, password) {
   const reply = await fetch(`${baseUrl}/api/login`, {
