@@ -274,6 +274,21 @@ export function pageErrorLines(lines) {
 }
 
 /**
+ * Whether the interface has loaded and drawn its first routed view. A reload before that cuts off the view's
+ * module while it loads, which the engine reports as an error of the page.
+ */
+export async function interfaceShown(page) {
+  return (
+    (await page.url()).startsWith('quillmere://app/') &&
+    (await page.evaluate(
+      () =>
+        document.readyState === 'complete' &&
+        [...document.querySelectorAll('main.view-area > *')].some((e) => !e.classList.contains('visually-hidden')),
+    ))
+  )
+}
+
+/**
  * The page's top-left corner on the X screen, for clicks through the X server: the X pointer is moved into the
  * window `windowId` and the page says where it saw it.
  */
@@ -413,11 +428,7 @@ export class Client {
       90000,
     )
     this.page = new Page(this.session, { screenOrigin: () => pageOrigin(this.page, this.windowId), x })
-    await waitFor(
-      'the interface page',
-      async () => (await this.page.url()).startsWith('quillmere://app/') && (await this.page.evaluate(() => document.readyState === 'complete')),
-      60000,
-    )
+    await waitFor('the interface page', () => interfaceShown(this.page), 60000)
   }
 
   /** Runs the client's executable once more as the same user, to its end: {status, stdout, stderr}. */
