@@ -262,11 +262,8 @@ export async function startXSession() {
 
 // ---------------------------------------------------------------- the client
 
-/**
- * A line the client prints for an uncaught error or an unhandled rejection of the page (its console hook prints
- * "js: [<level>] <text>").
- */
-const PAGE_ERROR = /^js: \[error\] (Unhandled rejection:|\w*Error\b)/
+/** A line the client prints (through its console hook) for an uncaught error or an unhandled rejection of the page. */
+const PAGE_ERROR = /^js: \[uncaught\] /
 
 /** The page's uncaught errors and unhandled rejections among the client's output lines. */
 export function pageErrorLines(lines) {
