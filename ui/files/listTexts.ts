@@ -47,9 +47,12 @@ function listTextKey<N extends string>(list: FileList, name: N, shared: Readonly
   return (list === 'search' || list === 'contentSearch') && isMessageKey(own) ? own : shared[name]
 }
 
+/** Menu labels of one list's own, outside the shared group. */
+const OWN_MENU_LABEL_KEYS: Partial<Record<MenuLabel, MessageKey>> = { forget: 'launcher.frecency.forget' }
+
 /** The catalogue key of a row-menu label in a list. */
 export function menuLabelKey(list: FileList, label: MenuLabel): MessageKey {
-  return listTextKey(list, label, MENU_LABEL_KEYS)
+  return OWN_MENU_LABEL_KEYS[label] ?? listTextKey(list, label as keyof typeof MENU_LABEL_KEYS, MENU_LABEL_KEYS)
 }
 
 /** The catalogue key of an action message in a list. */

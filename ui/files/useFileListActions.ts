@@ -13,7 +13,7 @@ import { useShortcuts } from './shortcuts/useShortcuts'
 
 export interface UseFileListActionsOptions extends Pick<
   UseFileActionsOptions,
-  't' | 'snippetEnabled' | 'onEnterFolder' | 'onSetPath' | 'onRemove'
+  't' | 'snippetEnabled' | 'onEnterFolder' | 'onSetPath' | 'onRemove' | 'onOpened' | 'onForget'
 > {
   api: MaybeRefOrGetter<ApiClient>
   list: FileList
@@ -60,6 +60,8 @@ export function useFileListActions(options: UseFileListActionsOptions): UseFileL
     onPreview: (target) => preview.open(target),
     onSetPath: options.onSetPath,
     onRemove: options.onRemove,
+    onOpened: options.onOpened,
+    onForget: options.onForget,
   })
   const { matchShortcut } = useShortcuts(options.group)
   const keyDeps: FileListKeyDeps = {

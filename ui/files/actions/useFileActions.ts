@@ -43,13 +43,18 @@ export interface UseFileActionsOptions {
   /** Launcher panel, edit mode. */
   onSetPath?: (target: ActionTarget) => void
   onRemove?: (target: ActionTarget) => void
+  /** After every Open and Open as Admin: whether the service opened the entry (the launchers remember it). */
+  onOpened?: (target: ActionTarget, opened: boolean) => void
+  /** The quick launcher's "Forget". */
+  onForget?: (target: ActionTarget) => void
 }
 
 export type ClipboardVerb = 'copy' | 'cut'
 
 export interface UseFileActionsReturn {
   handleRun(target: ActionTarget, admin?: boolean): Promise<void>
-  handleLocate(target: ActionTarget): Promise<void>
+  /** Gives whether the service took the request. */
+  handleLocate(target: ActionTarget): Promise<boolean>
   handleEnterFolder(target: ActionTarget): void
   handlePreview(target: ActionTarget): void
   handleDownload(target: ActionTarget): void
@@ -104,28 +109,35 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
     if (text !== null) notify('error', text)
   }
 
-  async function handleLocate(target: ActionTarget): Promise<void> {
+  async function handleLocate(target: ActionTarget): Promise<boolean> {
     closeMenu()
-    if (lacksPath(target)) return
+    if (lacksPath(target)) return false
     try {
       await api().locate(targetPath(target), { server: targetServer(target) })
       notify('success', message('locateRequestSent'))
+      return true
     } catch (error) {
       reportFailure(error, message('locateFailed'))
+      return false
     }
   }
 
   async function handleRun(target: ActionTarget, admin = false): Promise<void> {
     closeMenu()
     if (lacksPath(target)) return
-    if (isLauncherItem(target) && target.isFolder) return handleLocate(target)
+    if (isLauncherItem(target) && target.isFolder) {
+      options.onOpened?.(target, await handleLocate(target))
+      return
+    }
     const path = targetPath(target)
     try {
       await api().openFile(path, admin, { server: targetServer(target) })
     } catch (error) {
       reportFailure(error, message(admin ? 'runAsAdminFailed' : 'runFailed'))
+      options.onOpened?.(target, false)
       return
     }
+    options.onOpened?.(target, true)
     notify('success', message(admin ? 'runningAsAdmin' : 'running'))
     if (admin && path.startsWith('/')) notify('warning', message('adminOpenUnixWarning'))
   }
@@ -248,6 +260,10 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
       case 'remove':
         closeMenu()
         options.onRemove?.(target)
+        break
+      case 'forget':
+        closeMenu()
+        options.onForget?.(target)
         break
       case 'copy':
         void handleCopy(target)

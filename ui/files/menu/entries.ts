@@ -17,6 +17,7 @@ export type MenuEntryId =
   | 'remove'
   | 'copy'
   | 'cut'
+  | 'forget'
 
 /** The label's key ending: the entry id, except "enterParentFolder" for the folder entry of a file. */
 export type MenuLabel = MenuEntryId | 'enterParentFolder'
@@ -31,6 +32,8 @@ export interface MenuEntry {
 export interface MenuContext {
   /** The launcher panel's edit mode, which adds "Set Path" and "Remove". */
   editMode?: boolean
+  /** Whether the launcher remembers the target as opened, which adds "Forget". */
+  remembered?: (target: ActionTarget) => boolean
 }
 
 type Rule = (target: ActionTarget, context: MenuContext) => boolean
@@ -68,6 +71,15 @@ const TABLE: Array<[MenuEntryId, Record<FileList, Rule>]> = [
   ],
   ['copy', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: always }],
   ['cut', { search: always, contentSearch: always, quickLauncher: always, launcherPanel: always }],
+  [
+    'forget',
+    {
+      search: never,
+      contentSearch: never,
+      quickLauncher: (t, c) => c.remembered?.(t) ?? false,
+      launcherPanel: never,
+    },
+  ],
 ]
 
 const GREYED_WITHOUT_PATH: ReadonlySet<MenuEntryId> = new Set(['open', 'openAsAdmin', 'showInFolder'])

@@ -561,6 +561,17 @@ const en = {
       positionUpdated: 'Position updated',
       positionUpdateFailed: 'Failed to update position',
     },
+    frecency: {
+      openedBefore: 'Opened before',
+      recentlyOpened: 'Recently opened',
+      forget: 'Forget',
+      openFailed: 'Could not be opened',
+      settingsTitle: 'Quick Launcher',
+      learn: 'Learn from what I open',
+      learnHint: 'What you open often and lately comes first in the quick launcher and in the desktop search.',
+      clear: 'Clear',
+      cleared: 'What was learned has been cleared',
+    },
   },
   preview: {
     previewOf: 'Preview: ',

@@ -559,6 +559,17 @@ const zh: MessageSchema = {
       positionUpdated: '位置已更新',
       positionUpdateFailed: '更新位置失败',
     },
+    frecency: {
+      openedBefore: '曾经打开',
+      recentlyOpened: '最近打开',
+      forget: '忘记',
+      openFailed: '无法打开',
+      settingsTitle: '快速启动',
+      learn: '从我的打开记录中学习',
+      learnHint: '经常打开和最近打开的项目会排在快速启动和桌面搜索的前面。',
+      clear: '清除',
+      cleared: '已清除学习记录',
+    },
   },
   preview: {
     previewOf: '预览：',

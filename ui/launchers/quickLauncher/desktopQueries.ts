@@ -1,13 +1,16 @@
 // The desktop's searches through the page: `quillmere query`, GNOME Shell's and KRunner's providers. The shell
 // sends "desktop-query" ({id, text, limit}) and takes the answer back through `answer_desktop_query`
-// ({id, rows} or {id, error, message}); "desktop-open" ({server_name, full_path}) opens a row the shell handed out,
-// as the quick launcher's Enter does. The search is the quick launcher's: its stored options, its request builder.
+// ({id, rows} or {id, error, message}); "desktop-open" ({server_name, full_path, name, folder}) opens a row the
+// shell handed out, as the quick launcher's Enter does, and remembers it. The search is the quick launcher's: its
+// stored options, its request builder; the remembered matches go first unless the query says `history: false`.
 import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import { SessionKeys } from '@/service/session'
 import type { FileEntry } from '@/service/types'
 import { loadLauncherSearchOptions } from '@/search/options/launcherSearchOptions'
 import { buildLauncherRequest } from '@/search/options/requestBuilders'
+import { mergeRemembered, rememberedFor } from '../frecency/rememberedRows'
+import { isLearning, readRemembered, recordOpen, type RememberedEntry } from '../frecency/rememberedStore'
 
 export const DESKTOP_QUERY_EVENT = 'desktop-query'
 export const DESKTOP_OPEN_EVENT = 'desktop-open'
@@ -30,23 +33,32 @@ export interface DesktopQueryDeps {
   /** A client for the base address in use at the moment of the call. */
   api: () => ApiClient
   log?: Pick<Console, 'warn'>
+  now?: () => number
 }
 
 interface QueryPayload {
   id: number
   text: string
   limit: number
+  /** False: the service's rows alone, in its order (`quillmere query --no-history`). */
+  history: boolean
 }
 
 function readQuery(payload: unknown): QueryPayload | null {
   const p = (payload ?? {}) as Partial<Record<keyof QueryPayload, unknown>>
   if (!Number.isSafeInteger(p.id) || typeof p.text !== 'string' || !Number.isSafeInteger(p.limit)) return null
-  return { id: p.id as number, text: p.text, limit: Math.min(Math.max(p.limit as number, 1), MAX_LIMIT) }
+  const limit = Math.min(Math.max(p.limit as number, 1), MAX_LIMIT)
+  return { id: p.id as number, text: p.text, limit, history: p.history !== false }
+}
+
+/** A remembered entry the service did not return this time, as a row: no size or time known. */
+function rememberedRow({ name, server_name, full_path, folder }: RememberedEntry): DesktopRow {
+  return { name, server_name, full_path, size: 0, modified: 0, folder }
 }
 
 /** Answers one query: nothing goes to the service while no one is logged in. */
 export async function answerQuery(
-  deps: Pick<DesktopQueryDeps, 'store' | 'api'>,
+  deps: Pick<DesktopQueryDeps, 'store' | 'api' | 'now'>,
   query: QueryPayload,
 ): Promise<DesktopAnswer> {
   if (!deps.store.has(SessionKeys.accessToken))
@@ -64,18 +76,38 @@ export async function answerQuery(
       modified,
       folder,
     }))
-    return { id: query.id, rows }
+    if (!query.history || !isLearning(deps.store)) return { id: query.id, rows }
+    const remembered = rememberedFor(readRemembered({ store: deps.store, now: deps.now }), options, query.limit)
+    return { id: query.id, rows: mergeRemembered(remembered, rows, query.limit, rememberedRow) }
   } catch (error) {
     return { id: query.id, error: 'failed', message: error instanceof Error ? error.message : String(error) }
   }
 }
 
-/** Opens a row as the quick launcher's Enter does; ignored while no one is logged in. */
-export async function openDesktopRow(deps: Pick<DesktopQueryDeps, 'store' | 'api'>, payload: unknown): Promise<void> {
-  const p = (payload ?? {}) as Partial<Record<'server_name' | 'full_path', unknown>>
+/** The last piece of a path, for a row whose name the shell did not pass on. */
+function lastSegment(path: string): string {
+  const pieces = path.split(/[/\\]/)
+  return pieces.at(-1) || pieces.at(-2) || path
+}
+
+/** Opens a row as the quick launcher's Enter does, and remembers it once opened; ignored while no one is logged in. */
+export async function openDesktopRow(
+  deps: Pick<DesktopQueryDeps, 'store' | 'api' | 'now'>,
+  payload: unknown,
+): Promise<void> {
+  const p = (payload ?? {}) as Partial<Record<'server_name' | 'full_path' | 'name' | 'folder', unknown>>
   if (typeof p.full_path !== 'string' || p.full_path === '' || typeof p.server_name !== 'string') return
   if (!deps.store.has(SessionKeys.accessToken)) return
   await deps.api().openFile(p.full_path, false, { server: p.server_name })
+  recordOpen(
+    { store: deps.store, now: deps.now },
+    {
+      server_name: p.server_name,
+      full_path: p.full_path,
+      name: typeof p.name === 'string' && p.name !== '' ? p.name : lastSegment(p.full_path),
+      folder: p.folder === true,
+    },
+  )
 }
 
 /** Starts both listeners; resolves to false when the shell is not there. */
