@@ -99,10 +99,9 @@ function parseExpression(tokens: Token[]): Test {
     return token !== undefined && 'term' in token ? termTest(token.term) : null
   }
 
-  let test: Test | null = null
   const groups: Test[] = []
   while (at < tokens.length) {
-    test = orList()
+    const test = orList()
     if (test) groups.push(test)
     if (isOp('right')) at++ // a stray closing group is dropped
   }

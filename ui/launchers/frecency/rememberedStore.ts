@@ -126,3 +126,11 @@ export function forgetEntry(deps: StoreDeps, entry: Pick<OpenedEntry, 'server_na
 export function clearRemembered(store: PreferenceStore): void {
   store.remove(REMEMBERED_KEY)
 }
+
+/** The server a launcher panel's tile is opened on: the logged-in service itself, as its actions send no proxy. */
+export const PANEL_SERVER = 'local'
+
+/** Counts one open of a launcher panel's tile. */
+export function recordTileOpen(deps: StoreDeps, item: { path: string; name: string; isFolder: boolean }): void {
+  recordOpen(deps, { server_name: PANEL_SERVER, full_path: item.path, name: item.name, folder: item.isFolder })
+}

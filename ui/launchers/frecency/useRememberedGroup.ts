@@ -32,6 +32,8 @@ export interface UseRememberedGroupReturn {
   /** Keys (`entryKey`) of the entries whose last open failed. */
   failed: ShallowRef<ReadonlySet<string>>
   lead: LeadingEntries
+  /** The selected entry's position, -1 for none. */
+  selected: ShallowRef<number>
 }
 
 /** A remembered entry as a row: the service's size and time are not known for it. */
@@ -70,7 +72,8 @@ export function useRememberedGroup(deps: UseRememberedGroupOptions): UseRemember
 
   const lead: LeadingEntries = {
     entries: () => rows.value,
-    index,
+    selected: () => index.value,
+    select: (position) => (index.value = position),
     opened(target, succeeded) {
       const entry = openedEntry(target)
       if (!entry) return
@@ -92,5 +95,5 @@ export function useRememberedGroup(deps: UseRememberedGroupOptions): UseRemember
     },
   }
 
-  return { rows, heading, failed, lead }
+  return { rows, heading, failed, lead, selected: index }
 }

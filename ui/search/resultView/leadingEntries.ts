@@ -2,7 +2,6 @@
 // part of the table: down from the list's last entry goes into the table, up from the table's first row comes
 // back; an entry selected in the list and a row selected in the table exclude each other. The row menu and the
 // actions work on its entries as on rows.
-import type { ShallowRef } from 'vue'
 import type { ActionTarget } from '@/files'
 import type { ResultRow } from './rows'
 
@@ -10,7 +9,8 @@ export interface LeadingEntries<R extends ResultRow = ResultRow> {
   /** The entries shown, in order. */
   entries: () => readonly R[]
   /** The selected entry's position, -1 for none. */
-  index: ShallowRef<number>
+  selected: () => number
+  select: (index: number) => void
   /** After every open of an entry or a row: whether the service opened it. */
   opened?: (target: ActionTarget, succeeded: boolean) => void
   /** Whether the row menu offers "Forget" on a target, and what it does. */
