@@ -126,7 +126,8 @@ export function useFileActions(options: UseFileActionsOptions): UseFileActionsRe
     closeMenu()
     if (lacksPath(target)) return
     if (isLauncherItem(target) && target.isFolder) {
-      options.onOpened?.(target, await handleLocate(target))
+      const located = await handleLocate(target)
+      options.onOpened?.(target, located)
       return
     }
     const path = targetPath(target)

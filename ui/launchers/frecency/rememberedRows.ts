@@ -33,9 +33,9 @@ export interface MergeableRow {
 }
 
 /**
- * The remembered matches first, then the service's rows, no entry twice, at most `limit`. A remembered entry the
- * service also returned is shown as the service's row (its size and time are current); one it did not is made
- * into a row by `asRow`.
+ * The remembered matches first, then the service's rows without those already shown, at most `limit`. A remembered
+ * entry the service also returned is shown as the service's row (its size and time are current); one it did not is
+ * made into a row by `asRow`. The service's rows otherwise stay as it sent them.
  */
 export function mergeRemembered<R extends MergeableRow>(
   remembered: readonly RememberedEntry[],
@@ -44,17 +44,7 @@ export function mergeRemembered<R extends MergeableRow>(
   asRow: (entry: RememberedEntry) => R,
 ): R[] {
   const serviceRows = new Map(rows.map((row) => [entryKey(row), row]))
-  const merged: R[] = []
-  const taken = new Set<string>()
-  const take = (key: string, row: R) => {
-    if (merged.length >= limit || taken.has(key)) return
-    taken.add(key)
-    merged.push(row)
-  }
-  for (const entry of remembered) {
-    const key = entryKey(entry)
-    take(key, serviceRows.get(key) ?? asRow(entry))
-  }
-  for (const row of rows) take(entryKey(row), row)
-  return merged
+  const first = remembered.map((entry) => serviceRows.get(entryKey(entry)) ?? asRow(entry))
+  const shown = new Set(remembered.map(entryKey))
+  return [...first, ...rows.filter((row) => !shown.has(entryKey(row)))].slice(0, limit)
 }

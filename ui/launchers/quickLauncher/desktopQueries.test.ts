@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { ApiClient } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
+import { readRemembered, REMEMBERED_KEY, setLearning } from '../frecency/rememberedStore'
 import { ANSWER_DESKTOP_QUERY, DESKTOP_OPEN_EVENT, DESKTOP_QUERY_EVENT, installDesktopQueries } from './desktopQueries'
 
 const row = {
@@ -45,7 +46,7 @@ async function setup(
   const api = () => new ApiClient('http://svc', { fetch: fetch as unknown as typeof globalThis.fetch, store })
   expect(await installDesktopQueries({ bridge, store, api, log: { warn } })).toBe(true)
   const send = (event: string, payload: unknown) => listeners.get(event)!(payload)
-  return { requests, answers, send, warn }
+  return { requests, answers, send, warn, store }
 }
 
 describe('desktop queries', () => {
@@ -108,5 +109,62 @@ describe('desktop queries', () => {
     expect(s.requests[0].url).toBe('http://svc/api/openfile')
     expect(s.requests[0].body).toEqual({ path: '/d/a.txt', work_folder: '/d', admin: false })
     expect(s.requests[0].proxy).toBe('remote')
+  })
+
+  describe('with remembered opens', () => {
+    const use = (full_path: string, count: number) => ({
+      server_name: 'local',
+      full_path,
+      name: full_path.split('/').pop(),
+      folder: false,
+      count,
+      uses: Array.from({ length: count }, () => Date.now()),
+    })
+    const other = { ...row, full_path: '/d/other.txt', name: 'other.txt' }
+    const stored = {
+      access_token: 'tok',
+      [REMEMBERED_KEY]: JSON.stringify([use('/d/a.txt', 3), use('/d/gone.txt', 5), use('/elsewhere/x.txt', 9)]),
+    }
+    const reply = () => new Response(JSON.stringify({ data: [other, row], total: 2 }))
+    const paths = (answer: unknown) => (answer as { rows: Array<{ full_path: string }> }).rows.map((r) => r.full_path)
+
+    it('puts the remembered matches first, then the rows, without duplicates', async () => {
+      const s = await setup(stored, reply)
+      s.send(DESKTOP_QUERY_EVENT, { id: 1, text: '/d', limit: 10 })
+      await vi.waitFor(() => expect(s.answers).toHaveLength(1))
+      expect(paths(s.answers[0])).toEqual(['/d/gone.txt', '/d/a.txt', '/d/other.txt'])
+      // the one the service still returned is its row; the one it did not is made from what was remembered
+      const rows = (s.answers[0] as { rows: Array<Record<string, unknown>> }).rows
+      expect(rows[1]).toMatchObject({ size: 3, modified: row.modified })
+      expect(rows[0]).toMatchObject({ name: 'gone.txt', size: 0, folder: false })
+    })
+
+    it.each([
+      ['the query says history: false', { history: false }, () => {}],
+      ['learning is switched off', {}, (store: PreferenceStore) => setLearning(store, false)],
+    ])("gives the service's order alone when %s", async (_name, flag, prepare) => {
+      const s = await setup(stored, reply)
+      prepare(s.store)
+      s.send(DESKTOP_QUERY_EVENT, { id: 1, text: '/d', limit: 10, ...flag })
+      await vi.waitFor(() => expect(s.answers).toHaveLength(1))
+      expect(paths(s.answers[0])).toEqual(['/d/other.txt', '/d/a.txt'])
+    })
+
+    it('remembers an activated row once the service opened it, and not when it failed', async () => {
+      let status = 200
+      const s = await setup({ access_token: 'tok' }, () => new Response('{}', { status }))
+      s.send(DESKTOP_OPEN_EVENT, { server_name: 'remote', full_path: '/d/Plan.txt', name: 'Plan.txt', folder: false })
+      await vi.waitFor(() => expect(readRemembered({ store: s.store })).toHaveLength(1))
+      expect(readRemembered({ store: s.store })[0]).toMatchObject({
+        server_name: 'remote',
+        full_path: '/d/Plan.txt',
+        name: 'Plan.txt',
+        count: 1,
+      })
+      status = 500
+      s.send(DESKTOP_OPEN_EVENT, { server_name: 'remote', full_path: '/d/x/' })
+      await vi.waitFor(() => expect(s.warn).toHaveBeenCalled())
+      expect(readRemembered({ store: s.store })).toHaveLength(1)
+    })
   })
 })
