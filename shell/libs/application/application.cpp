@@ -48,7 +48,7 @@ namespace {
 constexpr const char *usage =
     "Usage: quillmere [--config PATH | --config-path PATH | --config=PATH | --config-path=PATH] [--service URL]\n"
     "                 [--route PATH | --search TEXT | --background] [--automation]\n"
-    "       quillmere query TEXT [--limit N] [--json]\n"
+    "       quillmere query TEXT [--limit N] [--json] [--no-history]\n"
     "\n"
     "The Quillmere desktop client: a window on the Quillmere search service, a tray icon and global hotkeys.\n"
     "One instance runs per user: a later start hands over to it (bringing its window forward) and exits.\n"
@@ -70,7 +70,8 @@ constexpr const char *usage =
     "QUILLMERE_HARDWARE_ACCELERATION=never|on-demand|always overrides the choice made from the machine's OpenGL.\n"
     "\n"
     "query asks the running, logged-in instance with the quick launcher's search and prints one full path per\n"
-    "line (--json: one JSON object per line); --limit defaults to 20, at most 1000. Exit status: 0 done,\n"
+    "line (--json: one JSON object per line); --limit defaults to 20, at most 1000. What the launcher learned\n"
+    "you open often and lately comes first; --no-history gives the service's order alone. Exit status: 0 done,\n"
     "1 usage, 2 no instance running, 3 not logged in, 4 the service failed.\n";
 
 // The page's data: local storage under the user's data folder.
@@ -174,7 +175,7 @@ private:
     void onInstanceRequest(const InstanceRequest &request, InstanceServer::Reply reply)
     {
         if (const auto *query = std::get_if<QueryRequest>(&request)) {
-            queries_.ask(query->text, query->limit,
+            queries_.ask(*query,
                          [reply = std::move(reply)](const QueryAnswer &answer) { reply(encodeAnswer(answer)); });
             return;
         }
@@ -185,7 +186,8 @@ private:
     // As the quick launcher's Enter: the page asks the service to open the item.
     void openResult(const QueryRow &row)
     {
-        const nlohmann::json payload{{"server_name", row.serverName}, {"full_path", row.fullPath}};
+        const nlohmann::json payload{
+            {"server_name", row.serverName}, {"full_path", row.fullPath}, {"name", row.name}, {"folder", row.folder}};
         engine_->sendEvent("desktop-open", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
 

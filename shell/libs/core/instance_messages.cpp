@@ -17,7 +17,7 @@ std::string encodeRequest(const InstanceRequest &request)
         OrderedJson operator()(const SearchRequest &r) const { return {{"command", "search"}, {"text", r.text}}; }
         OrderedJson operator()(const QueryRequest &r) const
         {
-            return {{"command", "query"}, {"text", r.text}, {"limit", r.limit}};
+            return {{"command", "query"}, {"text", r.text}, {"limit", r.limit}, {"history", r.history}};
         }
     };
     return compactJson(std::visit(Encoder{}, request));
@@ -43,8 +43,12 @@ std::variant<InstanceRequest, Refusal> parseRequest(std::string_view line)
         const auto limit = object->find("limit");
         if (limit == object->end() || !limit->is_number_integer() || limit->get<std::int64_t>() < 1)
             return Refusal{"a query without a positive limit"};
+        // A query from a client that predates the member wants the remembered entries, as a query then did.
+        const auto history = object->find("history");
+        if (history != object->end() && !history->is_boolean()) return Refusal{"a query whose history is not a flag"};
         return QueryRequest{stripControlCharacters(*text),
-                            static_cast<int>(std::min<std::int64_t>(limit->get<std::int64_t>(), maxQueryLimit))};
+                            static_cast<int>(std::min<std::int64_t>(limit->get<std::int64_t>(), maxQueryLimit)),
+                            history == object->end() || history->get<bool>()};
     }
     return Refusal{"an unknown command"};
 }

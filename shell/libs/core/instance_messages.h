@@ -25,6 +25,7 @@ struct SearchRequest {
 struct QueryRequest { // quick-launcher rows, answered on the socket
     std::string text;
     int limit = defaultQueryLimit;
+    bool history = true; // the entries the launcher remembers go first; false: the service's order alone
 };
 using InstanceRequest = std::variant<ShowRequest, RouteRequest, SearchRequest, QueryRequest>;
 

@@ -22,6 +22,8 @@ std::variant<QueryArguments, UsageError> parseQueryArguments(const std::vector<s
             optionsEnded = true;
         } else if (arg == "--json") {
             parsed.json = true;
+        } else if (arg == "--no-history") {
+            parsed.history = false;
         } else if (arg == "--limit" || arg.rfind("--limit=", 0) == 0) {
             std::string_view value;
             if (arg == "--limit") {

@@ -16,9 +16,10 @@ struct QueryArguments {
     std::string text;
     int limit = defaultQueryLimit;
     bool json = false;
+    bool history = true; // --no-history: the service's rows in its order, without the remembered entries first
 };
 
-// The arguments after "query": TEXT [--limit N] [--json], in any order; N is capped at 1000.
+// The arguments after "query": TEXT [--limit N] [--json] [--no-history], in any order; N is capped at 1000.
 std::variant<QueryArguments, UsageError> parseQueryArguments(const std::vector<std::string_view> &arguments);
 
 // Exit statuses of `quillmere query`.

@@ -19,7 +19,7 @@ DesktopQueries::~DesktopQueries()
     for (const auto &[id, pending] : pending_) g_source_remove(pending.timeoutSource);
 }
 
-void DesktopQueries::ask(const std::string &text, int limit, Done done)
+void DesktopQueries::ask(const QueryRequest &query, Done done)
 {
     const std::uint64_t id = nextId_++;
     struct Expiry {
@@ -41,7 +41,8 @@ void DesktopQueries::ask(const std::string &text, int limit, Done done)
         },
         new Expiry{this, id}, [](gpointer data) { delete static_cast<Expiry *>(data); });
     pending_.emplace(id, Pending{std::move(done), source});
-    const nlohmann::json payload{{"id", id}, {"text", stripControlCharacters(text)}, {"limit", limit}};
+    const nlohmann::json payload{
+        {"id", id}, {"text", stripControlCharacters(query.text)}, {"limit", query.limit}, {"history", query.history}};
     events_.sendEvent("desktop-query", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
@@ -67,8 +68,8 @@ int runQueryCommand(const std::vector<std::string_view> &arguments)
 {
     const auto parsed = parseQueryArguments(arguments);
     if (const auto *usage = std::get_if<UsageError>(&parsed)) {
-        std::cerr << "quillmere: " << usage->message << "\nUsage: quillmere query TEXT [--limit N] [--json]"
-                  << std::endl;
+        std::cerr << "quillmere: " << usage->message
+                  << "\nUsage: quillmere query TEXT [--limit N] [--json] [--no-history]" << std::endl;
         return QueryUsage;
     }
     const auto &query = std::get<QueryArguments>(parsed);
@@ -79,7 +80,7 @@ int runQueryCommand(const std::vector<std::string_view> &arguments)
     }
     // The page's own limit is 3 s; the margin covers the hop through the window.
     const Exchange exchange =
-        exchangeWithInstance(place.path, encodeRequest(QueryRequest{query.text, query.limit}), 5000);
+        exchangeWithInstance(place.path, encodeRequest(QueryRequest{query.text, query.limit, query.history}), 5000);
     if (exchange.outcome == ExchangeOutcome::NoInstance) {
         std::cerr << "quillmere: no running instance; start Quillmere and log in first" << std::endl;
         return QueryNoInstance;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/instance_messages.h"
 #include "core/query_answers.h"
 #include "core/window_control.h"
 
@@ -14,7 +15,7 @@
 
 namespace quillmere {
 
-// Quick-launcher queries answered by the page: one "desktop-query" event out ({"id", "text", "limit"}), one
+// Quick-launcher queries answered by the page: one "desktop-query" event out ({"id", "text", "limit", "history"}), one
 // `answer_desktop_query` command back. The page sends nothing to the service while no one is logged in and says
 // so; a query it leaves unanswered fails after the time limit, a timeout on the GLib default main context, which
 // also runs `Done` then. A query still pending when this object goes is dropped without an answer.
@@ -28,7 +29,7 @@ public:
     DesktopQueries &operator=(const DesktopQueries &) = delete;
 
     // The text is stripped of control characters before it goes to the page.
-    void ask(const std::string &text, int limit, Done done);
+    void ask(const QueryRequest &query, Done done);
 
     // The command: answers a pending query (true); an unknown, late or malformed answer is refused (false).
     nlohmann::json answer(const nlohmann::json &args);
@@ -46,8 +47,8 @@ private:
     std::map<std::uint64_t, Pending> pending_;
 };
 
-// `quillmere query TEXT [--limit N] [--json]`: asks the running instance and prints its rows. Uses GIO's sockets
-// only, runs no main loop and initialises no toolkit. `arguments` are those after "query".
+// `quillmere query TEXT [--limit N] [--json] [--no-history]`: asks the running instance and prints its rows. Uses GIO's
+// sockets only, runs no main loop and initialises no toolkit. `arguments` are those after "query".
 int runQueryCommand(const std::vector<std::string_view> &arguments);
 
 } // namespace quillmere

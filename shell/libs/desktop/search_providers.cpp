@@ -155,7 +155,7 @@ struct DesktopSearchProviders::State {
                             GDBusMethodInvocation *invocation, Shape shape)
     {
         auto reply = std::make_shared<LaterReply>(invocation);
-        state->queries->ask(terms, desktopSearchLimit,
+        state->queries->ask(QueryRequest{terms, desktopSearchLimit},
                             [weak = std::weak_ptr<State>(state), recent, reply, shape](const QueryAnswer &answer) {
                                 const auto alive = weak.lock();
                                 if (!alive) return;

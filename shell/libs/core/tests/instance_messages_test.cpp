@@ -7,7 +7,7 @@ using namespace quillmere;
 TEST(InstanceRequest, encodedRequestsReadBack)
 {
     const InstanceRequest requests[] = {ShowRequest{}, RouteRequest{"/settings"}, SearchRequest{"a \"b\" \\ é"},
-                                        QueryRequest{"report", 1000}};
+                                        QueryRequest{"report", 1000}, QueryRequest{"report", 5, false}};
     for (const auto &request : requests) {
         const auto parsed = parseRequest(encodeRequest(request));
         ASSERT_TRUE(std::holds_alternative<InstanceRequest>(parsed)) << encodeRequest(request);
@@ -32,6 +32,7 @@ TEST(InstanceRequest, refusedMessagesNameNoContent)
         {R"({"command":"query","text":"x"})", "without a positive limit"},
         {R"({"command":"query","text":"x","limit":0})", "without a positive limit"},
         {R"({"command":"query","text":"x","limit":2.5})", "without a positive limit"},
+        {R"({"command":"query","text":"x","limit":1,"history":"no"})", "history is not a flag"},
     };
     for (const auto &[line, reason] : cases) {
         const auto parsed = parseRequest(line);
@@ -49,6 +50,9 @@ TEST(InstanceRequest, textsLoseControlCharactersAndLimitsAreCapped)
     const auto &query = std::get<QueryRequest>(std::get<InstanceRequest>(parsed));
     EXPECT_EQ(query.text, "abcde");
     EXPECT_EQ(query.limit, 1000);
+    EXPECT_TRUE(query.history); // a query without the member, as older clients send
+    const auto plain = parseRequest(R"({"command":"query","text":"x","limit":1,"history":false})");
+    EXPECT_FALSE(std::get<QueryRequest>(std::get<InstanceRequest>(plain)).history);
     const auto search = parseRequest(R"({"command":"search","text":"x\ty"})");
     EXPECT_EQ(std::get<SearchRequest>(std::get<InstanceRequest>(search)).text, "xy");
 }

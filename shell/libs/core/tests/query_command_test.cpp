@@ -14,6 +14,7 @@ TEST(QueryArguments, parsedOrRefused)
         std::string text;
         int limit;
         bool json;
+        bool history = true;
     };
     const Case accepted[] = {
         {{"report"}, "report", 20, false},
@@ -23,6 +24,9 @@ TEST(QueryArguments, parsedOrRefused)
         {{"report", "--limit", "100000"}, "report", 1000, false},
         {{"--", "--json"}, "--json", 20, false},
         {{"a\x1b[31mb"}, "a[31mb", 20, false},
+        {{"--no-history", "report"}, "report", 20, false, false},
+        {{"report", "--json", "--no-history"}, "report", 20, true, false},
+        {{"--", "--no-history"}, "--no-history", 20, false},
     };
     for (const Case &c : accepted) {
         const auto parsed = parseQueryArguments(c.args);
@@ -31,6 +35,7 @@ TEST(QueryArguments, parsedOrRefused)
         EXPECT_EQ(args.text, c.text);
         EXPECT_EQ(args.limit, c.limit);
         EXPECT_EQ(args.json, c.json);
+        EXPECT_EQ(args.history, c.history) << c.text;
     }
     const std::pair<Args, const char *> refused[] = {
         {{}, "needs a TEXT"},
@@ -41,6 +46,7 @@ TEST(QueryArguments, parsedOrRefused)
         {{"x", "--limit", "ten"}, "whole number"},
         {{"x", "--limit=5x"}, "whole number"},
         {{"x", "--color"}, "unknown option"},
+        {{"x", "--no-history=yes"}, "unknown option"},
     };
     for (const auto &[args, message] : refused) {
         const auto parsed = parseQueryArguments(args);

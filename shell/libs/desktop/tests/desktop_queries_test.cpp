@@ -26,12 +26,13 @@ TEST(DesktopQueries, oneEventOutOneAnswerBack)
     RecordingEvents events;
     DesktopQueries queries(events);
     std::optional<QueryAnswer> answer;
-    queries.ask("a\x01"
-                "b\nc",
-                7, [&](const QueryAnswer &a) { answer = a; });
+    queries.ask(QueryRequest{"a\x01"
+                             "b\nc",
+                             7},
+                [&](const QueryAnswer &a) { answer = a; });
     ASSERT_EQ(events.sent.size(), 1u);
     EXPECT_EQ(events.sent[0].first, "desktop-query");
-    EXPECT_EQ(events.sent[0].second, R"({"id":1,"limit":7,"text":"abc"})");
+    EXPECT_EQ(events.sent[0].second, R"({"history":true,"id":1,"limit":7,"text":"abc"})");
 
     // Answers for other ids, or that cannot be read, are refused and leave the query pending.
     EXPECT_EQ(queries.answer(object(R"({"id":2,"rows":[]})")), nlohmann::json(false));
@@ -43,6 +44,10 @@ TEST(DesktopQueries, oneEventOutOneAnswerBack)
     EXPECT_EQ(std::get<std::vector<QueryRow>>(*answer).at(0).fullPath, "/a");
     // Answered once only.
     EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), nlohmann::json(false));
+
+    // `quillmere query --no-history` asks the page for the service's order alone.
+    queries.ask(QueryRequest{"x", 1, false}, [](const QueryAnswer &) {});
+    EXPECT_EQ(events.sent.at(1).second, R"({"history":false,"id":2,"limit":1,"text":"x"})");
 }
 
 // Asks a query that the page never answers; the answer and when it came.
@@ -54,7 +59,7 @@ Unanswered askUnanswered(DesktopQueries &queries)
 {
     Unanswered result;
     const auto start = std::chrono::steady_clock::now();
-    queries.ask("x", 1, [&](const QueryAnswer &a) {
+    queries.ask(QueryRequest{"x", 1}, [&](const QueryAnswer &a) {
         result.answer = a;
         result.elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
@@ -92,9 +97,9 @@ TEST(DesktopQueries, anAnsweredQueryLeavesNoTimeLimitRunningAndNeitherDoesAGoneO
     int answers = 0;
     {
         DesktopQueries queries(events, 50ms);
-        queries.ask("x", 1, [&](const QueryAnswer &) { ++answers; });
+        queries.ask(QueryRequest{"x", 1}, [&](const QueryAnswer &) { ++answers; });
         EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), nlohmann::json(true));
-        queries.ask("y", 1, [&](const QueryAnswer &) { ++answers; });
+        queries.ask(QueryRequest{"y", 1}, [&](const QueryAnswer &) { ++answers; });
     }
     // Neither the answered query's limit nor the dropped one's fires later.
     quillmere::testing_glib::runLoopFor(150ms);
