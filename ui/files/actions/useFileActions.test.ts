@@ -124,6 +124,37 @@ describe('open and open as administrator', () => {
   })
 })
 
+describe('every open reported to the list', () => {
+  it.each([
+    ['an open the service took', 'quickLauncher', row('/srv/a.txt'), 200, true],
+    ['an open the service refused', 'quickLauncher', row('/srv/gone.txt'), 404, false],
+    ['a folder tile shown in its folder', 'launcherPanel', launcherItem('/srv/docs/', { isFolder: true }), 200, true],
+    [
+      'a folder tile the service could not show',
+      'launcherPanel',
+      launcherItem('/srv/x/', { isFolder: true }),
+      500,
+      false,
+    ],
+  ] as const)('%s', async (_name, list, target, status, succeeded) => {
+    const onOpened = vi.fn()
+    const s = setup(list, [{ status }], { onOpened })
+    await s.actions.handleRun(target, false)
+    expect(onOpened.mock.calls).toEqual([[target, succeeded]])
+  })
+
+  it('reports nothing for a tile that needs a path, and runs "Forget" from the menu', async () => {
+    const onOpened = vi.fn()
+    const onForget = vi.fn()
+    const s = setup('quickLauncher', undefined, { onOpened, onForget })
+    await s.actions.handleRun(launcherItem('Tool', { needsPath: true }))
+    expect(onOpened).not.toHaveBeenCalled()
+    s.actions.runMenuEntry('forget', row('/srv/a.txt'))
+    expect(onForget).toHaveBeenCalledWith(row('/srv/a.txt'))
+    expect(s.closeMenu).toHaveBeenCalled()
+  })
+})
+
 describe('show in folder', () => {
   it('sends the percent-encoded path routed to the row\'s server, "local" included', async () => {
     const s = setup()

@@ -60,6 +60,17 @@ describe('menu entries by list', () => {
     expect(menuEntries(list, target, { editMode }).map((e) => e.id)).toEqual(ids)
   })
 
+  it('offers "Forget" in the quick launcher only, on what the launcher remembers', () => {
+    const remembered = (target: FileEntry | LauncherItemTarget) => target === file
+    const ids = (list: FileList, target: FileEntry | LauncherItemTarget) =>
+      menuEntries(list, target, { remembered }).map((e) => e.id)
+    expect(ids('quickLauncher', file).at(-1)).toBe('forget')
+    expect(ids('quickLauncher', folder)).not.toContain('forget')
+    for (const list of ['search', 'contentSearch', 'launcherPanel'] as const)
+      expect(ids(list, file)).not.toContain('forget')
+    expect(keyboardMenuEntries('quickLauncher', file, { remembered }).at(-1)?.id).toBe('forget')
+  })
+
   it('labels the folder entry by the kind of row', () => {
     expect(menuEntries('search', file).find((e) => e.id === 'enterFolder')?.label).toBe('enterParentFolder')
     expect(menuEntries('search', folder).find((e) => e.id === 'enterFolder')?.label).toBe('enterFolder')
