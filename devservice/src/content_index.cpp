@@ -424,6 +424,7 @@ SearchPage ContentIndex::search(const ContentQuery &query, std::size_t from, std
         if (query.condition_) {
             // Order the hits as the condition orders their files.
             std::vector<std::uint32_t> entries;
+            entries.reserve(hits.size());
             for (const auto &h : hits) entries.push_back(docs_[h.doc].entry);
             query.condition_->sort_top(*files_, entries, entries.size());
             std::map<std::uint32_t, std::size_t> rank;

@@ -8,7 +8,7 @@
 namespace quillmere {
 
 // The instance socket carries one compact JSON object per line each way; a longer line is refused unread.
-inline constexpr std::size_t maxInstanceMessageBytes = 64 * 1024;
+inline constexpr std::size_t maxInstanceMessageBytes = std::size_t{64} * 1024;
 
 // The rows a query asks for when it names no number, and the most it is given.
 inline constexpr int defaultQueryLimit = 20;

@@ -36,7 +36,7 @@ struct PageAnswer {
     std::uint64_t id = 0;
     QueryAnswer answer;
 };
-std::optional<PageAnswer> parsePageAnswer(std::string_view json);
+std::optional<PageAnswer> parsePageAnswer(std::string_view text);
 
 // The answer as one line for the socket and back.
 std::string encodeAnswer(const QueryAnswer &answer);
