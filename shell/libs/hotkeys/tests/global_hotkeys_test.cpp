@@ -26,7 +26,7 @@ public:
         const std::size_t index = answers_.size();
         answers_.emplace_back();
         hotkeys_.registerShortcut(*parseShortcut(text),
-                                  [this, index](std::optional<std::string> error) { answers_[index] = error; });
+                                  [this, index](const std::optional<std::string> &error) { answers_[index] = error; });
     }
     bool allAnswered() const
     {
@@ -49,7 +49,7 @@ private:
 std::optional<std::string> registered(GlobalHotkeys &hotkeys, const char *text)
 {
     std::optional<std::optional<std::string>> answer;
-    hotkeys.registerShortcut(*parseShortcut(text), [&](std::optional<std::string> error) { answer = error; });
+    hotkeys.registerShortcut(*parseShortcut(text), [&](const std::optional<std::string> &error) { answer = error; });
     EXPECT_TRUE(answer.has_value()) << "no answer at once for " << text;
     return answer.value_or(std::string("no answer"));
 }
