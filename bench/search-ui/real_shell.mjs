@@ -252,15 +252,22 @@ function clearInput(selector) {
   return true
 }
 
-/** The state of the page after the key press that `before` counted up to. */
+/**
+ * The state of the page after the key press that `before` counted up to; `paint` is the first frame painted with
+ * changed rows or total once the reply had been read (a change before it, such as a loading state, is not the
+ * rows).
+ */
 function afterKey(before) {
+  const fetch = window.__fetches.at(-1)
   return {
     busy: !!document.querySelector('.result-table[aria-busy="true"]'),
     fetches: window.__fetches.length,
     paints: window.__paints.length,
+    keys: window.__keys.length,
     key: window.__keys.at(-1),
-    paint: window.__paints[before.paints],
-    fetch: window.__fetches.at(-1),
+    paint: window.__paints.slice(before.paints).find((at) => at >= fetch?.read),
+    early: window.__paints.slice(before.paints).filter((at) => !(at >= fetch?.read)).length,
+    fetch,
   }
 }
 
@@ -334,7 +341,12 @@ async function keyToPaint(shell, selector, words, firstIndex) {
       await settle(shell, 200)
       const after = await shell.evaluate(afterKey, before)
       if (after.keys === before.keys || after.paint === undefined) continue // nothing changed on screen
-      samples.push({ index, latency: after.paint - after.key, request: after.fetch.read - after.fetch.sent })
+      samples.push({
+        index,
+        latency: after.paint - after.key,
+        request: after.fetch.read - after.fetch.sent,
+        early: after.early,
+      })
     }
   }
   return samples
@@ -432,7 +444,9 @@ try {
   const v = { latency: of(view, 'latency'), request: of(view, 'request') }
   const b = { latency: of(bare, 'latency'), request: of(bare, 'request') }
   const ratio = percentile(v.latency, 50) / percentile(b.latency, 50)
-  console.log(`file-name view: key press to rows painted (${paired.size} key presses painted in both)`)
+  const early = (samples) => samples.filter((s) => paired.has(s.index) && s.early > 0).length
+  console.log(`file-name view: key press to rows painted (${paired.size} key presses painted in both; a frame ` +
+    `changed before the reply for ${early(view)} of them in the view, ${early(bare)} on the bare table)`)
   console.log(`  view         p50 ${ms(percentile(v.latency, 50))}  p95 ${ms(percentile(v.latency, 95))}  ` +
     `(request as the page sees it p50 ${ms(percentile(v.request, 50))})`)
   console.log(`  bare table   p50 ${ms(percentile(b.latency, 50))}  p95 ${ms(percentile(b.latency, 95))}  ` +
