@@ -20,6 +20,9 @@
 
 #include <glib-unix.h>
 #include <glib.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -239,18 +242,36 @@ private:
 #endif
 };
 
-// SIGTERM, SIGINT and SIGHUP (logout, shutdown, a service manager) end the client as the tray's "Exit" does. The
-// sources are in place before the engine starts, so no signal of the start-up ends the process unwritten.
+// SIGTERM, SIGINT and SIGHUP (logout, shutdown, a service manager) end the client as the tray's "Exit" does.
+//
+// A service manager or a logout sends the signal to every process of the client at once, the engine's network
+// process included, which writes the page's local storage some time after the page's write: ended by the signal,
+// it loses that write. So the signals are blocked in this process's threads from the start of main, and a blocked
+// signal stays blocked in the processes the engine starts (a caught one would be reset there): they outlive the
+// signal and end when this process ends the engine, after their last write. Here the signal is caught on the
+// threads libraries start before main (the JavaScript engine's), through g_unix_signal_add, or else read from a
+// signalfd; both lead to the main loop.
 class TerminatingSignals {
 public:
+    // Before any thread of ours exists: threads and child processes inherit the blocked set.
+    static void block()
+    {
+        sigset_t set = terminating();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
+
     TerminatingSignals()
     {
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-            sources_.push_back(g_unix_signal_add(signal, &TerminatingSignals::onSignal, this));
+        for (const int signal : signals)
+            sources_.push_back(g_unix_signal_add(signal, &TerminatingSignals::onCaught, this));
+        sigset_t set = terminating();
+        fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+        if (fd_ >= 0) sources_.push_back(g_unix_fd_add(fd_, G_IO_IN, &TerminatingSignals::onRead, this));
     }
     ~TerminatingSignals()
     {
         for (const guint source : sources_) g_source_remove(source);
+        if (fd_ >= 0) close(fd_);
     }
     TerminatingSignals(const TerminatingSignals &) = delete;
     TerminatingSignals &operator=(const TerminatingSignals &) = delete;
@@ -262,17 +283,40 @@ public:
     }
 
 private:
-    static gboolean onSignal(gpointer data)
+    static constexpr int signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+    static sigset_t terminating()
     {
-        auto *self = static_cast<TerminatingSignals *>(data);
-        if (self->shell_)
-            self->shell_->exit(0);
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : signals) sigaddset(&set, signal);
+        return set;
+    }
+
+    void received()
+    {
+        if (shell_)
+            shell_->exit(0);
         else
-            self->pending_ = true;
+            pending_ = true;
+    }
+
+    static gboolean onCaught(gpointer data)
+    {
+        static_cast<TerminatingSignals *>(data)->received();
+        return G_SOURCE_CONTINUE;
+    }
+
+    static gboolean onRead(gint fd, GIOCondition, gpointer data)
+    {
+        signalfd_siginfo info{};
+        while (read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+            static_cast<TerminatingSignals *>(data)->received();
         return G_SOURCE_CONTINUE;
     }
 
     std::vector<guint> sources_;
+    int fd_ = -1;
     Shell *shell_ = nullptr;
     bool pending_ = false;
 };
@@ -301,6 +345,7 @@ std::optional<int> handOver(const std::string &socketPath, const StartRequest &s
 
 int runApplication(int argc, char **argv)
 {
+    TerminatingSignals::block();
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
 #if QUILLMERE_SHELL_DESKTOP
     // Decided before anything of the window: `query` starts fast and never initialises the toolkit.

@@ -2,7 +2,9 @@
 // it, keeping what the store already holds, then tells the shell that they are stored.
 (entries) => {
   for (const [key, value] of entries) {
-    if (localStorage.getItem(key) === null) localStorage.setItem(key, value)
+    if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
   }
-  window.webkit.messageHandlers.quillmereCarriedOver.postMessage(entries.length)
-}
+  window.webkit.messageHandlers.quillmereCarriedOver.postMessage(
+    entries.length,
+  );
+};
