@@ -17,6 +17,7 @@ import net from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { driverReady, Page, Session } from '../../shell/tests/window/webdriver.mjs'
 import { startService } from '../../ui/e2e/support/service.mjs'
 
 const binary = process.argv[2]
@@ -120,40 +121,17 @@ async function webDriverShell(env, args) {
   const port = await freePort()
   const driver = startChild('WebKitWebDriver', [`--port=${port}`], { env })
   const base = `http://127.0.0.1:${port}`
-  const call = async (method, path, body) => {
-    const reply = await fetch(base + path, {
-      method,
-      headers: body ? { 'Content-Type': 'application/json' } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    })
-    const json = JSON.parse(await reply.text())
-    if (!reply.ok || json?.value?.error) throw new Error(`${method} ${path}: ${json?.value?.error}: ${json?.value?.message}`)
-    return json.value
-  }
-  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok, 30000)
-  const { sessionId } = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
-  })
-  const session = (method, path, body) => call(method, `/session/${sessionId}${path}`, body)
+  await until('WebKitWebDriver', () => driverReady(base), 30000)
+  const session = await Session.create(base, { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } })
+  // No right-button clicks here, which are all the page object needs the X server for.
+  const page = new Page(session, { screenOrigin: null, x: null })
   return {
     name: 'WebKitGTK (WebKitWebDriver)',
-    async evaluate(fn, ...values) {
-      const script =
-        `const done = arguments[arguments.length - 1];` +
-        `Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1)))` +
-        `.then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }))`
-      const reply = await session('POST', '/execute/async', { script, args: values })
-      if (reply.error) throw new Error(reply.error)
-      return reply.value
-    },
-    async press(key) {
-      await session('POST', '/actions', {
-        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
-      })
-    },
-    navigate: (url) => session('POST', '/url', { url }),
+    evaluate: (fn, ...values) => page.evaluate(fn, ...values),
+    press: (key) => page.keyboard.press(key),
+    navigate: (url) => session.call('POST', '/url', { url }),
     async close() {
-      await session('DELETE', '').catch(() => {})
+      await session.delete()
       stop(driver)
     },
   }

@@ -249,8 +249,9 @@ try {
     `window ${m(name, 'windowPaintMs')}, navigation ${m(name, 'navigationMs')}, loaded ${m(name, 'loadMs')}, ` +
     `first paint ${m(name, 'paintMs')} ms`
   console.log(`  from the start (medians): client ${steps('client')}; blank ${steps('blank')}`)
-  console.log(`  the login form on screen (asked every 10 ms): ${m('client-form', 'filledMs')} ms from the start, ` +
-    `ratio to the blank view's first paint ${(m('client-form', 'filledMs') / m('blank', 'paintMs')).toFixed(2)}`)
+  // WebKit ends the load before the interface has drawn its form, so the first paint above is not yet the form.
+  console.log(`startup login form on screen (asked every 10 ms; median of ${rounds}): ${m('client-form', 'filledMs')} ms ` +
+    `from the start, ratio to the blank view's first paint ${verdict(m('client-form', 'filledMs') / m('blank', 'paintMs'))}`)
   console.log(`startup resident memory on the login form (median of ${rounds}): client ${mib('client', 'rssKiB').toFixed(1)} MiB, ` +
     `blank web view ${mib('blank', 'rssKiB').toFixed(1)} MiB, ratio ${verdict(m('client', 'rssKiB') / m('blank', 'rssKiB'))}; ` +
     `PSS ${mib('client', 'pssKiB').toFixed(1)} vs ${mib('blank', 'pssKiB').toFixed(1)} MiB, ` +
