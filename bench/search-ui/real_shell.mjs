@@ -172,6 +172,7 @@ function stop(child) {
 }
 
 // ---------------------------------------------------------------- in the page
+// Each function here is sent to the page by itself, so none calls another.
 
 /**
  * Records key presses, the search requests and when changed rows or totals were painted. Runs in the page; the
@@ -238,9 +239,6 @@ function clearInput(selector) {
 function afterKey(before) {
   const fetch = window.__fetches.at(-1)
   return {
-    busy: !!document.querySelector('.result-table[aria-busy="true"]'),
-    fetches: window.__fetches.length,
-    paints: window.__paints.length,
     keys: window.__keys.length,
     key: window.__keys.at(-1),
     paint: window.__paints.slice(before.paints).find((at) => at >= fetch?.read),
@@ -249,8 +247,14 @@ function afterKey(before) {
   }
 }
 
+/** What the page has recorded so far, and whether a search is loading. */
 function counts() {
-  return { paints: window.__paints.length, fetches: window.__fetches.length, keys: window.__keys.length }
+  return {
+    paints: window.__paints.length,
+    fetches: window.__fetches.length,
+    keys: window.__keys.length,
+    busy: !!document.querySelector('.result-table[aria-busy="true"]'),
+  }
 }
 
 /**
@@ -297,7 +301,7 @@ function bareTable(url, token, template, columns) {
 async function settle(shell, quietMs) {
   let last = -1
   for (;;) {
-    const state = await shell.evaluate(afterKey, { paints: 0 })
+    const state = await shell.evaluate(counts)
     if (!state.busy && state.paints === last) return
     last = state.paints
     await sleep(quietMs)
