@@ -4,32 +4,29 @@
 // runs after that frame's paint). The shell runs under an X server of its own, against the stand-in service with a
 // synthetic index.
 //
-// The shell is driven through WebKitWebDriver (`--automation`), or, with `--driver cdp`, through the DevTools
-// protocol of a Chromium-based shell (QTWEBENGINE_REMOTE_DEBUGGING), which is how the Qt shell was measured.
+// The shell is driven through WebKitWebDriver (`--automation`); the measurement lives in the page, so the driver's
+// own round trips do not count.
 //
-// usage: node real_shell.mjs <quillmere> [--driver webdriver|cdp] [--entries N] [--queries N] [--blocks N]
+// usage: node real_shell.mjs <quillmere> [--entries N] [--queries N] [--blocks N]
 //   --blocks: the words are typed in that many blocks, each in the view and on the bare table one after the
 //   other, so that a change of the machine's load meets both alike (default 2).
 import { spawn } from 'node:child_process'
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { createRequire } from 'node:module'
 import net from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
 import { driverReady, Page, Session } from '../../shell/tests/window/webdriver.mjs'
 import { startService } from '../../ui/e2e/support/service.mjs'
 
 const binary = process.argv[2]
 if (!binary || binary.startsWith('--')) {
-  console.error('usage: real_shell.mjs <path-to-quillmere> [--driver webdriver|cdp] [--entries N] [--queries N] [--blocks N]')
+  console.error('usage: real_shell.mjs <path-to-quillmere> [--entries N] [--queries N] [--blocks N]')
   process.exit(2)
 }
 const option = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`)
   return at > 0 ? process.argv[at + 1] : fallback
 }
-const DRIVER = option('driver', 'webdriver')
 const ENTRIES = Number(option('entries', 1000000))
 const QUERIES = Number(option('queries', 50))
 const BLOCKS = Number(option('blocks', 2))
@@ -113,9 +110,9 @@ function userEnvironment(display) {
   return env
 }
 
-// ---------------------------------------------------------------- drivers
-// Each gives: evaluate(fn, ...args) (a page function, its promise awaited, its result as JSON), press(key),
-// navigate(url) (resolves once the page has loaded) and close().
+// ---------------------------------------------------------------- the shell
+// evaluate(fn, ...args) (a page function, its promise awaited, its result as JSON), press(key), navigate(url)
+// (resolves once the page has loaded) and close().
 
 async function webDriverShell(env, args) {
   const port = await freePort()
@@ -133,32 +130,6 @@ async function webDriverShell(env, args) {
     async close() {
       await session.delete()
       stop(driver)
-    },
-  }
-}
-
-async function devToolsShell(env, args) {
-  const require = createRequire(fileURLToPath(new URL('../../ui/package.json', import.meta.url)))
-  const puppeteer = require('puppeteer-core')
-  const port = await freePort()
-  const shell = startChild(binary, args, {
-    cwd: root,
-    env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: String(port), QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu' },
-  })
-  const browser = await until('the DevTools port', () =>
-    puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null }),
-  )
-  const page = await until('the interface page', async () =>
-    (await browser.pages()).find((p) => p.url().startsWith(`${ORIGIN}/`)),
-  )
-  return {
-    name: 'Chromium-based shell (DevTools protocol)',
-    evaluate: (fn, ...values) => page.evaluate(fn, ...values),
-    press: (key) => page.keyboard.press(key),
-    navigate: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
-    async close() {
-      browser.disconnect()
-      stop(shell)
     },
   }
 }
@@ -361,7 +332,7 @@ try {
   const token = await service.login()
   const words = await pickNameWords(service, token, QUERIES)
   const env = userEnvironment(display)
-  shell = await (DRIVER === 'cdp' ? devToolsShell : webDriverShell)(env, ['--service', service.url])
+  shell = await webDriverShell(env, ['--service', service.url])
   console.log(`search-ui in the real shell, ${shell.name}: file-name view, ${ENTRIES} synthetic entries, ` +
     `${words.length} words in ${BLOCKS} blocks, page size ${PAGE_SIZE} (load average ${load()})`)
 
