@@ -365,6 +365,10 @@ try {
       shell.evaluate(() => document.querySelector('link[rel="stylesheet"]')?.href),
     )
     await shell.navigate(sheet)
+    // The driver may answer before the new document has replaced the interface's.
+    await until('the style sheet as the page', () =>
+      shell.evaluate((url) => location.href === url && document.readyState === 'complete', sheet),
+    )
     await shell.evaluate(bareTable, `${service.url}/api/search`, token, template, ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'])
     await shell.evaluate(instrument, '/api/search')
   }
