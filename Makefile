@@ -6,7 +6,7 @@ SANITIZE_BUILD := build-sanitize
 # The length of `make fuzz-config`.
 FUZZ_SECONDS ?= 600
 
-.PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui test test-cpp test-sanitize test-ui test-e2e \
+.PHONY: all deps ui build build-sanitize lint lint-cpp lint-ui tidy-stamps test test-cpp test-sanitize test-ui test-e2e \
 	test-package test-incremental package fuzz-config run bench clean
 
 all: build
@@ -40,15 +40,35 @@ build-sanitize: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize -j $(JOBS)
 
-# ESLint and Prettier for the interface layer; one clang-format style for every C++ source in the tree.
+# ESLint and Prettier for the interface layer; one clang-format style for every C++ source in the tree, and
+# clang-tidy (.clang-tidy) over the sources below TIDY_PATHS.
 lint: deps
 	$(MAKE) lint-ui lint-cpp
 
 lint-ui:
 	cd ui && npm run lint
 
+# The shell's other libraries join TIDY_PATHS once their rewrite has landed clean (`make lint-cpp
+# TIDY_PATHS='shell devservice'` checks them today). clang-tidy reads the compile commands of the build tree, which
+# configuring writes (no build needed). Each source that passed leaves a stamp in $(TIDY_STAMP_DIR); it is checked
+# again when it, a header of the checked folders or .clang-tidy changes, so an unchanged tree is not checked twice.
+TIDY_PATHS ?= shell/libs/core shell/libs/engine shell/libs/application devservice
+TIDY_SOURCES = $(shell git ls-files $(addsuffix /*.cpp,$(TIDY_PATHS)))
+TIDY_HEADERS = $(shell git ls-files $(addsuffix /*.h,$(TIDY_PATHS)))
+TIDY_STAMP_DIR := $(BUILD)/clang-tidy
+TIDY_STAMPS = $(TIDY_SOURCES:%=$(TIDY_STAMP_DIR)/%.ok)
+
 lint-cpp:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+	cmake --preset default > /dev/null
+	$(MAKE) --no-print-directory -j $(JOBS) tidy-stamps TIDY_PATHS='$(TIDY_PATHS)'
+
+tidy-stamps: $(TIDY_STAMPS)
+
+$(TIDY_STAMP_DIR)/%.ok: % $(TIDY_HEADERS) .clang-tidy
+	@echo "clang-tidy $<"
+	@out=$$(clang-tidy -p $(BUILD) --quiet $< 2>&1) || { printf '%s\n' "$$out" | grep -v 'warnings\? generated\.$$'; exit 1; }
+	@mkdir -p $(@D) && touch $@
 
 test-cpp:
 	ctest --test-dir $(BUILD) --output-on-failure

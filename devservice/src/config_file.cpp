@@ -1,6 +1,6 @@
 #include "config_file.h"
 
-#include <config.h>
+#include "core/config.h"
 
 #include "state_store.h"
 

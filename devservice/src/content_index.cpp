@@ -1,5 +1,7 @@
 #include "content_index.h"
 
+#include "core/html_escape.h"
+
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -339,7 +341,7 @@ std::string ContentQuery::snippet(const std::string &text, std::vector<Span> spa
         std::string piece = text.substr(from, to - from);
         std::replace_if(
             piece.begin(), piece.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-        return html_escape(piece);
+        return quillmere::htmlEscape(piece);
     };
     std::string out = begin > 0 ? "…" : "";
     std::size_t at = begin;
@@ -422,6 +424,7 @@ SearchPage ContentIndex::search(const ContentQuery &query, std::size_t from, std
         if (query.condition_) {
             // Order the hits as the condition orders their files.
             std::vector<std::uint32_t> entries;
+            entries.reserve(hits.size());
             for (const auto &h : hits) entries.push_back(docs_[h.doc].entry);
             query.condition_->sort_top(*files_, entries, entries.size());
             std::map<std::uint32_t, std::size_t> rank;

@@ -9,8 +9,6 @@
 #include <map>
 #include <set>
 
-extern char **environ;
-
 namespace fs = std::filesystem;
 
 namespace qm {
@@ -112,6 +110,7 @@ bool spawn_tool(const std::vector<std::string> &argv, const std::string &folder,
                 const std::optional<std::string> &input)
 {
     std::vector<char *> args;
+    args.reserve(argv.size() + 1);
     for (const auto &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;

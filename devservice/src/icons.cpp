@@ -44,18 +44,27 @@ Rgba colour_for(std::string_view ext)
 
 class Canvas {
 public:
-    explicit Canvas(int edge) : edge_(edge), pixels_(static_cast<std::size_t>(edge * edge), Rgba{0, 0, 0, 0}) {}
+    explicit Canvas(int edge)
+        : edge_(edge), pixels_(static_cast<std::size_t>(edge) * static_cast<std::size_t>(edge), Rgba{0, 0, 0, 0})
+    {}
     // Fills the rectangle given in fractions of the edge.
     void fill(double x0, double y0, double x1, double y1, Rgba colour)
     {
         for (int y = static_cast<int>(y0 * edge_); y < static_cast<int>(y1 * edge_); ++y)
             for (int x = static_cast<int>(x0 * edge_); x < static_cast<int>(x1 * edge_); ++x)
-                if (x >= 0 && y >= 0 && x < edge_ && y < edge_)
-                    pixels_[static_cast<std::size_t>(y * edge_ + x)] = colour;
+                if (x >= 0 && y >= 0 && x < edge_ && y < edge_) pixel(x, y) = colour;
     }
     std::string png() const;
 
 private:
+    // x and y are within the edge; the index is worked out in std::size_t, so it cannot overflow.
+    Rgba &pixel(int x, int y) { return pixels_[index(x, y)]; }
+    const Rgba &pixel(int x, int y) const { return pixels_[index(x, y)]; }
+    std::size_t index(int x, int y) const
+    {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(edge_) + static_cast<std::size_t>(x);
+    }
+
     int edge_;
     std::vector<Rgba> pixels_;
 };
@@ -80,7 +89,7 @@ std::string Canvas::png() const
     for (int y = 0; y < edge_; ++y) {
         raw += '\0'; // no filter
         for (int x = 0; x < edge_; ++x)
-            for (auto b : pixels_[static_cast<std::size_t>(y * edge_ + x)]) raw += static_cast<char>(b);
+            for (auto b : pixel(x, y)) raw += static_cast<char>(b);
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packed_size, '\0');

@@ -92,8 +92,10 @@ void RemoteServers::login(const std::vector<RemoteLogin> &entries)
     }
     // Log in to all of them at once; keep the results only when every one succeeded.
     std::vector<std::future<std::string>> logins;
+    logins.reserve(entries.size());
     for (const auto &e : entries) logins.push_back(std::async(std::launch::async, login_to, e));
     std::vector<std::string> tokens;
+    tokens.reserve(logins.size());
     for (auto &l : logins) tokens.push_back(l.get());
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < entries.size(); ++i) {

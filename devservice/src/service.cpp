@@ -170,7 +170,8 @@ void Service::endpoint(const std::string &method, const std::string &name, Acces
 {
     bool in_query = name == "download/";
     std::string pattern = "/api/" + (in_query ? "download/(.+)" : name == "locate/" ? "locate/?" : name);
-    auto wrapped = [this, name, access, in_query, handler](const httplib::Request &req, httplib::Response &res) {
+    auto wrapped = [this, name, access, in_query, handler = std::move(handler)](const httplib::Request &req,
+                                                                                httplib::Response &res) {
         try {
             if (access == Access::Token) {
                 if (!authorised(req, in_query)) return send_error(res, 401, "missing or invalid access token");
@@ -291,6 +292,7 @@ json Service::search_all(const std::string &endpoint, const json &body, bool loc
         remote_body["start"] = 0;
         remote_body["end"] = window.end;
         std::vector<std::future<std::optional<ForwardedReply>>> replies;
+        replies.reserve(mounted.size());
         for (const auto &remote : mounted)
             replies.push_back(std::async(std::launch::async, [&, remote] {
                 return RemoteServers::forward(remote, "POST", "/api/" + endpoint, {}, remote_body.dump(), 10);

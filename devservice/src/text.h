@@ -1,4 +1,4 @@
-// Text helpers shared by the matchers: case folding, diacritic folding, HTML escaping.
+// Text helpers shared by the matchers: case folding, diacritic folding, words, UTF-8 positions.
 #pragma once
 
 #include <string>
@@ -29,8 +29,6 @@ void for_each_word(std::string_view text, Fn &&fn)
         if (i > begin) fn(begin, i);
     }
 }
-
-std::string html_escape(std::string_view text);
 
 // Moves a byte position back (or forward) to the start of the UTF-8 character that holds it.
 std::size_t utf8_floor(std::string_view text, std::size_t pos);

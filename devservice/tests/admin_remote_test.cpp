@@ -221,9 +221,8 @@ TEST_F(RemoteTest, xProxyForwardsToTheNamedServer)
     EXPECT_EQ(icons["icons"][0]["status"], "success");
 
     auto c = near.client();
-    auto bytes =
-        c.Get(("/api/download/" + percent_encode(far_file) + "?Authorization=" + near.token() + "&x-proxy=far").c_str(),
-              {{"Range", "bytes=0-6"}});
+    auto bytes = c.Get("/api/download/" + percent_encode(far_file) + "?Authorization=" + near.token() + "&x-proxy=far",
+                       {{"Range", "bytes=0-6"}});
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->status, 206);
     EXPECT_EQ(bytes->body, "distant");

@@ -1,7 +1,7 @@
 // --config-file: the configuration kept in a config.json that the desktop client reads with its own loader.
 #include <gtest/gtest.h>
 
-#include <config.h>
+#include "core/config.h"
 
 #include <fstream>
 #include <sstream>

@@ -24,8 +24,8 @@ protected:
     }
     httplib::Result download(const std::string &path, const httplib::Headers &headers = {})
     {
-        return service.client().Get(
-            ("/api/download/" + percent_encode(path) + "?Authorization=" + service.token()).c_str(), headers);
+        return service.client().Get("/api/download/" + percent_encode(path) + "?Authorization=" + service.token(),
+                                    headers);
     }
     void wait_for_reindex()
     {

@@ -1,13 +1,13 @@
 #include "service_harness.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,8 +15,6 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 
@@ -48,6 +46,7 @@ ServiceProcess::ServiceProcess(std::vector<std::string> args)
 {
     args.insert(args.begin(), {QM_DEVSERVICE_BINARY, "--port", "0"});
     std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int out[2];
@@ -114,24 +113,24 @@ httplib::Result ServiceProcess::post(const std::string &endpoint, const json &bo
 {
     httplib::Headers headers = extra;
     headers.emplace("Authorization", token_);
-    return client().Post(("/api/" + endpoint).c_str(), headers, body.dump(), "application/json");
+    return client().Post("/api/" + endpoint, headers, body.dump(), "application/json");
 }
 
 httplib::Result ServiceProcess::post_raw(const std::string &endpoint, const std::string &body) const
 {
-    return client().Post(("/api/" + endpoint).c_str(), {{"Authorization", token_}}, body, "application/json");
+    return client().Post("/api/" + endpoint, {{"Authorization", token_}}, body, "application/json");
 }
 
 httplib::Result ServiceProcess::get(const std::string &endpoint, const httplib::Headers &extra) const
 {
     httplib::Headers headers = extra;
     headers.emplace("Authorization", token_);
-    return client().Get(("/api/" + endpoint).c_str(), headers);
+    return client().Get("/api/" + endpoint, headers);
 }
 
 httplib::Result ServiceProcess::del(const std::string &endpoint, const json &body) const
 {
-    return client().Delete(("/api/" + endpoint).c_str(), {{"Authorization", token_}}, body.dump(), "application/json");
+    return client().Delete("/api/" + endpoint, {{"Authorization", token_}}, body.dump(), "application/json");
 }
 
 json ServiceProcess::ok_json(const httplib::Result &result) const

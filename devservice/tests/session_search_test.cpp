@@ -120,16 +120,15 @@ TEST_F(ServiceTest, everyTokenEndpointRefusesMissingOrWrongTokens)
             httplib::Headers headers;
             if (!token.empty()) headers.emplace("Authorization", token);
             std::string path = "/api/" + endpoint;
-            auto res = method == "GET"      ? c.Get(path.c_str(), headers)
-                       : method == "DELETE" ? c.Delete(path.c_str(), headers, "{}", "application/json")
-                                            : c.Post(path.c_str(), headers, "{}", "application/json");
+            auto res = method == "GET"      ? c.Get(path, headers)
+                       : method == "DELETE" ? c.Delete(path, headers, "{}", "application/json")
+                                            : c.Post(path, headers, "{}", "application/json");
             ASSERT_TRUE(res) << method << " " << endpoint;
             EXPECT_EQ(res->status, 401) << method << " " << endpoint << " token '" << token << "'";
         }
     }
     auto with_query_token =
-        c.Get(("/api/download/" + percent_encode(fixture.at("docs/notes.txt")) + "?Authorization=" + service.token())
-                  .c_str());
+        c.Get("/api/download/" + percent_encode(fixture.at("docs/notes.txt")) + "?Authorization=" + service.token());
     ASSERT_TRUE(with_query_token);
     EXPECT_EQ(with_query_token->status, 200) << "download takes its token from the query";
 }
@@ -379,8 +378,7 @@ TEST_F(ServiceTest, injectedFaultsShapeTheReplyUntilCleared)
 
     set({{"endpoint", "download/"}, {"drop", true}});
     auto dropped =
-        c.Get(("/api/download/" + percent_encode(fixture.at("docs/notes.txt")) + "?Authorization=" + service.token())
-                  .c_str());
+        c.Get("/api/download/" + percent_encode(fixture.at("docs/notes.txt")) + "?Authorization=" + service.token());
     EXPECT_FALSE(dropped) << "the connection closes without a reply";
 
     auto bad = c.Post("/__test__/faults", R"({"status":500})", "application/json");

@@ -5,7 +5,7 @@ import { routes } from './router'
 
 describe('the paths the shell accepts for --route', () => {
   it('are the routes of the router (the redirect at "/" aside)', () => {
-    const header = readFileSync(new URL('../../shell/libs/core/desktop_protocol.h', import.meta.url), 'utf8')
+    const header = readFileSync(new URL('../../shell/libs/core/router_paths.h', import.meta.url), 'utf8')
     const list = /routerPaths\[\]\s*=\s*\{([^}]*)\}/.exec(header)?.[1]
     expect(list).toBeDefined()
     const shellPaths = [...list!.matchAll(/"([^"]+)"/g)].map((m) => m[1])

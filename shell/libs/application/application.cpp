@@ -2,21 +2,19 @@
 
 #include "application/carry_over.h"
 #include "core/config.h"
-#include "core/desktop_protocol.h"
 #include "core/hotkeys.h"
+#include "core/query_answers.h"
+#include "core/start_arguments.h"
 #include "core/start_service.h"
-#include "engine/bridge.h"
-#include "engine/engine.h"
-#include "engine/interface_origin.h"
-#if QUILLMERE_SHELL_DESKTOP
+#include "core/window_requests.h"
 #include "desktop/desktop_queries.h"
 #include "desktop/instance_socket.h"
 #include "desktop/search_providers.h"
+#include "engine/bridge.h"
+#include "engine/engine.h"
+#include "engine/interface_origin.h"
 #include "hotkeys/global_hotkeys.h"
-#endif
-#if QUILLMERE_SHELL_PROFILE
 #include "profile/chromium_local_storage.h"
-#endif
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -83,7 +81,6 @@ std::filesystem::path dataHome()
 
 std::optional<CarryOver> carryOverOldProfile()
 {
-#if QUILLMERE_SHELL_PROFILE
     return planCarryOver(
         profilePlaces(dataHome()),
         [](const std::filesystem::path &store) {
@@ -91,9 +88,6 @@ std::optional<CarryOver> carryOverOldProfile()
             return OldStore{std::move(contents.entries), std::move(contents.failure)};
         },
         std::cout);
-#else
-    return std::nullopt;
-#endif
 }
 
 // Everything the main loop serves, torn down in reverse order: the desktop's services before the engine.
@@ -101,9 +95,7 @@ class Shell {
 public:
     Shell(ConfigSources sources, std::optional<std::string> startService, const StartRequest &start, bool automation)
         : config_(std::move(sources), std::cout),
-          engine_(createEngine(engineStart(std::move(startService), start, automation), bridge_, std::cout))
-#if QUILLMERE_SHELL_DESKTOP
-          ,
+          engine_(createEngine(engineStart(std::move(startService), start, automation), bridge_, std::cout)),
           hotkeyHandler_(HotkeyHandler::Dependencies{
               [this]() -> const Config & { return config_.get(); },
               [this]() -> ShellWindow * { return engine_.get(); },
@@ -123,36 +115,26 @@ public:
                                              showSearchView(engine_.get(), *engine_, "/quick-launcher", text);
                                          },
                                      })
-#endif
     {
         engine_->setExitRequest([this](int status) { exit(status); });
         bridge_.addCommand("exit_for_relaunch", [this](const nlohmann::json &) {
             exitForRelaunch();
             return nlohmann::json();
         });
-#if QUILLMERE_SHELL_DESKTOP
         bridge_.addCommand("answer_desktop_query",
                            [this](const nlohmann::json &args) { return queries_.answer(args); });
-#endif
     }
 
     void setUp()
     {
         config_.get();
-#if QUILLMERE_SHELL_DESKTOP
         hotkeys_.start();
         registerConfiguredHotkeys(config_.get(), hotkeys_, std::cout);
         searchProviders_.registerOnSessionBus(std::cout);
-#endif
     }
 
-#if QUILLMERE_SHELL_DESKTOP
     // Later starts hand over to this process through the socket at `path`.
-    void listen(const std::string &path)
-    {
-        instanceServer_.listen(path);
-    }
-#endif
+    void listen(const std::string &path) { instanceServer_.listen(path); }
 
     // Runs until an exit; answers the exit status.
     int run()
@@ -187,14 +169,8 @@ private:
         return engine;
     }
 
-    void closeSocket()
-    {
-#if QUILLMERE_SHELL_DESKTOP
-        instanceServer_.close();
-#endif
-    }
+    void closeSocket() { instanceServer_.close(); }
 
-#if QUILLMERE_SHELL_DESKTOP
     void onInstanceRequest(const InstanceRequest &request, InstanceServer::Reply reply)
     {
         if (const auto *query = std::get_if<QueryRequest>(&request)) {
@@ -212,7 +188,6 @@ private:
         const nlohmann::json payload{{"server_name", row.serverName}, {"full_path", row.fullPath}};
         engine_->sendEvent("desktop-open", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
-#endif
 
     void exitForRelaunch()
     {
@@ -233,13 +208,11 @@ private:
     Bridge bridge_;
     std::unique_ptr<Engine> engine_;
     int status_ = 0;
-#if QUILLMERE_SHELL_DESKTOP
     HotkeyHandler hotkeyHandler_;
     GlobalHotkeys hotkeys_;
     DesktopQueries queries_;
     InstanceServer instanceServer_;
     DesktopSearchProviders searchProviders_;
-#endif
 };
 
 // SIGTERM, SIGINT and SIGHUP (logout, shutdown, a service manager) end the client as the tray's "Exit" does.
@@ -321,7 +294,6 @@ private:
     bool pending_ = false;
 };
 
-#if QUILLMERE_SHELL_DESKTOP
 // The exit status when a running instance takes this start over (printing one line), none when none runs.
 std::optional<int> handOver(const std::string &socketPath, const StartRequest &start)
 {
@@ -339,7 +311,6 @@ std::optional<int> handOver(const std::string &socketPath, const StartRequest &s
     std::cout << "Quillmere is already running: handed over to it" << std::endl;
     return 0;
 }
-#endif
 
 } // namespace
 
@@ -347,11 +318,9 @@ int runApplication(int argc, char **argv)
 {
     TerminatingSignals::block();
     const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-#if QUILLMERE_SHELL_DESKTOP
     // Decided before anything of the window: `query` starts fast and never initialises the toolkit.
     if (!arguments.empty() && arguments.front() == "query")
         return runQueryCommand({arguments.begin() + 1, arguments.end()});
-#endif
     bool automation = false;
     for (const std::string_view argument : arguments) {
         if (argument == "--help" || argument == "-h") {
@@ -379,7 +348,6 @@ int runApplication(int argc, char **argv)
     }
 
     TerminatingSignals signals;
-#if QUILLMERE_SHELL_DESKTOP
     // One instance per user: a later start hands over before anything of the window exists. Under the start lock,
     // of two starts at the same moment the second finds the first listening.
     const SocketPlace place = instanceSocketPlace();
@@ -393,15 +361,12 @@ int runApplication(int argc, char **argv)
             std::cout << "Instance socket: the start lock is held; starting anyway" << std::endl;
         if (const auto status = handOver(place.path, start)) return *status;
     }
-#endif
 
     Shell shell(sources, std::move(startService.address), start, automation);
-#if QUILLMERE_SHELL_DESKTOP
     if (startLock) {
         shell.listen(place.path);
         startLock->unlock();
     }
-#endif
     shell.setUp();
     signals.deliverTo(&shell);
     const int status = shell.run();

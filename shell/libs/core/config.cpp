@@ -1,4 +1,4 @@
-#include "config.h"
+#include "core/config.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -629,6 +630,14 @@ nlohmann::ordered_json configToJson(const Config &config)
     return recordToJson(config, kConfigFields);
 }
 
+std::optional<std::filesystem::path> userConfigFile(const char *xdgConfigHome, const char *home)
+{
+    const auto absolute = [](const char *value) { return value && value[0] == '/'; };
+    if (absolute(xdgConfigHome)) return std::filesystem::path(xdgConfigHome) / "quillmere" / "config.json";
+    if (absolute(home)) return std::filesystem::path(home) / ".config" / "quillmere" / "config.json";
+    return std::nullopt;
+}
+
 ConfigSources currentConfigSources(int argc, const char *const *argv)
 {
     ConfigSources sources;
@@ -636,6 +645,8 @@ ConfigSources currentConfigSources(int argc, const char *const *argv)
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && !exe.empty()) sources.executablePath = exe;
+    sources.userConfigFile = userConfigFile(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    sources.systemConfigFile = systemConfigPath;
     return sources;
 }
 
@@ -738,6 +749,8 @@ Config loadConfig(const ConfigSources &sources, std::ostream &out)
             if (at == at.parent_path()) break;
         }
     }
+    for (const auto &installed : {sources.userConfigFile, sources.systemConfigFile})
+        if (installed && existsAt(*installed)) return readConfigAt(*installed, Found::ByLookup, out);
     out << "config.json not found, using default config" << std::endl;
     return Config{};
 }

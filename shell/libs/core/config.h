@@ -56,7 +56,20 @@ struct ConfigSources {
     std::vector<std::string> arguments;                  // process arguments without the program name
     std::filesystem::path workingDirectory;              // empty: relative to the process's own
     std::optional<std::filesystem::path> executablePath; // none: the executable's path is not known
+    // The installed configuration, tried after the working directory and the executable's folder: the user's,
+    // then the system's. None: that place is not tried.
+    std::optional<std::filesystem::path> userConfigFile;
+    std::optional<std::filesystem::path> systemConfigFile;
 };
+
+// The system's installed configuration file.
+inline constexpr const char *systemConfigPath = "/etc/quillmere/config.json";
+
+// The user's installed configuration file: $XDG_CONFIG_HOME/quillmere/config.json, else
+// $HOME/.config/quillmere/config.json. Arguments are the variables' values, null when unset. An empty or relative
+// value does not count (the base directory rules ignore relative paths; a relative home would make the lookup
+// depend on the working directory); none when neither gives a folder.
+std::optional<std::filesystem::path> userConfigFile(const char *xdgConfigHome, const char *home);
 
 ConfigSources currentConfigSources(int argc, const char *const *argv);
 
@@ -66,8 +79,9 @@ std::optional<std::string> explicitConfigPath(const std::vector<std::string> &ar
 // The name's extension is "app", ignoring case (".app" alone has no extension).
 bool hasAppExtension(const std::filesystem::path &name);
 
-// Finds, reads and parses config.json in the documented order. Never fails: any problem yields the default
-// record and one line on `out`.
+// Finds, reads and parses config.json: the explicit path, else the first that exists of the working directory's,
+// the executable folder's (or the one beside its application bundle), the user's and the system's installed file.
+// Never fails: any problem yields the default record and one line on `out`.
 Config loadConfig(const ConfigSources &sources, std::ostream &out);
 
 // Reads a whole file; on failure returns none and puts the reason in `error`.

@@ -1,4 +1,4 @@
-#include "explorer_path.h"
+#include "core/explorer_path.h"
 
 namespace quillmere {
 

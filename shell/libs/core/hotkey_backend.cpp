@@ -1,4 +1,4 @@
-#include "hotkey_backend.h"
+#include "core/hotkey_backend.h"
 
 #include <string_view>
 

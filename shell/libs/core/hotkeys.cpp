@@ -1,6 +1,6 @@
-#include "hotkeys.h"
+#include "core/hotkeys.h"
 
-#include "routes.h"
+#include "core/routes.h"
 
 #include <nlohmann/json.hpp>
 

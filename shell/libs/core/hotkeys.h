@@ -1,9 +1,9 @@
 #pragma once
 
-#include "config.h"
-#include "explorer_path.h"
-#include "shortcut.h"
-#include "window_control.h"
+#include "core/config.h"
+#include "core/explorer_path.h"
+#include "core/shortcut.h"
+#include "core/window_control.h"
 
 #include <functional>
 #include <mutex>

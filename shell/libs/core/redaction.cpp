@@ -1,4 +1,4 @@
-#include "redaction.h"
+#include "core/redaction.h"
 
 #include <algorithm>
 #include <cctype>

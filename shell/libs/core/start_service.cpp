@@ -1,4 +1,4 @@
-#include "start_service.h"
+#include "core/start_service.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "window_control.h"
+#include "core/window_control.h"
 
 #include <nlohmann/json.hpp>
 

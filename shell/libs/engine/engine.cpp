@@ -1,11 +1,12 @@
 #include "engine/engine.h"
 
+#include "core/download_names.h"
 #include "core/redaction.h"
-#include "core/web_content.h"
 #include "engine/interface_origin.h"
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
 #include <system_error>
 
 namespace quillmere {
@@ -38,7 +39,8 @@ void Engine::onConsoleMessage(std::string_view messageJson)
     if (!message.is_object()) return;
     const std::string level = message.value("level", std::string("log"));
     const std::string text = message.value("text", std::string());
-    print("js: [" + level + "] " + text);
+    // On standard error, as the engine's own messages would be: standard output carries the shell's lines.
+    std::cerr << redactAccessTokens("js: [" + level + "] " + text) << std::endl;
 }
 
 bool Engine::allowsMainFrameNavigation(std::string_view address)
@@ -55,7 +57,7 @@ std::filesystem::path Engine::startDownload(const std::filesystem::path &folder,
         std::error_code error;
         return std::filesystem::exists(path, error) || pendingDownloads_.contains(path);
     });
-    const std::filesystem::path path = folder / name;
+    std::filesystem::path path = folder / name;
     pendingDownloads_.insert(path);
     return path;
 }

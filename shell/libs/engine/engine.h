@@ -73,7 +73,8 @@ protected:
 
     // A command message from the page, {"command", "args"} in JSON; answered only for the interface's main frame.
     std::string onCommandMessage(std::string_view pageAddress, std::string_view messageJson);
-    // A console message forwarded by the page hook, {"level", "text"} in JSON: printed with tokens redacted.
+    // A console message forwarded by the page hook, {"level", "text"} in JSON: printed on standard error with tokens
+    // redacted.
     void onConsoleMessage(std::string_view messageJson);
     // A main-frame navigation: only the interface's origin; a refusal is printed (redacted).
     bool allowsMainFrameNavigation(std::string_view address);

@@ -1,7 +1,10 @@
 #include "engine/interface_files.h"
 
 #include "assets/embedded_files.h"
-#include "core/web_content.h"
+#include "core/content_security_policy.h"
+#include "core/interface_files.h"
+#include "core/mime_types.h"
+#include "core/start_page.h"
 
 namespace quillmere {
 

@@ -16,6 +16,7 @@ import {
   binary,
   check,
   freePort,
+  interfaceShown,
   login,
   openLoggedIn,
   pageErrorLines,
@@ -81,11 +82,7 @@ async function interfacePage(inspectorPort) {
   await waitFor('WebKitWebDriver to listen', () => driverReady(base), 30000)
   const session = await waitFor('a session with the client', () => Session.create(base, { timeouts: SESSION_TIMEOUTS }).catch(() => null), 90000)
   const page = new Page(session, { screenOrigin: () => pageOrigin(page, mainWindow()), x })
-  await waitFor(
-    'the interface page',
-    async () => (await page.url()).startsWith('quillmere://app/') && (await page.evaluate(() => document.readyState === 'complete')),
-    90000,
-  )
+  await waitFor('the interface page', () => interfaceShown(page), 90000)
   return { driver, session, page }
 }
 

@@ -168,6 +168,25 @@ export async function startService(devservice, files, password, { stateFiles = {
   return { service, baseUrl, tree, stateDir }
 }
 
+/**
+ * Makes the page open `url` in a new window as the interface does: from a user's click (the engine blocks a
+ * window a script opens on its own). The click is caught before anything of the page sees it.
+ */
+export async function openFromClick(page, url) {
+  await page.evaluate((address) => {
+    document.addEventListener(
+      'click',
+      (event) => {
+        event.preventDefault()
+        event.stopPropagation()
+        window.open(address, '_blank')
+      },
+      { capture: true, once: true },
+    )
+  }, url)
+  await page.mouse.click(1, 1)
+}
+
 /** Logs in as "root"; resolves to the access token. */
 export async function login(baseUrl, password) {
   const reply = await fetch(`${baseUrl}/api/login`, {
@@ -243,15 +262,27 @@ export async function startXSession() {
 
 // ---------------------------------------------------------------- the client
 
-/**
- * A line the client prints for an uncaught error or an unhandled rejection of the page (its console hook prints
- * "js: [<level>] <text>").
- */
-const PAGE_ERROR = /^js: \[error\] (Unhandled rejection:|\w*Error\b)/
+/** A line the client prints (through its console hook) for an uncaught error or an unhandled rejection of the page. */
+const PAGE_ERROR = /^js: \[uncaught\] /
 
 /** The page's uncaught errors and unhandled rejections among the client's output lines. */
 export function pageErrorLines(lines) {
   return lines.filter((line) => PAGE_ERROR.test(line))
+}
+
+/**
+ * Whether the interface has loaded and drawn its first routed view. A reload before that cuts off the view's
+ * module while it loads, which the engine reports as an error of the page.
+ */
+export async function interfaceShown(page) {
+  return (
+    (await page.url()).startsWith('quillmere://app/') &&
+    (await page.evaluate(
+      () =>
+        document.readyState === 'complete' &&
+        [...document.querySelectorAll('main.view-area > *')].some((e) => !e.classList.contains('visually-hidden')),
+    ))
+  )
 }
 
 /**
@@ -394,11 +425,7 @@ export class Client {
       90000,
     )
     this.page = new Page(this.session, { screenOrigin: () => pageOrigin(this.page, this.windowId), x })
-    await waitFor(
-      'the interface page',
-      async () => (await this.page.url()).startsWith('quillmere://app/') && (await this.page.evaluate(() => document.readyState === 'complete')),
-      60000,
-    )
+    await waitFor('the interface page', () => interfaceShown(this.page), 60000)
   }
 
   /** Runs the client's executable once more as the same user, to its end: {status, stdout, stderr}. */

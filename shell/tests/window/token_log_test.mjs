@@ -10,7 +10,19 @@
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, configuredFolder, freePort, login, openLoggedIn, runWindowTest, sleep, startService, waitFor } from './session.mjs'
+import {
+  Client,
+  check,
+  configuredFolder,
+  freePort,
+  login,
+  openFromClick,
+  openLoggedIn,
+  runWindowTest,
+  sleep,
+  startService,
+  waitFor,
+} from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -97,7 +109,7 @@ async function tokenStaysOutOfLogs() {
       await page.evaluate((address) => console.error(`Failed to fetch ${address}: TypeError`), refused)
 
       // A download opens the address as a new browsing target, as the interface does.
-      await page.evaluate((address) => window.open(address, '_blank'), downloadUrl(baseUrl, join(tree, 'missing.bin'), token, false))
+      await openFromClick(page, downloadUrl(baseUrl, join(tree, 'missing.bin'), token, false))
       const failedDownload = await waitFor('the failed download line', () =>
         client.lines.find((line) => line.startsWith('Download failed: ')),
       )

@@ -73,6 +73,7 @@ const KEYS = {
   ArrowRight: '\uE014',
   ArrowDown: '\uE015',
   Delete: '\uE017',
+  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, String.fromCharCode(0xe031 + i)])),
 }
 const keyValue = (key) => KEYS[key] ?? key
 
@@ -141,6 +142,9 @@ export class Page {
     this.x = x
     this.keyboard = {
       type: (text) => this.#keys([...text].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }])),
+      // A key held down stays down through later actions of the session until it is let up.
+      down: (key) => this.#keys([{ type: 'keyDown', value: keyValue(key) }]),
+      up: (key) => this.#keys([{ type: 'keyUp', value: keyValue(key) }]),
       // "Control+a" holds the modifiers while the last key goes down and up.
       press: (combination) => {
         const keys = combination.split('+').map(keyValue)

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, configuredFolder, holds, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, openFromClick, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
 
 // ---------------------------------------------------------------- the checks
 
@@ -219,9 +219,7 @@ async function withHotkeyConfiguration() {
     await check('a window opened by the page becomes a download under a unique name, never a page', async () => {
       const downloads = join(client.home, 'Downloads')
       for (let i = 0; i < 2; i++) {
-        await client.page.evaluate((url) => {
-          window.open(url, '_blank')
-        }, `${filesUrl}/report.txt`)
+        await openFromClick(client.page, `${filesUrl}/report.txt`)
         await waitFor(`download ${i + 1}`, () => client.lines.filter((l) => l.startsWith('Saved download to ')).length === i + 1)
       }
       const names = readdirSync(downloads).sort()

@@ -1,6 +1,6 @@
 #include "config_invariants.h"
 
-#include "config.h"
+#include "core/config.h"
 
 #include <nlohmann/json.hpp>
 

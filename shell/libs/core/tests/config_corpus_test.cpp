@@ -1,7 +1,7 @@
 // The fuzz target's seeds and what it found, as regular tests of the configuration loader.
 
-#include "config.h"
 #include "config_invariants.h"
+#include "core/config.h"
 
 #include <gtest/gtest.h>
 

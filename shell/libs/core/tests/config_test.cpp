@@ -1,10 +1,11 @@
-#include "config.h"
+#include "core/config.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -260,7 +261,11 @@ protected:
     void write(const fs::path &relative, const std::string &content) { std::ofstream(root_ / relative) << content; }
     ConfigSources sources(std::vector<std::string> args, const char *exe = "bin/quillmere")
     {
-        return ConfigSources{std::move(args), root_ / "cwd", root_ / exe};
+        ConfigSources s;
+        s.arguments = std::move(args);
+        s.workingDirectory = root_ / "cwd";
+        s.executablePath = root_ / exe;
+        return s;
     }
     std::pair<Config, std::string> load(const ConfigSources &s)
     {
@@ -352,14 +357,138 @@ TEST_F(ConfigLookup, directoryNamedConfigJsonIsFoundAndFailsToRead)
 
 TEST_F(ConfigLookup, unknownExecutablePathMeansNothingFound)
 {
-    auto [config, out] = load(ConfigSources{{}, root_ / "cwd", std::nullopt});
+    ConfigSources s = sources({});
+    s.executablePath.reset();
+    auto [config, out] = load(s);
     EXPECT_EQ(out, "config.json not found, using default config\n");
+}
+
+// The places after the working directory and the executable's folder, by the environment: each case names the
+// files present (the file at a place names that place as its server), the two variables (null: unset; a value
+// starting with "@" is a folder under the test's root) and the place whose file is used, or the line printed.
+TEST_F(ConfigLookup, installedFilesFollowTheExecutableFolderInOrder)
+{
+    const std::map<std::string, fs::path> places = {
+        {"cwd", "cwd/config.json"},           {"bin", "bin/config.json"},
+        {"xdg", "xdg/quillmere/config.json"}, {"home", "home/.config/quillmere/config.json"},
+        {"etc", "etc/quillmere/config.json"},
+    };
+    struct Case {
+        std::vector<std::string> present;
+        const char *xdgConfigHome;
+        const char *home;
+        std::string used; // empty: nothing found
+    };
+    const Case cases[] = {
+        {{"cwd", "bin", "xdg", "home", "etc"}, "@xdg", "@home", "cwd"},
+        {{"bin", "xdg", "home", "etc"}, "@xdg", "@home", "bin"},
+        {{"xdg", "home", "etc"}, "@xdg", "@home", "xdg"},
+        // A set XDG_CONFIG_HOME replaces ~/.config, even when it holds no file.
+        {{"home", "etc"}, "@xdg", "@home", "etc"},
+        {{"xdg", "home", "etc"}, nullptr, "@home", "home"},
+        {{"xdg", "home", "etc"}, "", "@home", "home"},
+        {{"xdg", "home", "etc"}, "relative/xdg", "@home", "home"},
+        {{"xdg", "etc"}, nullptr, "@home", "etc"},
+        {{"home", "etc"}, nullptr, nullptr, "etc"},
+        {{"home", "etc"}, nullptr, "", "etc"},
+        {{"etc"}, "@xdg", "@home", "etc"},
+        {{}, "@xdg", "@home", ""},
+        {{"home"}, nullptr, nullptr, ""},
+    };
+    const auto underRoot = [&](const char *value) -> std::optional<std::string> {
+        if (!value) return std::nullopt;
+        if (value[0] == '@') return (root_ / (value + 1)).string();
+        return std::string(value);
+    };
+    for (const Case &c : cases) {
+        for (const auto &[place, file] : places) fs::remove_all(root_ / file);
+        for (const std::string &place : c.present) {
+            fs::create_directories((root_ / places.at(place)).parent_path());
+            write(places.at(place), namedServer(place));
+        }
+        const auto xdg = underRoot(c.xdgConfigHome);
+        const auto home = underRoot(c.home);
+        ConfigSources s = sources({});
+        s.userConfigFile = userConfigFile(xdg ? xdg->c_str() : nullptr, home ? home->c_str() : nullptr);
+        s.systemConfigFile = root_ / places.at("etc");
+
+        auto [config, out] = load(s);
+        const std::string label = ::testing::PrintToString(c.present) +
+                                  " XDG_CONFIG_HOME=" + (c.xdgConfigHome ? c.xdgConfigHome : "(unset)") +
+                                  " HOME=" + (c.home ? c.home : "(unset)");
+        if (c.used.empty()) {
+            EXPECT_EQ(config, Config{}) << label;
+            EXPECT_EQ(out, "config.json not found, using default config\n") << label;
+        } else {
+            EXPECT_EQ(config.server_name, c.used) << label;
+            EXPECT_EQ(out, "") << label;
+        }
+    }
+}
+
+TEST_F(ConfigLookup, invalidInstalledFileIsReportedAndTheSystemFileNotTried)
+{
+    fs::create_directories(root_ / "xdg/quillmere");
+    fs::create_directories(root_ / "etc/quillmere");
+    write("xdg/quillmere/config.json", "{");
+    write("etc/quillmere/config.json", namedServer("etc"));
+    ConfigSources s = sources({});
+    s.userConfigFile = userConfigFile((root_ / "xdg").c_str(), nullptr);
+    s.systemConfigFile = root_ / "etc/quillmere/config.json";
+    auto [config, out] = load(s);
+    EXPECT_EQ(config, Config{});
+    EXPECT_EQ(
+        out.rfind("config.json not found or invalid at " + (root_ / "xdg/quillmere/config.json").string() + ": ", 0),
+        0u)
+        << out;
+}
+
+TEST_F(ConfigLookup, installedFilesAreTriedWhenTheExecutablePathIsUnknown)
+{
+    fs::create_directories(root_ / "etc/quillmere");
+    write("etc/quillmere/config.json", namedServer("etc"));
+    ConfigSources s = sources({});
+    s.executablePath.reset();
+    s.systemConfigFile = root_ / "etc/quillmere/config.json";
+    EXPECT_EQ(load(s).first.server_name, "etc");
+}
+
+// The process's sources read the two variables and name the system file; the variables are set to folders of the
+// test's own and put back afterwards.
+TEST_F(ConfigLookup, processSourcesReadTheEnvironment)
+{
+    struct SavedVariable {
+        const char *name;
+        std::optional<std::string> value;
+        explicit SavedVariable(const char *n) : name(n)
+        {
+            if (const char *v = std::getenv(n)) value = v;
+        }
+        ~SavedVariable() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+    };
+    const SavedVariable savedXdg("XDG_CONFIG_HOME"), savedHome("HOME");
+    const char *argv[] = {"quillmere", "--route", "/search"};
+
+    setenv("XDG_CONFIG_HOME", (root_ / "xdg").c_str(), 1);
+    setenv("HOME", (root_ / "home").c_str(), 1);
+    ConfigSources s = currentConfigSources(3, argv);
+    EXPECT_EQ(s.arguments, (std::vector<std::string>{"--route", "/search"}));
+    EXPECT_EQ(s.userConfigFile, root_ / "xdg/quillmere/config.json");
+    EXPECT_EQ(s.systemConfigFile, fs::path("/etc/quillmere/config.json"));
+
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(currentConfigSources(1, argv).userConfigFile, root_ / "home/.config/quillmere/config.json");
+
+    unsetenv("HOME");
+    EXPECT_EQ(currentConfigSources(1, argv).userConfigFile, std::nullopt);
 }
 
 TEST(LazyConfig, loadsOnceOnFirstUse)
 {
     std::ostringstream out;
-    LazyConfig lazy(ConfigSources{{"--config", "/nonexistent/quillmere.json"}, {}, std::nullopt}, out);
+    ConfigSources sources;
+    sources.arguments = {"--config", "/nonexistent/quillmere.json"};
+    LazyConfig lazy(sources, out);
     EXPECT_EQ(out.str(), "");
     const Config *first = &lazy.get();
     EXPECT_EQ(first, &lazy.get());

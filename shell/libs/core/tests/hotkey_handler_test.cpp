@@ -1,5 +1,5 @@
-#include "hotkeys.h"
-#include "routes.h"
+#include "core/hotkeys.h"
+#include "core/routes.h"
 #include "window_fakes.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ TEST_F(HotkeyHandlerTest, minimisedWindowIsUnminimisedWhenBroughtToFront)
 TEST_F(HotkeyHandlerTest, currentPathWithoutFolderActsLikeDefaultPage)
 {
     hotKeys({{"current_path", "ctrl+p", "http://localhost:3001/search"}});
-    for (ExplorerPathResult result :
+    for (const ExplorerPathResult &result :
          {ExplorerPathResult{ExplorerPathError{"nope"}}, ExplorerPathResult{std::string()}}) {
         explorer = result;
         window.visible = false;

@@ -1,4 +1,4 @@
-#include "render_backend.h"
+#include "core/render_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "routes.h"
+#include "core/routes.h"
 
 #include <gtest/gtest.h>
 

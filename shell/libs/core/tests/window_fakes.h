@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_control.h"
+#include "core/window_control.h"
 
 #include <optional>
 #include <string>

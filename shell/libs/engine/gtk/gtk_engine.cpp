@@ -117,7 +117,9 @@ private:
     static void onCarriedOver(WebKitUserContentManager *, WebKitJavascriptResult *, gpointer self);
     static gboolean onDecidePolicy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
                                    gpointer self);
-    static GtkWidget *onCreate(WebKitWebView *, WebKitNavigationAction *, gpointer) { return nullptr; }
+    static GtkWidget *onCreate(WebKitWebView *, WebKitNavigationAction *action, gpointer self);
+    // A window the page opens (a download address) becomes a download; it is never shown.
+    void openAsDownload(const std::string &address);
     static gboolean onFileChooser(WebKitWebView *, WebKitFileChooserRequest *request, gpointer self);
     static gboolean onPermission(WebKitWebView *, WebKitPermissionRequest *request, gpointer self);
     static void onWebProcessTerminated(WebKitWebView *, WebKitWebProcessTerminationReason reason, gpointer self);
@@ -149,7 +151,9 @@ GtkEngine::GtkEngine(const EngineStart &start, const Bridge &bridge, std::ostrea
         // Page messages go through the page hook, which redacts tokens; the engine's own printing would not.
         "enable-write-console-messages-to-stdout", FALSE,
         // navigator.clipboard.writeText from the page's own actions (copy a path).
-        "javascript-can-access-clipboard", TRUE, "enable-developer-extras", start.automation ? TRUE : FALSE,
+        "javascript-can-access-clipboard", TRUE,
+        // window.open of a download address, as the page's file actions do; it never opens a window (onCreate).
+        "javascript-can-open-windows-automatically", TRUE, "enable-developer-extras", start.automation ? TRUE : FALSE,
         "enable-page-cache", FALSE, "enable-dns-prefetching", FALSE, nullptr);
     makeWindow(start.automation);
     chooseHardwareAcceleration();
@@ -222,8 +226,9 @@ void GtkEngine::makeContentManager(const EngineStart &start)
     nlohmann::json entries = nlohmann::json::array();
     for (const auto &[key, value] : start.carriedOver) entries.push_back({key, value});
     // The entries as a JSON literal (pure ASCII, so no line separator can end the expression early).
-    const std::string source = "(" + std::string(resource::carryOverScript) + ")(" +
-                               entries.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")";
+    // Inside a function of its own, so the page's global scope gets no name of ours.
+    const std::string source = "(() => {\n" + std::string(resource::carryOverScript) + "\ncarryOver(" +
+                               entries.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ")\n})()\n";
     webkit_user_content_manager_register_script_message_handler(contentManager_, "quillmereCarriedOver");
     g_signal_connect(contentManager_, "script-message-received::quillmereCarriedOver", G_CALLBACK(onCarriedOver), this);
     carryOverScript_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -462,11 +467,7 @@ gboolean GtkEngine::onDecidePolicy(WebKitWebView *, WebKitPolicyDecision *decisi
     const std::string address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string scheme = owned(g_uri_parse_scheme(address.c_str()));
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // A window the page opens (a download address) becomes a download; it is never shown.
-        if (scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data")
-            g_object_unref(webkit_web_view_download_uri(self->view_, address.c_str()));
-        else if (address != "about:blank")
-            self->print("Refused to open " + address);
+        self->openAsDownload(address);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -475,6 +476,22 @@ gboolean GtkEngine::onDecidePolicy(WebKitWebView *, WebKitPolicyDecision *decisi
         return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+GtkWidget *GtkEngine::onCreate(WebKitWebView *, WebKitNavigationAction *action, gpointer data)
+{
+    static_cast<GtkEngine *>(data)->openAsDownload(
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
+void GtkEngine::openAsDownload(const std::string &address)
+{
+    const std::string scheme = owned(g_uri_parse_scheme(address.c_str()));
+    if (scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data")
+        g_object_unref(webkit_web_view_download_uri(view_, address.c_str()));
+    else if (!address.empty() && address != "about:blank")
+        print("Refused to open " + address);
 }
 
 gboolean GtkEngine::onFileChooser(WebKitWebView *, WebKitFileChooserRequest *request, gpointer data)
@@ -538,24 +555,33 @@ void GtkEngine::onDownloadStarted(WebKitWebContext *, WebKitDownload *download, 
     auto *saving = new Saving{static_cast<GtkEngine *>(data), {}, {}, {}};
     g_object_set_data_full(G_OBJECT(download), "quillmere-saving", saving,
                            [](gpointer p) { delete static_cast<Saving *>(p); });
-    g_signal_connect(download, "decide-destination",
-                     G_CALLBACK(+[](WebKitDownload *d, const gchar *suggested, gpointer s) -> gboolean {
-                         auto *saving = static_cast<Saving *>(s);
-                         saving->address = webkit_uri_request_get_uri(webkit_download_get_request(d));
-                         const std::filesystem::path folder = downloadFolder();
-                         std::error_code error;
-                         std::filesystem::create_directories(folder, error);
-                         if (!std::filesystem::is_directory(folder, error)) {
-                             saving->engine->print("Download failed: " + saving->address + ": no download folder");
-                             webkit_download_cancel(d);
-                             return TRUE;
-                         }
-                         saving->path = saving->engine->startDownload(folder, suggested ? suggested : "");
-                         webkit_download_set_destination(
-                             d, owned(g_filename_to_uri(saving->path.c_str(), nullptr, nullptr)).c_str());
-                         return TRUE;
-                     }),
-                     saving);
+    g_signal_connect(
+        download, "decide-destination",
+        G_CALLBACK(+[](WebKitDownload *d, const gchar *suggested, gpointer s) -> gboolean {
+            auto *saving = static_cast<Saving *>(s);
+            saving->address = webkit_uri_request_get_uri(webkit_download_get_request(d));
+            // The service's refusal (a missing file, an expired token) is no file to keep.
+            WebKitURIResponse *response = webkit_download_get_response(d);
+            const guint status = response ? webkit_uri_response_get_status_code(response) : 0;
+            if (status >= 400) {
+                saving->engine->print("Download failed: " + saving->address + ": HTTP " + std::to_string(status));
+                webkit_download_cancel(d);
+                return TRUE;
+            }
+            const std::filesystem::path folder = downloadFolder();
+            std::error_code error;
+            std::filesystem::create_directories(folder, error);
+            if (!std::filesystem::is_directory(folder, error)) {
+                saving->engine->print("Download failed: " + saving->address + ": no download folder");
+                webkit_download_cancel(d);
+                return TRUE;
+            }
+            saving->path = saving->engine->startDownload(folder, suggested ? suggested : "");
+            webkit_download_set_destination(d,
+                                            owned(g_filename_to_uri(saving->path.c_str(), nullptr, nullptr)).c_str());
+            return TRUE;
+        }),
+        saving);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload *, GError *error, gpointer s) {
                          auto *saving = static_cast<Saving *>(s);
                          saving->failure =

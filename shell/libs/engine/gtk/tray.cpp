@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace quillmere {
@@ -34,6 +35,8 @@ struct Tray::Parts {
     GtkWidget *menu = nullptr;
     AppIndicator *indicator = nullptr;
     GDBusConnection *bus = nullptr;
+    GtkStatusIcon *statusIcon = nullptr; // without a session bus
+    std::optional<guint32> firstPress;   // of a left double click still to come
     guint activateFilter = 0;
     // Set while the tray exists: a StatusNotifierItem activation arrives on the bus's own thread and is acted on
     // in the main loop, possibly after the tray is gone.
@@ -47,31 +50,44 @@ Tray::Parts *partsOf(AppIndicator *indicator)
     return static_cast<Tray::Parts *>(g_object_get_data(G_OBJECT(indicator), "quillmere-tray"));
 }
 
+// Presses are paired by ourselves: GDK counts a press right after a double click as a triple click, so a second
+// double click soon after the first would never be one.
 gboolean onStatusIconButton(GtkStatusIcon *, GdkEventButton *event, gpointer data)
 {
     auto *parts = static_cast<Tray::Parts *>(data);
-    if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-        parts->actions.activate();
+    if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+        gint doubleClickMs = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
+        if (parts->firstPress && event->time - *parts->firstPress <= static_cast<guint32>(doubleClickMs)) {
+            parts->firstPress.reset();
+            parts->actions.activate();
+        } else {
+            parts->firstPress = event->time;
+        }
         return TRUE;
     }
     if (event->type == GDK_BUTTON_PRESS && event->button == GDK_BUTTON_SECONDARY) {
         gtk_menu_popup_at_pointer(GTK_MENU(parts->menu), reinterpret_cast<GdkEvent *>(event));
         return TRUE;
     }
-    return FALSE;
+    return event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS;
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-GtkStatusIcon *makeStatusIcon(AppIndicator *indicator)
+GtkStatusIcon *makeStatusIcon(Tray::Parts *parts)
 {
-    Tray::Parts *parts = partsOf(indicator);
-    if (!parts) return nullptr;
     GtkStatusIcon *icon = gtk_status_icon_new_from_pixbuf(parts->icon);
     gtk_status_icon_set_tooltip_text(icon, toolTip);
     gtk_status_icon_set_title(icon, "Quillmere");
     g_signal_connect(icon, "button-press-event", G_CALLBACK(onStatusIconButton), parts);
     gtk_status_icon_set_visible(icon, TRUE);
     return icon;
+}
+
+GtkStatusIcon *fallBack(AppIndicator *indicator)
+{
+    Tray::Parts *parts = partsOf(indicator);
+    return parts ? makeStatusIcon(parts) : nullptr;
 }
 
 void dropStatusIcon(AppIndicator *, GtkStatusIcon *icon)
@@ -135,6 +151,17 @@ std::string iconThemeFolder(std::string_view png)
     return result;
 }
 
+// A bus that is named or at its standard place: without one, Ayatana would try to start one (D-Bus's X11
+// autolaunch) and warn, and only the X11 tray can show the icon anyway.
+bool hasSessionBus()
+{
+    if (g_getenv("DBUS_SESSION_BUS_ADDRESS")) return true;
+    gchar *socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+    const bool found = g_file_test(socket, G_FILE_TEST_EXISTS);
+    g_free(socket);
+    return found;
+}
+
 void onMenuItem(GtkMenuItem *item, gpointer data)
 {
     auto *parts = static_cast<Tray::Parts *>(data);
@@ -145,7 +172,7 @@ void onMenuItem(GtkMenuItem *item, gpointer data)
 
 void quillmere_indicator_class_init(QuillmereIndicatorClass *klass)
 {
-    klass->parent.fallback = makeStatusIcon;
+    klass->parent.fallback = fallBack;
     klass->parent.unfallback = dropStatusIcon;
 }
 
@@ -169,6 +196,12 @@ Tray::Tray(Actions actions, std::string_view iconPng) : parts_(std::make_unique<
     }
     gtk_widget_show_all(parts_->menu);
 
+    if (!hasSessionBus()) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        parts_->statusIcon = makeStatusIcon(parts_.get());
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        return;
+    }
     const std::string themeFolder = iconThemeFolder(iconPng);
     parts_->indicator = APP_INDICATOR(
         g_object_new(quillmere_indicator_get_type(), "id", indicatorId, "category", "ApplicationStatus", nullptr));
@@ -189,12 +222,19 @@ Tray::Tray(Actions actions, std::string_view iconPng) : parts_(std::make_unique<
 Tray::~Tray()
 {
     parts_->alive->store(nullptr);
+    if (parts_->statusIcon) {
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        dropStatusIcon(nullptr, parts_->statusIcon);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     if (parts_->bus) {
         g_dbus_connection_remove_filter(parts_->bus, parts_->activateFilter);
         g_object_unref(parts_->bus);
     }
-    app_indicator_set_status(parts_->indicator, APP_INDICATOR_STATUS_PASSIVE);
-    g_object_unref(parts_->indicator);
+    if (parts_->indicator) {
+        app_indicator_set_status(parts_->indicator, APP_INDICATOR_STATUS_PASSIVE);
+        g_object_unref(parts_->indicator);
+    }
     g_object_unref(parts_->menu);
     if (parts_->icon) g_object_unref(parts_->icon);
 }

@@ -1,7 +1,7 @@
 #include "engine/interface_files.h"
 
 #include "assets/embedded_files.h"
-#include "core/web_content.h"
+#include "core/content_security_policy.h"
 
 #include <gtest/gtest.h>
 
