@@ -181,8 +181,10 @@ GtkEngine::~GtkEngine()
 
 void GtkEngine::makeContext(const EngineStart &start)
 {
-    // No service reply is kept on disk: the cache model keeps none, and the cache folder (for what the engine
-    // keeps anyway) is in the runtime folder, a memory file system that ends with the session.
+    // No service reply is kept on disk: the document-viewer cache model keeps none (the profile test shows the
+    // web-browser model writing a preview and its token to the disk cache), and the cache folder, for what the
+    // engine keeps anyway, is in the runtime folder: a memory file system that ends with the session, where the
+    // session has one (GLib falls back to the cache folder otherwise).
     const std::string cacheFolder = (std::filesystem::path(g_get_user_runtime_dir()) / "quillmere" / "cache").string();
     WebKitWebsiteDataManager *data = webkit_website_data_manager_new(
         "base-data-directory", start.dataFolder.c_str(), "base-cache-directory", cacheFolder.c_str(), nullptr);
