@@ -115,8 +115,12 @@ for file in usr/bin/quillmere usr/bin/quillmere-devservice usr/share/application
   [ -f "$target/$file" ] && ok "installed /$file" || fail "installed /$file"
 done
 
-version="$("$target/usr/bin/quillmere" --version 2>&1)" && [ "$version" = "quillmere 0.1.0" ] &&
-  ok "the installed quillmere --version: $version" || fail "the installed quillmere --version (got: $version)"
+# The version, then the web engine and the version of it that runs (the installed library's).
+webkit_version="$(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0 | sed 's/-[^-]*$//')"
+version="$("$target/usr/bin/quillmere" --version 2>&1)" &&
+  [[ "$version" == "quillmere 0.1.0"$'\n'"web engine: WebKitGTK $webkit_version "* ]] &&
+  ok "the installed quillmere --version names the engine: ${version//$'\n'/; }" ||
+  fail "the installed quillmere --version names the engine, WebKitGTK $webkit_version (got: $version)"
 help="$("$target/usr/bin/quillmere" --help 2>&1)" && [[ "$help" == Usage:\ quillmere* && "$help" == *--service* ]] &&
   ok "the installed quillmere --help prints its usage" || fail "the installed quillmere --help prints its usage: $help"
 "$target/usr/bin/quillmere-devservice" --help >/dev/null 2>&1 &&

@@ -4,31 +4,29 @@
 // runs after that frame's paint). The shell runs under an X server of its own, against the stand-in service with a
 // synthetic index.
 //
-// The shell is driven through WebKitWebDriver (`--automation`), or, with `--driver cdp`, through the DevTools
-// protocol of a Chromium-based shell (QTWEBENGINE_REMOTE_DEBUGGING), which is how the Qt shell was measured.
+// The shell is driven through WebKitWebDriver (`--automation`); the measurement lives in the page, so the driver's
+// own round trips do not count.
 //
-// usage: node real_shell.mjs <quillmere> [--driver webdriver|cdp] [--entries N] [--queries N] [--blocks N]
+// usage: node real_shell.mjs <quillmere> [--entries N] [--queries N] [--blocks N]
 //   --blocks: the words are typed in that many blocks, each in the view and on the bare table one after the
 //   other, so that a change of the machine's load meets both alike (default 2).
 import { spawn } from 'node:child_process'
 import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { createRequire } from 'node:module'
 import net from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { driverReady, Page, Session } from '../../shell/tests/window/webdriver.mjs'
 import { startService } from '../../ui/e2e/support/service.mjs'
 
 const binary = process.argv[2]
 if (!binary || binary.startsWith('--')) {
-  console.error('usage: real_shell.mjs <path-to-quillmere> [--driver webdriver|cdp] [--entries N] [--queries N] [--blocks N]')
+  console.error('usage: real_shell.mjs <path-to-quillmere> [--entries N] [--queries N] [--blocks N]')
   process.exit(2)
 }
 const option = (name, fallback) => {
   const at = process.argv.indexOf(`--${name}`)
   return at > 0 ? process.argv[at + 1] : fallback
 }
-const DRIVER = option('driver', 'webdriver')
 const ENTRIES = Number(option('entries', 1000000))
 const QUERIES = Number(option('queries', 50))
 const BLOCKS = Number(option('blocks', 2))
@@ -112,75 +110,26 @@ function userEnvironment(display) {
   return env
 }
 
-// ---------------------------------------------------------------- drivers
-// Each gives: evaluate(fn, ...args) (a page function, its promise awaited, its result as JSON), press(key),
-// navigate(url) (resolves once the page has loaded) and close().
+// ---------------------------------------------------------------- the shell
+// evaluate(fn, ...args) (a page function, its promise awaited, its result as JSON), press(key), navigate(url)
+// (resolves once the page has loaded) and close().
 
 async function webDriverShell(env, args) {
   const port = await freePort()
   const driver = startChild('WebKitWebDriver', [`--port=${port}`], { env })
   const base = `http://127.0.0.1:${port}`
-  const call = async (method, path, body) => {
-    const reply = await fetch(base + path, {
-      method,
-      headers: body ? { 'Content-Type': 'application/json' } : {},
-      body: body ? JSON.stringify(body) : undefined,
-    })
-    const json = JSON.parse(await reply.text())
-    if (!reply.ok || json?.value?.error) throw new Error(`${method} ${path}: ${json?.value?.error}: ${json?.value?.message}`)
-    return json.value
-  }
-  await until('WebKitWebDriver', async () => (await fetch(`${base}/status`)).ok, 30000)
-  const { sessionId } = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } } },
-  })
-  const session = (method, path, body) => call(method, `/session/${sessionId}${path}`, body)
+  await until('WebKitWebDriver', () => driverReady(base), 30000)
+  const session = await Session.create(base, { 'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] } })
+  // No right-button clicks here, which are all the page object needs the X server for.
+  const page = new Page(session, { screenOrigin: null, x: null })
   return {
     name: 'WebKitGTK (WebKitWebDriver)',
-    async evaluate(fn, ...values) {
-      const script =
-        `const done = arguments[arguments.length - 1];` +
-        `Promise.resolve((${fn}).apply(null, Array.from(arguments).slice(0, -1)))` +
-        `.then((value) => done({ value }), (error) => done({ error: String(error && error.stack || error) }))`
-      const reply = await session('POST', '/execute/async', { script, args: values })
-      if (reply.error) throw new Error(reply.error)
-      return reply.value
-    },
-    async press(key) {
-      await session('POST', '/actions', {
-        actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: key }, { type: 'keyUp', value: key }] }],
-      })
-    },
-    navigate: (url) => session('POST', '/url', { url }),
-    async close() {
-      await session('DELETE', '').catch(() => {})
-      stop(driver)
-    },
-  }
-}
-
-async function devToolsShell(env, args) {
-  const require = createRequire(fileURLToPath(new URL('../../ui/package.json', import.meta.url)))
-  const puppeteer = require('puppeteer-core')
-  const port = await freePort()
-  const shell = startChild(binary, args, {
-    cwd: root,
-    env: { ...env, QTWEBENGINE_REMOTE_DEBUGGING: String(port), QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu' },
-  })
-  const browser = await until('the DevTools port', () =>
-    puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null }),
-  )
-  const page = await until('the interface page', async () =>
-    (await browser.pages()).find((p) => p.url().startsWith(`${ORIGIN}/`)),
-  )
-  return {
-    name: 'Chromium-based shell (DevTools protocol)',
     evaluate: (fn, ...values) => page.evaluate(fn, ...values),
     press: (key) => page.keyboard.press(key),
-    navigate: (url) => page.goto(url, { waitUntil: 'load', timeout: 120000 }),
+    navigate: (url) => session.call('POST', '/url', { url }),
     async close() {
-      browser.disconnect()
-      stop(shell)
+      await session.delete()
+      stop(driver)
     },
   }
 }
@@ -194,6 +143,7 @@ function stop(child) {
 }
 
 // ---------------------------------------------------------------- in the page
+// Each function here is sent to the page by itself, so none calls another.
 
 /**
  * Records key presses, the search requests and when changed rows or totals were painted. Runs in the page; the
@@ -252,20 +202,30 @@ function clearInput(selector) {
   return true
 }
 
-/** The state of the page after the key press that `before` counted up to. */
+/**
+ * The state of the page after the key press that `before` counted up to; `paint` is the first frame painted with
+ * changed rows or total once the reply had been read (a change before it, such as a loading state, is not the
+ * rows).
+ */
 function afterKey(before) {
+  const fetch = window.__fetches.at(-1)
   return {
-    busy: !!document.querySelector('.result-table[aria-busy="true"]'),
-    fetches: window.__fetches.length,
-    paints: window.__paints.length,
+    keys: window.__keys.length,
     key: window.__keys.at(-1),
-    paint: window.__paints[before.paints],
-    fetch: window.__fetches.at(-1),
+    paint: window.__paints.slice(before.paints).find((at) => at >= fetch?.read),
+    early: window.__paints.slice(before.paints).filter((at) => !(at >= fetch?.read)).length,
+    fetch,
   }
 }
 
+/** What the page has recorded so far, and whether a search is loading. */
 function counts() {
-  return { paints: window.__paints.length, fetches: window.__fetches.length, keys: window.__keys.length }
+  return {
+    paints: window.__paints.length,
+    fetches: window.__fetches.length,
+    keys: window.__keys.length,
+    busy: !!document.querySelector('.result-table[aria-busy="true"]'),
+  }
 }
 
 /**
@@ -312,7 +272,7 @@ function bareTable(url, token, template, columns) {
 async function settle(shell, quietMs) {
   let last = -1
   for (;;) {
-    const state = await shell.evaluate(afterKey, { paints: 0 })
+    const state = await shell.evaluate(counts)
     if (!state.busy && state.paints === last) return
     last = state.paints
     await sleep(quietMs)
@@ -334,7 +294,12 @@ async function keyToPaint(shell, selector, words, firstIndex) {
       await settle(shell, 200)
       const after = await shell.evaluate(afterKey, before)
       if (after.keys === before.keys || after.paint === undefined) continue // nothing changed on screen
-      samples.push({ index, latency: after.paint - after.key, request: after.fetch.read - after.fetch.sent })
+      samples.push({
+        index,
+        latency: after.paint - after.key,
+        request: after.fetch.read - after.fetch.sent,
+        early: after.early,
+      })
     }
   }
   return samples
@@ -367,7 +332,7 @@ try {
   const token = await service.login()
   const words = await pickNameWords(service, token, QUERIES)
   const env = userEnvironment(display)
-  shell = await (DRIVER === 'cdp' ? devToolsShell : webDriverShell)(env, ['--service', service.url])
+  shell = await webDriverShell(env, ['--service', service.url])
   console.log(`search-ui in the real shell, ${shell.name}: file-name view, ${ENTRIES} synthetic entries, ` +
     `${words.length} words in ${BLOCKS} blocks, page size ${PAGE_SIZE} (load average ${load()})`)
 
@@ -400,6 +365,10 @@ try {
       shell.evaluate(() => document.querySelector('link[rel="stylesheet"]')?.href),
     )
     await shell.navigate(sheet)
+    // The driver may answer before the new document has replaced the interface's.
+    await until('the style sheet as the page', () =>
+      shell.evaluate((url) => location.href === url && document.readyState === 'complete', sheet),
+    )
     await shell.evaluate(bareTable, `${service.url}/api/search`, token, template, ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'])
     await shell.evaluate(instrument, '/api/search')
   }
@@ -432,7 +401,9 @@ try {
   const v = { latency: of(view, 'latency'), request: of(view, 'request') }
   const b = { latency: of(bare, 'latency'), request: of(bare, 'request') }
   const ratio = percentile(v.latency, 50) / percentile(b.latency, 50)
-  console.log(`file-name view: key press to rows painted (${paired.size} key presses painted in both)`)
+  const early = (samples) => samples.filter((s) => paired.has(s.index) && s.early > 0).length
+  console.log(`file-name view: key press to rows painted (${paired.size} key presses painted in both; a frame ` +
+    `changed before the reply for ${early(view)} of them in the view, ${early(bare)} on the bare table)`)
   console.log(`  view         p50 ${ms(percentile(v.latency, 50))}  p95 ${ms(percentile(v.latency, 95))}  ` +
     `(request as the page sees it p50 ${ms(percentile(v.request, 50))})`)
   console.log(`  bare table   p50 ${ms(percentile(b.latency, 50))}  p95 ${ms(percentile(b.latency, 95))}  ` +

@@ -2,19 +2,19 @@
 // one run, under an X server of its own (Xvfb):
 // - first paint: from just before the program is started to the first paint of its page after the page finished
 //   loading, as reported by the paint probe preloaded into both programs (libquillmere-paint-probe.so, see
-//   paint_probe.cpp), which also reports the window's first paint and the end of the load;
-// - memory: 2 s after that paint, the resident set (VmRSS) of the program and every process it started (WebKit's
-//   network and web processes, and the sandbox's bwrap and xdg-dbus-proxy), summed from /proc; the
+//   paint_probe.cpp), which also reports the window's first paint, the end of the load and the page's own time
+//   origin (when its navigation started);
+// - the login form on screen: when the form shows the address in an enabled field (the probe asks the page every
+//   10 ms, in runs of their own), from the start and from the window's first paint;
+// - memory: 2 s after the first paint, the resident set (VmRSS) of the program and every process it started
+//   (WebKit's network and web processes, and the sandbox's bwrap and xdg-dbus-proxy), summed from /proc; the
 //   proportional set (Pss: shared pages split among the processes that map them) is printed beside it.
 // The client shows its login form alone: it is started with `--service` naming a port that refuses, so no port
 // scan runs (an empty profile's default address does not answer, which starts one). Both programs draw on the
 // same renderer: the baseline is given the hardware-acceleration policy that the client printed it chose.
-// Then, from the window's very first paint to the login form showing the address in an enabled field (the
-// probe's PAINT_PROBE_FILLED_INPUT), with `--service` naming a small HTTP server of this script answering "ver".
 // The programs take turns in every round, so that a change of the machine's load meets them alike; medians.
 
 import { spawn } from 'node:child_process'
-import http from 'node:http'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -147,6 +147,7 @@ async function measure(program, display, round) {
     XDG_DATA_HOME: join(home, '.local/share'),
     XDG_CACHE_HOME: join(home, '.cache'),
     LD_PRELOAD: probe,
+    PAINT_PROBE_TIMELINE: '1',
     ...program.env,
   }
   if (program.path === blank && acceleration) env.QUILLMERE_HARDWARE_ACCELERATION = acceleration
@@ -177,10 +178,18 @@ async function measure(program, display, round) {
       look()
       child.on('exit', (code) => reject(new Error(`${program.name} ended early (status ${code}): ${text.slice(-2000)}`)))
     })
+  const timeline = new Promise((resolve) => {
+    const look = () => {
+      const m = /paint-probe timeline (.*)\n/.exec(text)
+      if (m) resolve(JSON.parse(m[1]))
+    }
+    child.stderr.on('data', look)
+  })
   const windowPaintedAt = line(/paint-probe window-first-paint (\d+)/, 'window paint')
   const loadedAt = line(/paint-probe load-finished (\d+)/, 'end of the load')
   const paintedAt = await line(/paint-probe first-paint (\d+)/, 'first paint')
   const filledAt = program.env?.PAINT_PROBE_FILLED_INPUT ? await line(/paint-probe filled (\d+)/, 'filled form') : null
+  const navigationStart = await Promise.race([timeline.then((t) => Math.round(t.origin)), sleep(2000).then(() => NaN)])
   await sleep(2000)
   const tree = descendants(child.pid)
   const rss = tree.reduce((sum, pid) => sum + kib(pid, 'status', 'VmRSS'), 0)
@@ -191,8 +200,10 @@ async function measure(program, display, round) {
   return {
     paintMs: paintedAt - startedAt,
     windowPaintMs: (await windowPaintedAt) - startedAt,
+    navigationMs: navigationStart - startedAt,
     loadMs: (await loadedAt) - startedAt,
-    filledMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
+    filledMs: filledAt === null ? null : filledAt - startedAt,
+    filledAfterWindowMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
     rssKiB: rss,
     pssKiB: pss,
     parts,
@@ -205,22 +216,13 @@ const verdict = (ratio) => `${ratio.toFixed(2)} (goal <= ${goal}: ${ratio <= goa
 let status = 0
 try {
   const display = await startXvfb()
-  // A small HTTP server answering "ver", for the filled form.
-  const service = http.createServer((req, res) => {
-    res.setHeader('Access-Control-Allow-Origin', '*')
-    const body = { '/api/ver': { ver: '1.0.0' }, '/api/agreement': { agreement: 'terms' } }[req.url]
-    res.writeHead(body ? 200 : 404, { 'Content-Type': 'application/json' }).end(JSON.stringify(body ?? {}))
-  })
-  await new Promise((r) => service.listen(0, '127.0.0.1', r))
+  // The login form alone, timed twice: as it is, and asked every 10 ms whether its address field shows, which
+  // tells when the form itself is on screen (the asking costs the page a little, so that run is kept apart).
+  const refused = ['--service', 'http://127.0.0.1:1']
   const programs = [
-    { name: 'client', path: client, args: ['--service', 'http://127.0.0.1:1'] },
+    { name: 'client', path: client, args: refused },
     { name: 'blank', path: blank },
-    {
-      name: 'client-service',
-      path: client,
-      args: ['--service', `http://127.0.0.1:${service.address().port}`],
-      env: { PAINT_PROBE_FILLED_INPUT: 'input[name="apiBaseUrl"]' },
-    },
+    { name: 'client-form', path: client, args: refused, env: { PAINT_PROBE_FILLED_INPUT: 'input[name="apiBaseUrl"]' } },
   ]
   console.log(`startup: ${rounds} rounds (load average ${load()})`)
   const runs = Object.fromEntries(programs.map((p) => [p.name, []]))
@@ -229,28 +231,35 @@ try {
       const r = await measure(program, display, round)
       runs[program.name].push(r)
       console.log(
-        `# ${program.name} run ${round + 1}: window ${r.windowPaintMs} ms, loaded ${r.loadMs} ms, first paint ` +
-          `${r.paintMs} ms${r.filledMs === null ? '' : `, form filled ${r.filledMs} ms after the window's first paint`}, ` +
+        `# ${program.name} run ${round + 1}: window ${r.windowPaintMs} ms, navigation ${r.navigationMs} ms, ` +
+          `loaded ${r.loadMs} ms, first paint ${r.paintMs} ms` +
+          `${r.filledMs === null ? '' : `, login form shown ${r.filledMs} ms`}, ` +
           `RSS ${(r.rssKiB / 1024).toFixed(1)} MiB, PSS ${(r.pssKiB / 1024).toFixed(1)} MiB in ${r.processes} processes`,
       )
     }
   }
-  service.close()
   const m = (name, key) => median(runs[name].map((r) => r[key]))
   const mib = (name, key) => m(name, key) / 1024
   console.log(`hardware acceleration of both programs: ${acceleration ?? 'not printed by the client'}`)
-  console.log(`startup first paint of the login form (median of ${rounds}): client ${m('client', 'paintMs')} ms, ` +
+  console.log(`startup first paint after the page has loaded (median of ${rounds}): client ${m('client', 'paintMs')} ms, ` +
     `blank web view ${m('blank', 'paintMs')} ms, ratio ${verdict(m('client', 'paintMs') / m('blank', 'paintMs'))}`)
-  console.log(`  window's first paint: client ${m('client', 'windowPaintMs')} ms, blank ${m('blank', 'windowPaintMs')} ms; ` +
-    `page loaded: client ${m('client', 'loadMs')} ms, blank ${m('blank', 'loadMs')} ms`)
+  // Where the time goes, from the start: the window's first paint, the start of the page's navigation (its time
+  // origin, once WebKit's web process runs), the end of the load, and the login form on screen.
+  const steps = (name) =>
+    `window ${m(name, 'windowPaintMs')}, navigation ${m(name, 'navigationMs')}, loaded ${m(name, 'loadMs')}, ` +
+    `first paint ${m(name, 'paintMs')} ms`
+  console.log(`  from the start (medians): client ${steps('client')}; blank ${steps('blank')}`)
+  // WebKit ends the load before the interface has drawn its form, so the first paint above is not yet the form.
+  console.log(`startup login form on screen (asked every 10 ms; median of ${rounds}): ${m('client-form', 'filledMs')} ms ` +
+    `from the start, ratio to the blank view's first paint ${verdict(m('client-form', 'filledMs') / m('blank', 'paintMs'))}`)
   console.log(`startup resident memory on the login form (median of ${rounds}): client ${mib('client', 'rssKiB').toFixed(1)} MiB, ` +
     `blank web view ${mib('blank', 'rssKiB').toFixed(1)} MiB, ratio ${verdict(m('client', 'rssKiB') / m('blank', 'rssKiB'))}; ` +
     `PSS ${mib('client', 'pssKiB').toFixed(1)} vs ${mib('blank', 'pssKiB').toFixed(1)} MiB, ` +
     `ratio ${(m('client', 'pssKiB') / m('blank', 'pssKiB')).toFixed(2)}`)
   console.log(`  resident MiB by process (medians; processes in brackets): client ${partsLine(runs.client)}`)
   console.log(`                                                             blank  ${partsLine(runs.blank)}`)
-  console.log(`startup window's first paint to a filled login form with --service (median of ${rounds}): ` +
-    `${m('client-service', 'filledMs')} ms (goal <= 1000)`)
+  console.log(`startup window's first paint to a filled login form (median of ${rounds}): ` +
+    `${m('client-form', 'filledAfterWindowMs')} ms (goal <= 1000)`)
   console.log(`(load average at the end ${load()})`)
 } catch (error) {
   console.error(`startup benchmark failed: ${error.message}`)
