@@ -22,7 +22,7 @@ namespace {
 
 constexpr auto socketName = "quillmere-instance";
 constexpr auto connectTimeout = std::chrono::milliseconds(1000);
-constexpr gsize readChunkBytes = 16 * 1024;
+constexpr gsize readChunkBytes = gsize{16} * 1024;
 
 using Clock = std::chrono::steady_clock;
 

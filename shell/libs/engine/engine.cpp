@@ -57,7 +57,7 @@ std::filesystem::path Engine::startDownload(const std::filesystem::path &folder,
         std::error_code error;
         return std::filesystem::exists(path, error) || pendingDownloads_.contains(path);
     });
-    const std::filesystem::path path = folder / name;
+    std::filesystem::path path = folder / name;
     pendingDownloads_.insert(path);
     return path;
 }

@@ -9,9 +9,9 @@ namespace quillmere::hotkey_backends {
 
 std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &handler, std::ostream &out)
 {
-    HotkeyBackendChoice choice =
+    const HotkeyBackendChoice choice =
         chooseHotkeyBackend(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
-    if (choice.kind == HotkeyBackendKind::DesktopPortal) return makePortal(handler, std::move(choice.reason), out);
+    if (choice.kind == HotkeyBackendKind::DesktopPortal) return makePortal(handler, choice.reason, out);
     out << "Global hotkeys: X11 key grabs, because " << choice.reason << std::endl;
     return makeX11(handler);
 }

@@ -23,7 +23,7 @@ std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &han
 // The Linux back ends. The portal one falls back to X11 grabs, with the reason printed, when the portal does not
 // offer GlobalShortcuts.
 std::unique_ptr<GlobalHotkeys::Backend> makeX11(const GlobalHotkeys::Handler &handler);
-std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, std::string reason,
+std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, const std::string &reason,
                                                    std::ostream &out);
 
 } // namespace hotkey_backends

@@ -100,7 +100,7 @@ GVariant *portalShortcut(const Shortcut &shortcut)
 
 class PortalBackend final : public GlobalHotkeys::Backend {
 public:
-    PortalBackend(const GlobalHotkeys::Handler &handler, std::string reason, std::ostream &out)
+    PortalBackend(const GlobalHotkeys::Handler &handler, const std::string &reason, std::ostream &out)
         : handler_(handler), out_(out)
     {
         out_ << "Global hotkeys: asking the desktop portal for GlobalShortcuts, because " << reason << std::endl;
@@ -416,10 +416,10 @@ private:
 
 namespace hotkey_backends {
 
-std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, std::string reason,
+std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, const std::string &reason,
                                                    std::ostream &out)
 {
-    return std::make_unique<PortalBackend>(handler, std::move(reason), out);
+    return std::make_unique<PortalBackend>(handler, reason, out);
 }
 
 } // namespace hotkey_backends

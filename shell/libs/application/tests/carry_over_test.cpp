@@ -24,7 +24,7 @@ protected:
     void makeOldStore() { std::filesystem::create_directories(places_.oldStore); }
 
     // A reader that counts its calls and answers `store`.
-    OldStoreReader reader(OldStore store)
+    OldStoreReader reader(const OldStore &store)
     {
         return [this, store](const std::filesystem::path &folder) {
             ++reads_;

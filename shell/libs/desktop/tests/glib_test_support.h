@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <signal.h>
 
 namespace quillmere::testing_glib {
 
@@ -71,11 +70,13 @@ public:
     void set(const char *name, const std::string &value) { set(name, value.c_str()); }
     ~ScopedEnvironment()
     {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
+        // Latest first, so that a variable set twice gets its first old value back.
+        for (; !saved_.empty(); saved_.pop_back()) {
+            const auto &[name, value] = saved_.back();
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
             else
-                unsetenv(it->first.c_str());
+                unsetenv(name.c_str());
         }
     }
 

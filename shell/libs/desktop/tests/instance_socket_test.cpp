@@ -171,7 +171,7 @@ TEST(InstanceServer, refusesWhatIsNotARequestByReasonOnlyAndGoesOn)
          "\n",
          "Instance socket: refused a route that the interface does not have\n"},
         // Refused once more than 64 KiB came without a newline, without waiting for one.
-        {R"({"command":"search","text":")" + std::string(70 * 1024, 's'),
+        {R"({"command":"search","text":")" + std::string(std::size_t{70} * 1024, 's'),
          "Instance socket: refused a message over 64 KiB\n"},
     };
     for (const auto &c : cases) {

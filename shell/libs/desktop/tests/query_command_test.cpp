@@ -51,7 +51,7 @@ CommandRun runQuery(const std::vector<std::string_view> &arguments)
 struct AnsweringInstance {
     std::ostringstream log;
     std::vector<QueryRequest> asked;
-    InstanceServer server{[this](const InstanceRequest &request, InstanceServer::Reply reply) {
+    InstanceServer server{[this](const InstanceRequest &request, const InstanceServer::Reply &reply) {
                               const auto &query = std::get<QueryRequest>(request);
                               asked.push_back(query);
                               if (query.text == "logged-out")

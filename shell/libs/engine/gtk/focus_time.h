@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-typedef struct _GtkWidget GtkWidget;
+#include <gtk/gtk.h>
 
 namespace quillmere {
 

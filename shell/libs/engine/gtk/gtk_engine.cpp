@@ -110,22 +110,22 @@ private:
     // Ends the view and the context, then the loop once the engine's processes have ended.
     void shutDown();
 
-    static void onSchemeRequest(WebKitURISchemeRequest *request, gpointer self);
+    static void onSchemeRequest(WebKitURISchemeRequest *request, gpointer data);
     static gboolean onCommand(WebKitUserContentManager *, JSCValue *message, WebKitScriptMessageReply *reply,
-                              gpointer self);
-    static void onConsole(WebKitUserContentManager *, WebKitJavascriptResult *message, gpointer self);
-    static void onCarriedOver(WebKitUserContentManager *, WebKitJavascriptResult *, gpointer self);
+                              gpointer data);
+    static void onConsole(WebKitUserContentManager *, WebKitJavascriptResult *message, gpointer data);
+    static void onCarriedOver(WebKitUserContentManager *, WebKitJavascriptResult *, gpointer data);
     static gboolean onDecidePolicy(WebKitWebView *, WebKitPolicyDecision *decision, WebKitPolicyDecisionType type,
-                                   gpointer self);
-    static GtkWidget *onCreate(WebKitWebView *, WebKitNavigationAction *action, gpointer self);
+                                   gpointer data);
+    static GtkWidget *onCreate(WebKitWebView *, WebKitNavigationAction *action, gpointer data);
     // A window the page opens (a download address) becomes a download; it is never shown.
     void openAsDownload(const std::string &address);
-    static gboolean onFileChooser(WebKitWebView *, WebKitFileChooserRequest *request, gpointer self);
-    static gboolean onPermission(WebKitWebView *, WebKitPermissionRequest *request, gpointer self);
-    static void onWebProcessTerminated(WebKitWebView *, WebKitWebProcessTerminationReason reason, gpointer self);
-    static void onDownloadStarted(WebKitWebContext *, WebKitDownload *download, gpointer self);
-    static void onAutomationStarted(WebKitWebContext *, WebKitAutomationSession *session, gpointer self);
-    static gboolean onWindowState(GtkWidget *, GdkEventWindowState *event, gpointer self);
+    static gboolean onFileChooser(WebKitWebView *, WebKitFileChooserRequest *request, gpointer data);
+    static gboolean onPermission(WebKitWebView *, WebKitPermissionRequest *request, gpointer data);
+    static void onWebProcessTerminated(WebKitWebView *, WebKitWebProcessTerminationReason reason, gpointer data);
+    static void onDownloadStarted(WebKitWebContext *, WebKitDownload *download, gpointer data);
+    static void onAutomationStarted(WebKitWebContext *, WebKitAutomationSession *session, gpointer data);
+    static gboolean onWindowState(GtkWidget *, GdkEventWindowState *event, gpointer data);
 
     InterfaceFiles files_;
     std::function<void()> onCarriedOver_;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-typedef struct _GtkWidget GtkWidget;
+#include <gtk/gtk.h>
 
 namespace quillmere {
 

@@ -26,7 +26,7 @@ public:
         const std::size_t index = answers_.size();
         answers_.emplace_back();
         hotkeys_.registerShortcut(*parseShortcut(text),
-                                  [this, index](std::optional<std::string> error) { answers_[index] = error; });
+                                  [this, index](const std::optional<std::string> &error) { answers_[index] = error; });
     }
     bool allAnswered() const
     {
@@ -49,7 +49,7 @@ private:
 std::optional<std::string> registered(GlobalHotkeys &hotkeys, const char *text)
 {
     std::optional<std::optional<std::string>> answer;
-    hotkeys.registerShortcut(*parseShortcut(text), [&](std::optional<std::string> error) { answer = error; });
+    hotkeys.registerShortcut(*parseShortcut(text), [&](const std::optional<std::string> &error) { answer = error; });
     EXPECT_TRUE(answer.has_value()) << "no answer at once for " << text;
     return answer.value_or(std::string("no answer"));
 }
@@ -123,7 +123,7 @@ constexpr auto portalXml = R"xml(<node>
       <arg type="a{sv}" name="options" direction="in"/>
       <arg type="o" name="request_handle" direction="out"/>
     </method>
-    <property name="version" type="u" access="read"/>
+    <property name="version" type="%s" access="read"/>
   </interface>
 </node>)xml";
 
@@ -131,17 +131,23 @@ constexpr auto portalXml = R"xml(<node>
 // objects at the documented paths, right after the method's own reply, and records what it was asked.
 class FakePortal {
 public:
-    enum class Mode { Serve, Refuse, BadTypes };
+    // BadVersion: the version is a string.
+    enum class Mode { Serve, Refuse, BadTypes, BadVersion };
 
     FakePortal(const PrivateBus &bus, Mode mode) : mode_(mode), bus_(bus.connect())
     {
-        GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(portalXml, nullptr);
+        gchar *xml = g_strdup_printf(portalXml, mode == Mode::BadVersion ? "s" : "u");
+        GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(xml, nullptr);
+        g_free(xml);
         static const GDBusInterfaceVTable vtable{
             [](GDBusConnection *, const gchar *sender, const gchar *, const gchar *, const gchar *method,
                GVariant *parameters, GDBusMethodInvocation *invocation,
                gpointer portal) { static_cast<FakePortal *>(portal)->onCall(sender, method, parameters, invocation); },
             [](GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *, GError **,
-               gpointer) -> GVariant * { return g_variant_new_uint32(1); },
+               gpointer portal) -> GVariant * {
+                return static_cast<FakePortal *>(portal)->mode_ == Mode::BadVersion ? g_variant_new_string("1")
+                                                                                    : g_variant_new_uint32(1);
+            },
             nullptr,
             {}};
         g_dbus_connection_register_object(bus_.get(), "/org/freedesktop/portal/desktop", node->interfaces[0], &vtable,
@@ -335,6 +341,17 @@ TEST(RefusingPortal, failsEveryRegistrationWithTheReason)
         // A later registration is answered at once, the same way.
         EXPECT_EQ(registered(hotkeys, "ctrl+b"), c.reason);
     }
+}
+
+TEST_F(PortalHotkeys, aVersionOfAnotherTypeMeansX11GrabsWithTheReason)
+{
+    FakePortal portal(bus, FakePortal::Mode::BadVersion);
+    startWith({"ctrl+shift+k"});
+    ASSERT_TRUE(runLoopUntil([&] { return registrations.allAnswered(); })) << out.str();
+    EXPECT_EQ(out.str(), std::string(asking) +
+                             "Global hotkeys: X11 key grabs, because the desktop portal's GlobalShortcuts version has "
+                             "unexpected types (a variant holding u expected, got v holding string)\n");
+    EXPECT_TRUE(portal.calls.empty());
 }
 
 TEST_F(PortalHotkeys, withoutAPortalX11GrabsTakeOverWithTheReason)

@@ -51,7 +51,7 @@ struct LocalStorageFolder : testing::Test {
     /** A copy of the Qt shell's store. */
     fs::path copyOfQtStore()
     {
-        const fs::path copy = scratch_ / "qt-leveldb";
+        fs::path copy = scratch_ / "qt-leveldb";
         fs::copy(qtProfile / "leveldb", copy);
         return copy;
     }
@@ -59,7 +59,7 @@ struct LocalStorageFolder : testing::Test {
     /** A store holding exactly these records (raw key and value bytes). */
     fs::path storeWith(const std::vector<std::pair<std::string, std::string>> &records)
     {
-        const fs::path folder = scratch_ / "built-leveldb";
+        fs::path folder = scratch_ / "built-leveldb";
         leveldb::Options options;
         options.create_if_missing = true;
         leveldb::DB *db = nullptr;
@@ -185,13 +185,13 @@ TEST_F(LocalStorageFolder, missingOrDamagedStore_isRefusedWithOneLine)
         {"an empty folder", [](LocalStorageFolder &t) { return t.scratch_; }},
         {"CURRENT names a missing manifest",
          [](LocalStorageFolder &t) {
-             const fs::path store = t.copyOfQtStore();
+             fs::path store = t.copyOfQtStore();
              fs::remove(store / "MANIFEST-000001");
              return store;
          }},
         {"a damaged record in the log",
          [&](LocalStorageFolder &t) {
-             const fs::path store = t.copyOfQtStore();
+             fs::path store = t.copyOfQtStore();
              flipByteOfLog(store);
              return store;
          }},
