@@ -2,7 +2,7 @@
 // entries failed to open, and the hooks the result pane calls on every open and on "Forget".
 import { computed, shallowRef, watch, type ComputedRef, type ShallowRef } from 'vue'
 import type { MessageKey } from '@/frame/i18n'
-import { isLauncherItem, type ActionTarget } from '@/files'
+import { isLauncherItem, type ActionTarget } from '@/files/targets'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { LauncherSearchOptions } from '@/search/options/launcherSearchOptions'
 import type { LeadingEntries } from '@/search/resultView/leadingEntries'
