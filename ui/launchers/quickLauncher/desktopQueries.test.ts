@@ -136,7 +136,7 @@ describe('desktop queries', () => {
       // the one the service still returned is its row; the one it did not is made from what was remembered
       const rows = (s.answers[0] as { rows: Array<Record<string, unknown>> }).rows
       expect(rows[1]).toMatchObject({ size: 3, modified: row.modified })
-      expect(rows[0]).toMatchObject({ name: 'gone.txt', size: 0, folder: false })
+      expect(rows[0]).toMatchObject({ name: 'gone.txt', size: 0, modified: '', folder: false })
     })
 
     it.each([

@@ -51,9 +51,9 @@ function readQuery(payload: unknown): QueryPayload | null {
   return { id: p.id as number, text: p.text, limit, history: p.history !== false }
 }
 
-/** A remembered entry the service did not return this time, as a row: no size or time known. */
+/** A remembered entry the service did not return this time, as a row: no size, and no time (`query --json`: null). */
 function rememberedRow({ name, server_name, full_path, folder }: RememberedEntry): DesktopRow {
-  return { name, server_name, full_path, size: 0, modified: 0, folder }
+  return { name, server_name, full_path, size: 0, modified: '', folder }
 }
 
 /** Answers one query: nothing goes to the service while no one is logged in. */
