@@ -6,6 +6,7 @@ import tseslint from 'typescript-eslint'
 import pluginVue from 'eslint-plugin-vue'
 import globals from 'globals'
 import catalogueKeys from './lint/catalogueKeys.js'
+import usedKeys from './lint/usedKeys.js'
 
 // The direction of imports. Each layer builds on the ones before it and on the frame, never on a later one.
 // The frame is the foundation every layer uses; it builds on the service access only, apart from the two
@@ -131,8 +132,22 @@ export default tseslint.config(
   {
     // Catalogue keys named in code must exist in both language tables.
     files: ['**/*.{ts,vue}'],
-    plugins: { catalogue: { rules: { keys: catalogueKeys } } },
+    plugins: { catalogue: { rules: { keys: catalogueKeys, 'used-keys': usedKeys } } },
     rules: { 'catalogue/keys': ['error', { tables: { en: 'frame/i18n/en.ts', zh: 'frame/i18n/zh.ts' } }] },
+  },
+  {
+    // Every key of the interface's own groups is named by the code; the shared groups keep their listed keys.
+    files: ['frame/i18n/en.ts'],
+    rules: {
+      'catalogue/used-keys': [
+        'error',
+        {
+          sources: '.',
+          sharedGroups: 'frame/i18n/sharedGroups.json',
+          tables: ['frame/i18n/en.ts', 'frame/i18n/zh.ts'],
+        },
+      ],
+    },
   },
   {
     files: ['e2e/**/*.mjs', 'lint/**/*.js', '*.config.{js,ts}'],

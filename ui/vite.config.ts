@@ -48,7 +48,8 @@ export default defineConfig({
   test: {
     root: uiDir,
     include: ['**/*.test.ts'],
-    exclude: ['node_modules/**', 'e2e/**'],
+    // The lint rules' fixtures hold a file named like a test, as data.
+    exclude: ['node_modules/**', 'e2e/**', 'lint/fixtures/**'],
     environment: 'node',
     // Fake-timer suites and the one that drives a real browser can take seconds on a loaded 2-core machine.
     testTimeout: 20000,

@@ -6,6 +6,7 @@ import { readFileSync, existsSync } from 'node:fs'
 import path from 'node:path'
 import { expectNoSeriousA11yViolations, openLoggedInPage, waitFor } from './support/index.mjs'
 import { startEnvironment } from './support/index.mjs'
+import { choose } from './search-support.mjs'
 
 const FILES = {
   'apps/report-2024.txt': 'r',
@@ -70,6 +71,41 @@ describe('quick launcher', () => {
       await page.keyboard.press('Alt+Digit4')
       await waitFor(() => requests.at(-1)?.kind === 1, 'the kind key')
       assert.deepEqual(requests.at(-1).content_plugin, ['', 'pinyin'])
+      assert.deepEqual(errors, [])
+    } finally {
+      await page.close()
+    }
+  })
+
+  test('the option line chooses the kind and plugins, each searching again and kept, and switches icons', async () => {
+    const { page, requests, errors } = await openLauncher()
+    try {
+      // The labels as shown, the colon the line draws after two of them included.
+      const labels = await page
+        .locator('.quick-launcher-options .advanced-label')
+        .evaluateAll((els) =>
+          els.map((el) => el.textContent.trim() + getComputedStyle(el, '::after').content.replace(/^none$|"/g, '')),
+        )
+      assert.deepEqual(labels, ['Kind', 'Content Plugin:', 'Load Icons:'])
+      await page.keyboard.type('report')
+      await waitFor(() => requests.at(-1)?.search_content === 'report', 'the first request')
+      await choose(page, 'kind', 'File')
+      await waitFor(() => requests.at(-1)?.kind === 2, 'the kind choice')
+      await page.locator('[data-plugin="pinyin"]').click()
+      await waitFor(() => requests.at(-1)?.content_plugin?.includes('pinyin'), 'the plugin check box')
+      assert.deepEqual(requests.at(-1).content_plugin, ['', 'pinyin'])
+      const sent = requests.length
+      await page.locator('[data-option="load_icons"]').click()
+      await waitFor(
+        () => page.evaluate(() => localStorage.getItem('quickLauncherLoadIcons') !== null),
+        'the icon switch kept',
+      )
+      assert.equal(requests.length, sent, 'the icon switch searches nothing')
+      const stored = await page.evaluate(() => [
+        localStorage.getItem('quickLauncherKindPref'),
+        localStorage.getItem('quickLauncherContentPlugins'),
+      ])
+      assert.deepEqual(stored, ['2', JSON.stringify(['', 'pinyin'])])
       assert.deepEqual(errors, [])
     } finally {
       await page.close()

@@ -1,6 +1,10 @@
-// Every request the client sends, as `service/apiClient.ts` and its callers send them: the endpoint, the method,
+// Every request the client sends, as the client (`service/apiClient.ts`: its core `transport.ts` and the endpoint
+// modules under `endpoints/`) and its callers send them: the endpoint, the method,
 // who sends it, and which failure tables cover it. Both tables check that they cover their part of this list, and
 // the first checks this list against the client's source, so an endpoint added there without a row here fails.
+import { readdirSync, readFileSync } from 'node:fs'
+import path from 'node:path'
+
 export const CLIENT_ENDPOINTS = [
   {
     endpoint: 'ver',
@@ -65,6 +69,17 @@ export function coverageGaps(table, rows) {
     uncovered: listed.filter((e) => !covered.has(key(e))).map(key),
     unlisted: [...covered].filter((k) => !listed.some((e) => key(e) === k)),
   }
+}
+
+/** The client's source: its core and the endpoint modules of every area, as one text. */
+export function clientSource(uiDir) {
+  const service = path.join(uiDir, 'service')
+  const endpoints = readdirSync(path.join(service, 'endpoints'))
+    .filter((name) => name.endsWith('.ts') && !name.endsWith('.test.ts'))
+    .map((name) => path.join(service, 'endpoints', name))
+  return [path.join(service, 'apiClient.ts'), path.join(service, 'transport.ts'), ...endpoints]
+    .map((file) => readFileSync(file, 'utf8'))
+    .join('\n')
 }
 
 /** The endpoint names the client's source sends requests to (`send('x'`, `sendOk('x'`, `url('x')` …). */

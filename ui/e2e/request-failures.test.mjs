@@ -5,8 +5,6 @@
 // and the typed values the view held before.
 import { before, after, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFileSync } from 'node:fs'
-import path from 'node:path'
 import { prepareLogin, setStorage, startEnvironment, uiDir } from './support/index.mjs'
 import {
   NO_REPLY,
@@ -19,7 +17,7 @@ import {
   success,
   warning,
 } from './support/requestFailures.mjs'
-import { CLIENT_ENDPOINTS, coverageGaps, endpointsInSource } from './request-failures.endpoints.mjs'
+import { CLIENT_ENDPOINTS, clientSource, coverageGaps, endpointsInSource } from './request-failures.endpoints.mjs'
 
 const FILES = {
   'docs/report-a.txt': 'report alpha',
@@ -532,6 +530,5 @@ failureTable(ROWS, () => env)
 
 test('the table covers every request the client sends, and the list names every endpoint of the client', () => {
   assert.deepEqual(coverageGaps('views', ROWS), { uncovered: [], unlisted: [] })
-  const source = readFileSync(path.join(uiDir, 'service', 'apiClient.ts'), 'utf8')
-  assert.deepEqual(endpointsInSource(source), [...new Set(CLIENT_ENDPOINTS.map((e) => e.endpoint))].sort())
+  assert.deepEqual(endpointsInSource(clientSource(uiDir)), [...new Set(CLIENT_ENDPOINTS.map((e) => e.endpoint))].sort())
 })

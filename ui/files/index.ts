@@ -18,10 +18,15 @@
  *   'copy' | 'cut')` and `runMenuEntry(entryId, target)`. A target is a `FileEntry` (routed to its
  *   `server_name` through `x-proxy` for open, locate and download) or a `LauncherItemTarget` (never
  *   routed). Each action closes the menu first and reports its outcome as one transient message; the
- *   texts come from the catalogue (`search.` or `contentSearch.` by `list`) unless `messages` is given.
+ *   texts come from the list's own catalogue group, else `fileActions` (`actionMessageKey`).
  *   "Preview" only calls `onPreview(target)`; "Search in current folder"/"Enter Parent Folder" call
  *   `onEnterFolder(folderText)` (with the trailing separator in the file-name view, without it in the
  *   quick launcher).
+ *
+ * One list's wiring
+ * - `useFileListActions({ api, list, group, menuContext, ... })` → `{ menu, actions, preview, keyDeps }`: the row
+ *   menu running the file actions, the preview they open and the shortcut group, as every list of files wires
+ *   them; `keyDeps` is what `handleResultKey` and the panel's keys take of it.
  *
  * Row menu
  * - `useRowContextMenu({ list, onSelect, context })` → the menu state (`contextMenuVisible`,
@@ -29,8 +34,8 @@
  *   event, target)`, `showKeyboardContextMenu(target, rowBox | null)`, `close()`, `select(entryId)` and
  *   `handleMenuKey(event)`, which a view calls first in its key handler (after its escape action):
  *   true means the key belongs to the open keyboard menu and no shortcut is tested.
- * - `<RowContextMenu :menu="menu" :label?="(entry) => text" />` draws it and closes it on any click
- *   outside; pass `onSelect: actions.runMenuEntry` to the menu.
+ * - `<RowContextMenu :menu="menu" />` draws it with the list's labels (its own catalogue group, else `menu`:
+ *   `menuLabelKey`) and closes it on any click outside; pass `onSelect: actions.runMenuEntry` to the menu.
  * - `menuEntries(list, target, context)` / `keyboardMenuEntries(...)`: the entry table of the four lists.
  *
  * Icons
@@ -65,6 +70,8 @@ export { isLauncherItem, offersAdmin, targetIsFolder, targetPath, targetServer }
 export type { ActionTarget, LauncherItemTarget } from './targets'
 
 export { useFileActions } from './actions/useFileActions'
+export { useFileListActions } from './useFileListActions'
+export type { FileListKeyDeps, UseFileListActionsOptions, UseFileListActionsReturn } from './useFileListActions'
 export type {
   ClipboardVerb,
   PreviewTarget,
@@ -72,14 +79,13 @@ export type {
   UseFileActionsReturn,
 } from './actions/useFileActions'
 export { metaDataText, stripTags } from './actions/metaData'
-export { actionMessageKey, defaultActionMessages } from './actions/messages'
-export type { ActionMessageKey } from './actions/messages'
+export { ACTION_MESSAGE_KEYS, MENU_LABEL_KEYS, actionMessageKey, menuLabelKey } from './listTexts'
+export type { ActionMessageKey } from './listTexts'
 
 export { keyboardMenuEntries, menuEntries } from './menu/entries'
 export type { FileList, MenuContext, MenuEntry, MenuEntryId } from './menu/entries'
 export { useRowContextMenu } from './menu/useRowContextMenu'
 export type { MenuPosition, RowBox, UseRowContextMenuOptions, UseRowContextMenuReturn } from './menu/useRowContextMenu'
-export { defaultMenuLabel, menuLabelKey } from './menu/labels'
 export { default as RowContextMenu } from './menu/RowContextMenu.vue'
 
 export { ICON_SIZE, fetchIconMap, fetchServerIcons, loadRowIcons, releaseIcons } from './icons/fetchIcons'

@@ -52,7 +52,6 @@ function setup(
     api,
     list,
     t: (key) => `«${key}»`,
-    messages: (key) => `<${key}>`,
     notify: (kind, text) => void notices.push([kind, text]),
     closeMenu,
     openWindow: (url, target) => void opened.push([url, target]),
@@ -73,19 +72,19 @@ function launcherItem(path: string, extra: Partial<LauncherItemTarget> = {}): La
 
 describe('open and open as administrator', () => {
   it.each([
-    ['C:\\Tools\\run.exe', 'srv 1', false, 'C:\\Tools', [['success', '<running>']]],
-    ['/notes.txt', 'local', false, '', [['success', '<running>']]],
+    ['C:\\Tools\\run.exe', 'srv 1', false, 'C:\\Tools', [['success', '«search.running»']]],
+    ['/notes.txt', 'local', false, '', [['success', '«search.running»']]],
     [
       '/usr/local/bin/tool',
       'local',
       true,
       '/usr/local/bin',
       [
-        ['success', '<runningAsAdmin>'],
-        ['warning', '<adminOpenUnixWarning>'],
+        ['success', '«search.runningAsAdmin»'],
+        ['warning', '«search.adminOpenUnixWarning»'],
       ],
     ],
-    ['D:\\tool.exe', 'win', true, 'D:', [['success', '<runningAsAdmin>']]],
+    ['D:\\tool.exe', 'win', true, 'D:', [['success', '«search.runningAsAdmin»']]],
   ])('%s on %s (admin %s) sends work folder %s', async (path, server, admin, work, notices) => {
     const s = setup()
     await s.actions.handleRun(row(path, server), admin)
@@ -102,10 +101,10 @@ describe('open and open as administrator', () => {
   })
 
   it.each([
-    [false, { status: 500 }, '<runFailed>'],
-    [true, { status: 401 }, '<runAsAdminFailed>'],
+    [false, { status: 500 }, '«search.runFailed»'],
+    [true, { status: 401 }, '«search.runAsAdminFailed»'],
     [false, new TypeError('Failed to fetch'), 'Failed to fetch'],
-    [true, new TypeError(''), '<runAsAdminFailed>'],
+    [true, new TypeError(''), '«search.runAsAdminFailed»'],
   ])('admin %s with reply %j shows %s and no warning', async (admin, reply, text) => {
     const s = setup('search', [reply])
     await s.actions.handleRun(row('/usr/bin/tool'), admin)
@@ -119,7 +118,7 @@ describe('open and open as administrator', () => {
     expect(s.sent[0].body).toEqual({ path: '/opt/tool', work_folder: '/opt', admin: false })
     await s.actions.handleRun(launcherItem('Tool', { needsPath: true }))
     expect(s.sent).toHaveLength(1)
-    expect(s.notices.at(-1)).toEqual(['warning', '<pleaseSetFullPath>'])
+    expect(s.notices.at(-1)).toEqual(['warning', '«fileActions.pleaseSetFullPath»'])
     await s.actions.handleRun(launcherItem('/srv/docs', { isFolder: true }))
     expect(s.sent[1].url).toBe(`${BASE}/api/locate/?path=%2Fsrv%2Fdocs`)
   })
@@ -137,11 +136,11 @@ describe('show in folder', () => {
         body: undefined,
       },
     ])
-    expect(s.notices).toEqual([['success', '<locateRequestSent>']])
+    expect(s.notices).toEqual([['success', '«search.locateRequestSent»']])
   })
 
   it.each([
-    [{ status: 404 }, '<locateFailed>'],
+    [{ status: 404 }, '«search.locateFailed»'],
     [
       new TypeError('NetworkError when attempting to fetch resource.'),
       'NetworkError when attempting to fetch resource.',
@@ -156,7 +155,7 @@ describe('show in folder', () => {
     const s = setup('launcherPanel')
     await s.actions.handleLocate(launcherItem('Tool', { needsPath: true }))
     expect(s.sent).toEqual([])
-    expect(s.notices).toEqual([['warning', '<pleaseSetFullPath>']])
+    expect(s.notices).toEqual([['warning', '«fileActions.pleaseSetFullPath»']])
   })
 })
 
@@ -180,7 +179,7 @@ describe('download', () => {
 
   it.each([
     [new Error('blocked'), 'blocked'],
-    [new Error(''), '<downloadFailed>'],
+    [new Error(''), '«search.downloadFailed»'],
   ])('reports a failure to open at once (%s)', (error, text) => {
     const s = setup('search', undefined, {
       openWindow: () => {
@@ -261,7 +260,7 @@ describe('preview request', () => {
       [r],
       [{ name: 'Tool', full_path: '/opt/readme.md', server_name: 'local', folder: false }],
     ])
-    expect(s.notices).toEqual([['warning', '<pleaseSetFullPath>']])
+    expect(s.notices).toEqual([['warning', '«fileActions.pleaseSetFullPath»']])
   })
 })
 
@@ -274,7 +273,7 @@ describe('copy meta data and copy path', () => {
     expect(s.clipboard).toEqual([
       'Name: a.txt\nServer: local\nFull Path: /srv/a.txt\nSize: 1.50 KB\nModified: 2024/1/5 9:3:7',
     ])
-    expect(s.notices).toEqual([['success', '<metaDataCopied>']])
+    expect(s.notices).toEqual([['success', '«search.metaDataCopied»']])
   })
 
   it('reports a refused clipboard write', async () => {
@@ -284,14 +283,14 @@ describe('copy meta data and copy path', () => {
       },
     })
     await s.actions.handleCopyMetaData(row('/x'))
-    expect(s.notices).toEqual([['error', '<metaDataCopyFailed>']])
+    expect(s.notices).toEqual([['error', '«search.metaDataCopyFailed»']])
   })
 
   it("copies a launcher item's path, silently on refusal", async () => {
     const s = setup('launcherPanel')
     await s.actions.handleCopyPath(launcherItem('/opt/tool'))
     expect(s.clipboard).toEqual(['/opt/tool'])
-    expect(s.notices).toEqual([['success', '<pathCopied>']])
+    expect(s.notices).toEqual([['success', '«fileActions.pathCopied»']])
     const refused = setup('launcherPanel', undefined, {
       writeClipboard: async () => {
         throw new Error('no')

@@ -16,7 +16,7 @@ import {
   type LauncherItemTarget,
 } from '../targets'
 import { metaDataText } from './metaData'
-import { defaultActionMessages, type ActionMessageKey } from './messages'
+import { actionMessageKey, type ActionMessageKey } from '../listTexts'
 
 /** What a preview request hands over: a result row, or a launcher item turned into one. */
 export type PreviewTarget = Pick<FileEntry, 'name' | 'full_path' | 'server_name' | 'folder'> & Partial<FileEntry>
@@ -25,9 +25,7 @@ export interface UseFileActionsOptions {
   /** The client of the view (it keeps the base address the view started with). */
   api: MaybeRefOrGetter<ApiClient>
   list: FileList
-  /** Action texts by key ending; defaults to the list's catalogue texts (`defaultActionMessages`). */
-  messages?: (key: ActionMessageKey) => string
-  /** Catalogue lookup, used for the copy and cut messages of every view. */
+  /** Catalogue lookup of the messages (the list's own texts, `actionMessageKey`, and the copy and cut messages). */
   t?: Translate
   notify?: Notify
   /** The system clipboard; defaults to the web view's. */
@@ -85,7 +83,7 @@ function asPreviewTarget(target: ActionTarget): PreviewTarget {
 
 export function useFileActions(options: UseFileActionsOptions): UseFileActionsReturn {
   const t = options.t ?? translate
-  const message = options.messages ?? defaultActionMessages(options.list, t)
+  const message = (key: ActionMessageKey) => t(actionMessageKey(options.list, key))
   const notify = options.notify ?? showNotice
   const writeClipboard = options.writeClipboard ?? defaultWriteClipboard
   const openWindow = options.openWindow ?? defaultOpenWindow

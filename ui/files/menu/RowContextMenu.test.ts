@@ -26,11 +26,11 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-function render(list: FileList = 'search', label?: (e: { label: string }) => string) {
+function render(list: FileList = 'search') {
   const onSelect = vi.fn()
   const menu = useRowContextMenu({ list, onSelect })
   const i18n = createCatalogue(createMemoryStorage({ locale: 'en' }))
-  wrapper = mount(RowContextMenu, { props: { menu, label }, global: { plugins: [i18n] }, attachTo: document.body })
+  wrapper = mount(RowContextMenu, { props: { menu }, global: { plugins: [i18n] }, attachTo: document.body })
   return { menu, onSelect }
 }
 
@@ -84,9 +84,17 @@ describe('RowContextMenu', () => {
     expect(menu.contextMenuVisible.value).toBe(false)
   })
 
-  it('uses the given labels for the launchers', async () => {
-    const { menu } = render('quickLauncher', (e) => `QL:${e.label}`)
+  it("shows the launcher panel's labels from the shared menu group", async () => {
+    const { menu } = render('launcherPanel')
     await open(menu)
-    expect(items()[0].textContent?.trim()).toBe('QL:open')
+    expect(items().map((el) => el.textContent?.trim())).toEqual([
+      'Open',
+      'Open as Admin',
+      'Show in Folder',
+      'Preview',
+      'Copy Path',
+      'Copy',
+      'Cut',
+    ])
   })
 })

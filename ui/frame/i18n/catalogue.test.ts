@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
 import en from './en'
 import zh from './zh'
+import sharedGroups from './sharedGroups.json'
 import {
   createCatalogue,
   getLocale,
@@ -15,320 +16,12 @@ import {
   type MessageKey,
 } from './index'
 
-// Key names of each shared group, in the order the views are documented. The interface's own texts live in
-// further groups beside these, and these groups hold exactly the keys listed here.
-const GROUP_KEYS: Record<string, string> = {
-  app: `
-    title settings login search contentSearch launcherPanel language zh en logout
-  `,
-  login: `
-    apiBaseUrl apiBaseUrlPlaceholder apiBaseUrlRequired apiBaseUrlInvalid username usernamePlaceholder
-    usernameRequired password passwordPlaceholder passwordRequired loginButton loginFailed userAgreement
-    agreeAndContinue agreementLoadFailed agreementAccepted portScan scanConfig portStart portEnd timeout
-    scanningPorts scanningProgress newScan pauseScan resumeScan cancelScan scanPaused scanResuming
-    scanCancelled scanError foundServices realTimeResults noServicesFound oneServiceFound
-    multipleServicesFound useSelectedService multiplePortsFound selectPort serviceNotFound
-    serviceNotFoundDesc portFound autoDetectPort detecting
-  `,
-  search: `
-    searchContent searchContentPlaceholder advancedOptions mode modePlaceholder searchBy
-    searchByPlaceholder caseSensitive sortAscending sortBy sortByPlaceholder path pathPlaceholder
-    pathMode pathModePlaceholder loadIcons wildcardOption wildcardOptionsPlaceholder matchPrefix
-    matchSuffix matchWholeWord matchDiacritics ignorePunctuation ignoreWhitespace kind kindPlaceholder
-    folderAndFile folder file extensions extCategoryPlaceholder custom customExtsPlaceholder
-    modifiedFrom modifiedTo sizeFrom sizeTo name server fullPath size modified open openAsAdmin
-    showInFolder download preview copyMetaData copy cut enterFolder enterParentFolder total pageSize
-    pageOnlySelection pageSelection enabled disabled yes no ascending descending all contentPlugin regex
-    wildcard regular prefix fuzzy nameOption fullPathOption nameSort fullPathSort sizeSort modifiedSort
-    extSort noneSort fileSort scoreSort base pinyin pinyinFirstLetter reset advancedExpression cancel
-    save confirm delete remove addAnother passwordChangedSuccess passwordChangedRestart
-    restartConfirmation passwordChangeFailed restartServerConfirm serverRestartInitiated
-    remoteServersAddedSuccess noServersSelected remoteServersDeletedSuccess fillRequiredFields
-    serversMountedSuccess serversUnmountedSuccess ruleConfigSaved contentRulesUpdatedSuccess
-    updateInProgress fontSize rowHeight locateRequestSent locateFailed metaDataCopied metaDataCopyFailed
-    searchFailed downloadFailed runAsAdminFailed runFailed runningAsAdmin running adminOpenUnixWarning
-    export exportSuccess exportFailed exportHeaderName exportHeaderServer exportHeaderExt
-    exportHeaderFullPath exportHeaderSize exportHeaderModified history clearHistory noHistory
-    historyKeyword historyResults historyTime noHistoryTip noHistoryTip2 clipboardCopied clipboardCut
-  `,
-  progress: `
-    title processingFiles started runningFor completed error close
-  `,
-  contentSearch: `
-    searchContent searchContentPlaceholder advancedOptions mode modePlaceholder linearSearch
-    fuzzyDistance sortBy sortByPlaceholder sortAscending scoreTopK snippet snippetRadius
-    advancedExpression fileSearchCondition configure score name fullPath size modified server open
-    openAsAdmin showInFolder download preview copyMetaData copy cut total reset yes no ascending
-    descending regex wildcard regular prefix fuzzy noneSort fileSort scoreSort pageSelection pageSize
-    enabled disabled fontSize rowHeight locateRequestSent locateFailed metaDataCopied metaDataCopyFailed
-    unableToGetSearchFormData fileSearchConditionSaved failedToSaveFileSearchCondition
-    searchFormNotAvailable searchFailed downloadFailed runAsAdminFailed runFailed runningAsAdmin running
-    adminOpenUnixWarning
-  `,
-  settings: `
-    management oldPassword newPassword changePassword restart searchableFiles remoteServers addServer
-    deleteServer mountServers mount unmount mounted contentRules extensionHandlerMap extension handler
-    addExtensionHandler rules ruleTitle toSearch addRule updateContentRules serverName baseUrl protocol
-    success username password monitor callbackUrl remoteRestart systemConfig portHttps portHttp
-    driveList driveListPlaceholder openLinkAfterBoot hideConsoleOnStartup maxBatch hotKeys hotKeyName
-    hotKeyBinding hotKeyParam addHotKey currentPassword currentPasswordRequired updateConfig
-    configUpdatedSuccess configUpdatedRestart configUpdateFailed fetchConfigFailed
-    unableToGetSearchFormData failedToSaveRuleConfig searchFormNotAvailable keyboardShortcuts
-    searchShortcuts resetAllShortcuts exportShortcuts importShortcuts collapseAll expandAll
-    shortcutAction shortcutBinding resetToDefault pressKeys shortcutConflict shortcutSaved
-    shortcutsReset shortcutsExported shortcutsImported shortcutsImportFailed selectFile
-    invalidFileFormat clickToRecordHotkey recentServers serverConnectTimeout serverAddFailed
-  `,
-  shortcut: `
-    group.global group.search group.contentSearch group.quickLauncher group.launcherPanel escape
-    focusSearch openItem prevPage nextPage navigateUp navigateDown openMenu closeMenu toggleAdvanced
-    preview locateFile copy cut pageUp pageDown togglePlugin1 togglePlugin2 togglePlugin3 cycleKind
-    prevGroup nextGroup
-  `,
-  preset: `
-    title save manage apply overwrite rename delete export import exportAll saveTitle name
-    namePlaceholder noPresets noPresetsTip applied saved deleted renamed overwritten nameExists
-    confirmDelete time actions exportSuccess importSuccess importFailed importNoMatch importConflict
-    conflictMessage conflictSkip conflictRename conflictOverwrite
-  `,
-  common: `
-    cancel save confirm close
-  `,
-}
-
-// English texts that the word-splitting rule does not give.
-const LISTED_EN: Record<string, string> = {
-  'app.title': 'Quillmere Search',
-  'app.zh': 'Chinese',
-  'app.en': 'English',
-  'login.apiBaseUrl': 'API Base URL',
-  'login.apiBaseUrlPlaceholder': 'Enter API base URL (e.g. http://localhost:80)',
-  'login.apiBaseUrlRequired': 'Please input API base URL',
-  'login.apiBaseUrlInvalid': 'Please enter a valid URL',
-  'login.usernamePlaceholder': 'Enter your username',
-  'login.usernameRequired': 'Please input username',
-  'login.passwordPlaceholder': 'Enter your password',
-  'login.passwordRequired': 'Please input password',
-  'login.loginButton': 'Login',
-  'login.loginFailed': 'Login failed',
-  'login.agreeAndContinue': 'Agree and Continue',
-  'login.agreementLoadFailed': 'Failed to load user agreement',
-  'login.agreementAccepted': 'User agreement accepted',
-  'login.scanConfig': 'Scan Configuration',
-  'login.portStart': 'Start Port',
-  'login.portEnd': 'End Port',
-  'login.scanningPorts': 'Scanning for Quillmere service...',
-  'login.scanningProgress': 'Scanning ports {current} of {total}',
-  'login.pauseScan': 'Pause',
-  'login.resumeScan': 'Resume',
-  'login.cancelScan': 'Cancel',
-  'login.scanPaused': 'Scan paused',
-  'login.scanResuming': 'Resuming scan...',
-  'login.scanCancelled': 'Scan cancelled',
-  'login.scanError': 'Scan failed',
-  'login.foundServices': '{count} service(s) found',
-  'login.realTimeResults': 'Real-time Results',
-  'login.noServicesFound': 'No Quillmere services found',
-  'login.oneServiceFound': 'Found 1 service',
-  'login.multipleServicesFound': 'Found {count} services',
-  'login.useSelectedService': 'Use Selected',
-  'login.multiplePortsFound': 'Multiple Quillmere services found',
-  'login.selectPort': 'Please select a service:',
-  'login.serviceNotFound': 'Quillmere service not found',
-  'login.serviceNotFoundDesc': 'Please ensure Quillmere service is running',
-  'login.portFound': 'Found service at: {url}',
-  'login.autoDetectPort': 'Auto Detect',
-  'login.detecting': 'Detecting...',
-  'search.searchContentPlaceholder': 'Enter search content',
-  'search.modePlaceholder': 'Select mode',
-  'search.searchByPlaceholder': 'Select search by',
-  'search.sortByPlaceholder': 'Select sort by',
-  'search.pathPlaceholder': 'Enter path to search (e.g. D:\\)',
-  'search.pathModePlaceholder': 'Select path mode',
-  'search.wildcardOptionsPlaceholder': 'Select wildcard options',
-  'search.kindPlaceholder': 'Select kind',
-  'search.folderAndFile': 'Folder and File',
-  'search.extCategoryPlaceholder': 'Select extension category',
-  'search.customExtsPlaceholder': 'Enter extensions (comma separated)',
-  'search.sizeFrom': 'Size From (MB)',
-  'search.sizeTo': 'Size To (MB)',
-  'search.openAsAdmin': 'Open as Admin',
-  'search.showInFolder': 'Show in Folder',
-  'search.enterFolder': 'Search in current folder',
-  'search.pageOnlySelection': 'Page Selection',
-  'search.nameOption': 'Name',
-  'search.fullPathOption': 'Full Path',
-  'search.nameSort': 'Name',
-  'search.fullPathSort': 'Full Path',
-  'search.sizeSort': 'Size',
-  'search.modifiedSort': 'Modified',
-  'search.extSort': 'Extension',
-  'search.noneSort': 'None',
-  'search.fileSort': 'File',
-  'search.scoreSort': 'Score',
-  'search.advancedExpression': 'Advanced expression',
-  'search.passwordChangedSuccess': 'Password changed successfully',
-  'search.passwordChangedRestart': 'Password changed. Do you want to restart the server?',
-  'search.passwordChangeFailed': 'Failed to change password',
-  'search.restartServerConfirm': 'Are you sure you want to restart the server?',
-  'search.serverRestartInitiated': 'Server restart initiated',
-  'search.remoteServersAddedSuccess': 'Remote servers added successfully',
-  'search.noServersSelected': 'No servers selected',
-  'search.remoteServersDeletedSuccess': 'Remote servers deleted successfully',
-  'search.fillRequiredFields': 'Please fill in all required fields',
-  'search.serversMountedSuccess': 'Servers mounted successfully',
-  'search.serversUnmountedSuccess': 'Servers unmounted successfully',
-  'search.ruleConfigSaved': 'Rule configuration saved',
-  'search.contentRulesUpdatedSuccess': 'Content rules updated successfully',
-  'search.updateInProgress': 'Content rules update is already in progress. Please wait...',
-  'search.locateRequestSent': 'Locate request sent',
-  'search.locateFailed': 'Locate failed',
-  'search.metaDataCopied': 'Meta Data copied to clipboard',
-  'search.metaDataCopyFailed': 'Failed to copy Meta Data',
-  'search.searchFailed': 'Search failed',
-  'search.downloadFailed': 'Download failed',
-  'search.runAsAdminFailed': 'Run as Admin failed',
-  'search.runFailed': 'Run failed',
-  'search.runningAsAdmin': 'Running as admin',
-  'search.adminOpenUnixWarning':
-    'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
-  'search.exportSuccess': 'Export successful',
-  'search.exportFailed': 'Export failed',
-  'search.exportHeaderName': 'Name',
-  'search.exportHeaderServer': 'Server',
-  'search.exportHeaderExt': 'Extension',
-  'search.exportHeaderFullPath': 'Full Path',
-  'search.exportHeaderSize': 'Size',
-  'search.exportHeaderModified': 'Modified',
-  'search.history': 'Search History',
-  'search.clearHistory': 'Clear',
-  'search.noHistory': 'No search history',
-  'search.historyKeyword': 'Keyword',
-  'search.historyResults': 'Results',
-  'search.historyTime': 'Time',
-  'search.noHistoryTip': 'Searches with results will be recorded',
-  'search.noHistoryTip2': 'Searches without results will not be recorded',
-  'search.clipboardCopied': 'Copied',
-  'search.clipboardCut': 'Cut',
-  'progress.title': 'Content Rules Update Progress',
-  'progress.runningFor': 'Running for',
-  'contentSearch.searchContentPlaceholder': 'Enter search content',
-  'contentSearch.modePlaceholder': 'Select mode',
-  'contentSearch.sortByPlaceholder': 'Select sort by',
-  'contentSearch.advancedExpression': 'Advanced expression',
-  'contentSearch.openAsAdmin': 'Open as Admin',
-  'contentSearch.showInFolder': 'Show in Folder',
-  'contentSearch.noneSort': 'None',
-  'contentSearch.fileSort': 'File',
-  'contentSearch.scoreSort': 'Score',
-  'contentSearch.locateRequestSent': 'Locate request sent',
-  'contentSearch.locateFailed': 'Locate failed',
-  'contentSearch.metaDataCopied': 'Meta Data copied to clipboard',
-  'contentSearch.metaDataCopyFailed': 'Failed to copy Meta Data',
-  'contentSearch.unableToGetSearchFormData': 'Unable to get search form data',
-  'contentSearch.fileSearchConditionSaved': 'File search condition saved',
-  'contentSearch.failedToSaveFileSearchCondition': 'Failed to save file search condition',
-  'contentSearch.searchFormNotAvailable': 'Search form not available',
-  'contentSearch.searchFailed': 'Search failed',
-  'contentSearch.downloadFailed': 'Download failed',
-  'contentSearch.runAsAdminFailed': 'Run as Admin failed',
-  'contentSearch.runFailed': 'Run failed',
-  'contentSearch.runningAsAdmin': 'Running as admin',
-  'contentSearch.adminOpenUnixWarning':
-    'Note: On macOS/Linux, non-executable files may open as normal user due to OS limitations.',
-  'settings.ruleTitle': 'Rule',
-  'settings.baseUrl': 'Base URL',
-  'settings.callbackUrl': 'Callback URL',
-  'settings.systemConfig': 'System Configuration',
-  'settings.portHttps': 'HTTPS Port',
-  'settings.portHttp': 'HTTP Port',
-  'settings.driveListPlaceholder': 'Enter drives (one per line, e.g. C:\nD:\nE:)',
-  'settings.hideConsoleOnStartup': 'Hide Console on Startup',
-  'settings.maxBatch': 'Max Batch Size',
-  'settings.hotKeyBinding': 'Key Binding',
-  'settings.hotKeyParam': 'Parameter',
-  'settings.currentPasswordRequired': 'Current password is required',
-  'settings.updateConfig': 'Update Configuration',
-  'settings.configUpdatedSuccess': 'Configuration updated successfully',
-  'settings.configUpdatedRestart': 'Configuration updated. Do you want to restart the server?',
-  'settings.configUpdateFailed': 'Failed to update configuration',
-  'settings.fetchConfigFailed': 'Failed to fetch current configuration',
-  'settings.unableToGetSearchFormData': 'Unable to get search form data',
-  'settings.failedToSaveRuleConfig': 'Failed to save rule configuration',
-  'settings.searchFormNotAvailable': 'Search form not available',
-  'settings.searchShortcuts': 'Search shortcuts...',
-  'settings.resetAllShortcuts': 'Reset All',
-  'settings.exportShortcuts': 'Export',
-  'settings.importShortcuts': 'Import',
-  'settings.shortcutAction': 'Action',
-  'settings.shortcutBinding': 'Shortcut',
-  'settings.resetToDefault': 'Reset to default',
-  'settings.pressKeys': 'Press keys...',
-  'settings.shortcutConflict': 'Conflict with: {action}',
-  'settings.shortcutSaved': 'Shortcut saved',
-  'settings.shortcutsReset': 'All shortcuts reset to default',
-  'settings.shortcutsExported': 'Shortcuts exported',
-  'settings.shortcutsImported': 'Shortcuts imported successfully',
-  'settings.shortcutsImportFailed': 'Failed to import shortcuts',
-  'settings.selectFile': 'Select file',
-  'settings.invalidFileFormat': 'Invalid file format',
-  'settings.clickToRecordHotkey': 'Click to record hotkey',
-  'settings.serverConnectTimeout': 'Connection timed out. Please check the server address and port.',
-  'settings.serverAddFailed': 'Failed to add server. Please check your settings.',
-  'shortcut.group.search': 'Search View',
-  'shortcut.escape': 'Close/Cancel/Reset',
-  'shortcut.focusSearch': 'Focus search input',
-  'shortcut.openItem': 'Open selected item',
-  'shortcut.prevPage': 'Previous page',
-  'shortcut.nextPage': 'Next page',
-  'shortcut.navigateUp': 'Navigate up',
-  'shortcut.navigateDown': 'Navigate down',
-  'shortcut.openMenu': 'Open context menu',
-  'shortcut.closeMenu': 'Close menu',
-  'shortcut.toggleAdvanced': 'Toggle advanced options',
-  'shortcut.locateFile': 'Locate file in folder',
-  'shortcut.pageUp': 'Page up (Alt)',
-  'shortcut.pageDown': 'Page down (Alt)',
-  'shortcut.togglePlugin1': 'Toggle Base plugin',
-  'shortcut.togglePlugin2': 'Toggle Pinyin plugin',
-  'shortcut.togglePlugin3': 'Toggle First Letter plugin',
-  'shortcut.cycleKind': 'Cycle file type',
-  'shortcut.prevGroup': 'Previous group',
-  'shortcut.nextGroup': 'Next group',
-  'preset.title': 'Search Presets',
-  'preset.save': 'Save Current',
-  'preset.saveTitle': 'Save Preset',
-  'preset.namePlaceholder': 'Enter preset name',
-  'preset.noPresets': 'No saved presets',
-  'preset.noPresetsTip': 'Click "Save Current" to save search settings',
-  'preset.applied': 'Preset applied',
-  'preset.saved': 'Preset saved',
-  'preset.deleted': 'Preset deleted',
-  'preset.renamed': 'Preset renamed',
-  'preset.overwritten': 'Preset overwritten',
-  'preset.nameExists': 'Name already exists',
-  'preset.confirmDelete': 'Are you sure you want to delete preset "{name}"?',
-  'preset.exportSuccess': 'Exported successfully',
-  'preset.importSuccess': 'Imported {imported} presets, skipped {skipped}',
-  'preset.importFailed': 'Import failed: invalid file format',
-  'preset.importNoMatch': 'No matching presets found in file',
-  'preset.conflictMessage': 'A preset named "{name}" already exists. How would you like to handle it?',
-  'preset.conflictSkip': 'Skip',
-  'preset.conflictRename': 'Rename',
-  'preset.conflictOverwrite': 'Overwrite',
-}
-
-const GROUP_SIZES: Record<string, number> = {
-  app: 10,
-  login: 44,
-  search: 137,
-  progress: 7,
-  contentSearch: 65,
-  settings: 78,
-  shortcut: 27,
-  preset: 33,
-  common: 4,
-}
+// The shared groups as the interface's documentation has them: each group's key names, its size, and the English
+// texts that the word-splitting rule does not give. The interface's own texts live in further groups beside
+// these, and these groups hold exactly the keys listed there.
+const GROUP_KEYS: Record<string, string[]> = sharedGroups.groupKeys
+const LISTED_EN: Record<string, string> = sharedGroups.listedEnglish
+const GROUP_SIZES: Record<string, number> = sharedGroups.groupSizes
 
 // Placeholders of the shared groups' texts.
 const ALLOWED_PLACEHOLDERS = ['action', 'count', 'current', 'imported', 'name', 'skipped', 'total', 'url']
@@ -339,7 +32,7 @@ const SAME_IN_BOTH = [
   /^extCategory\./,
   /^fileCondition\./,
   /^launcher\.panel\.pathExample[A-Z]/,
-  /^preview\.(truncatedNotice|largerFile|pageLabel|video\.)/,
+  /^preview\.(truncatedNotice|largerFile|pageLabel|video\.rate$)/,
   /^settingsPage\.(serverUrlExample|callbackUrlExample|monitorO|protocolHttp|\w+Failed$)/,
 ]
 const readsTheSame = (key: string) => SAME_IN_BOTH.some((pattern) => pattern.test(key))
@@ -414,16 +107,11 @@ function ruleText(key: string): string {
     .join(' ')
 }
 
-const expectedKeys = Object.entries(GROUP_KEYS).flatMap(([group, names]) =>
-  names
-    .trim()
-    .split(/\s+/)
-    .map((name) => `${group}.${name}`),
-)
+const expectedKeys = Object.entries(GROUP_KEYS).flatMap(([group, names]) => names.map((name) => `${group}.${name}`))
 const enTexts = flatten(en)
 const zhTexts = flatten(zh)
-const sharedGroups = new Set(Object.keys(GROUP_KEYS))
-const isShared = (key: string) => sharedGroups.has(key.split('.')[0])
+const sharedGroupNames = new Set(Object.keys(GROUP_KEYS))
+const isShared = (key: string) => sharedGroupNames.has(key.split('.')[0])
 
 function expectedEnglish(key: string): string {
   return LISTED_EN[key] ?? ruleText(key)

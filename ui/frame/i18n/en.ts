@@ -575,7 +575,7 @@ const en = {
     largerFile: 'a larger file',
     pageLabel: 'Page {n}',
     video: {
-      unsupported: '您的浏览器不支持视频播放。',
+      unsupported: 'Your browser does not support video playback.',
       play: 'Play',
       pause: 'Pause',
       mute: 'Mute',
@@ -600,7 +600,6 @@ const en = {
     refusedUnknownKey: 'That key cannot be recorded',
     notRegistered: 'The client cannot register this hotkey',
     clearHotkey: 'Clear hotkey',
-    showPassword: 'Show password',
     hotKeyRow: 'Hot key {n}',
     removalAccount: 'Removal Account',
     removalAccountHint: 'Sent with every removal. The password is kept only while this page is open.',

@@ -569,8 +569,21 @@ const zh: MessageSchema = {
     encodingOf: '编码：',
     previewError: '预览失败',
     downloadFile: '下载文件',
-    // The notice of a cut text, the PDF page labels and the player's texts are shown as the English table has them.
-    ...pick(en.preview, ['truncatedNotice', 'largerFile', 'pageLabel', 'video']),
+    // The notice of a cut text and the PDF page labels are shown as the English table has them.
+    ...pick(en.preview, ['truncatedNotice', 'largerFile', 'pageLabel']),
+    video: {
+      unsupported: '您的浏览器不支持视频播放。',
+      play: '播放',
+      pause: '暂停',
+      mute: '静音',
+      unmute: '取消静音',
+      volume: '音量',
+      position: '播放位置',
+      speed: '播放速度',
+      rate: en.preview.video.rate,
+      fullScreen: '全屏',
+      exitFullScreen: '退出全屏',
+    },
   },
   settingsPage: {
     outOfRange: '{field} 必须是 {min} 到 {max} 之间的整数',
@@ -583,7 +596,6 @@ const zh: MessageSchema = {
     refusedUnknownKey: '无法录制该按键',
     notRegistered: '客户端无法注册此热键',
     clearHotkey: '清除热键',
-    showPassword: '显示密码',
     hotKeyRow: '热键 {n}',
     removalAccount: '删除账户',
     removalAccountHint: '每次删除时发送。密码仅在此页面打开期间保留。',

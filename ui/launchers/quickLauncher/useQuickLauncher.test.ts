@@ -4,12 +4,8 @@ import { DEFAULT_SHORTCUTS } from '@/files/shortcuts/table'
 import { matchBinding } from '@/files/shortcuts/keys'
 import { ApiClient } from '@/service/apiClient'
 import { createMemoryStorage, PreferenceStore } from '@/service/preferenceStore'
-import {
-  handleResultKey,
-  QUICK_LAUNCHER_KEY_ORDER,
-  type ResultKeyDeps,
-  type ResultKeyEvent,
-} from '@/search/resultView/resultKeys'
+import { handleResultKey, type ResultKeyDeps, type ResultKeyEvent } from '@/search/resultView/resultKeys'
+import { RESULT_PAGES } from '@/search/resultPages'
 import type { ResultRow } from '@/search/resultView/rows'
 import { useQuickLauncher } from './useQuickLauncher'
 import { launcherPresetFields, launcherPresetParams } from '@/search/presets/presetParams'
@@ -97,7 +93,7 @@ function keys(ql: ReturnType<typeof useQuickLauncher>, opened: ResultRow[]) {
     togglePlugin3: () => (ql.togglePluginValue('pinyin_first_letter'), true),
     cycleKind: () => (ql.cycleKind(), true),
   }
-  return (event: ResultKeyEvent) => handleResultKey(event, deps, QUICK_LAUNCHER_KEY_ORDER, own)
+  return (event: ResultKeyEvent) => handleResultKey(event, deps, RESULT_PAGES.quickLauncher.keyOrder, own)
 }
 
 describe('quick launcher', () => {

@@ -21,9 +21,6 @@ import type { ShellView } from '@/search/resultView/useResultShell'
 
 export type UseQuickLauncherOptions = ResultViewDeps
 
-/** The launcher's own texts of the export's six headers, in column order. */
-export const LAUNCHER_EXPORT_HEADER_KEYS = ['name', 'server', 'extension', 'fullPath', 'size', 'modified'] as const
-
 export interface UseQuickLauncherReturn extends ShellView<LauncherSearchOptions> {
   setKind: (kind: Kind) => void
   setPlugins: (chosen: ContentPlugin[]) => void
@@ -39,16 +36,13 @@ export interface UseQuickLauncherReturn extends ShellView<LauncherSearchOptions>
 }
 
 export function useQuickLauncher(deps: UseQuickLauncherOptions): UseQuickLauncherReturn {
-  const { store, t } = deps
+  const { store } = deps
   const options = reactive(loadLauncherSearchOptions(store)) as LauncherSearchOptions
 
   const { view, exporter } = useRequestResults('quickLauncher', options, {
     ...deps,
     request: (start, end) => buildLauncherRequest(options, start, end),
-    failedText: () => t('launcher.quick.searchFailed'),
     initialSort: null,
-    exportText: (key) => t(`launcher.quick.${key}`),
-    exportHeaderKeys: LAUNCHER_EXPORT_HEADER_KEYS,
   })
 
   /** Text, plugins or kind changed: save the kind, then search from page 1 or show nothing. */

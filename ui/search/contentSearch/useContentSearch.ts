@@ -62,10 +62,7 @@ export function useContentSearch(deps: UseContentSearchOptions): UseContentSearc
     ...deps,
     request: (start, end) =>
       buildContentSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
-    failedText: () => t('contentSearch.searchFailed'),
     onRowsShown: () => updateScoreShown(),
-    // The content view exports under the file-name view's texts, as its footer buttons are.
-    exportText: (key) => t(`search.${key}`),
   })
 
   function searchChanged(): void {

@@ -16,15 +16,6 @@ export const DEFAULT_EXPORT_HEADERS: readonly string[] = [
   'Size',
   'Modified',
 ]
-/** The catalogue keys of the six headers, in column order. */
-export const EXPORT_HEADER_KEYS = [
-  'exportHeaderName',
-  'exportHeaderServer',
-  'exportHeaderExt',
-  'exportHeaderFullPath',
-  'exportHeaderSize',
-  'exportHeaderModified',
-] as const
 
 const BYTE_ORDER_MARK = '\uFEFF'
 

@@ -44,7 +44,7 @@ export function readOpeningParams(query: string): Partial<FileSearchOptions> {
   return {}
 }
 
-/** The `search_content` text of the first query parameter whose name decodes (the quick launcher's opening text). */
+/** The `search_content` text of the first query parameter whose name decodes (a view's opening text). */
 export function readOpeningText(query: string): string | null {
   for (const name of queryParameterNames(query)) {
     const object = decodeBase64Object(name)

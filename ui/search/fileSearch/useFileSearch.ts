@@ -72,16 +72,14 @@ export type FileSearchControls = Pick<
 >
 
 export function useFileSearch(deps: UseFileSearchOptions): UseFileSearchReturn {
-  const { store, t } = deps
+  const { store } = deps
   const options = reactive(loadFileSearchOptions(store)) as FileSearchOptions
   const advancedExpression = shallowRef(readFlag(store, FileSearchViewKeys.advancedExpression))
 
   const { view, exporter } = useRequestResults('search', options, {
     ...deps,
     request: (start, end) => buildSearchRequest(options, start, end, { advancedExpression: advancedExpression.value }),
-    failedText: () => t('search.searchFailed'),
     initialSort: { key: options.sort_by, asc: options.sort_asc },
-    exportText: (key) => t(`search.${key}`),
   })
 
   // Any change of the record saves `kindPref` first.

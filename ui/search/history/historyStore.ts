@@ -1,7 +1,9 @@
 // One result view's search history: the searches that found something and that the user let stand for a
 // second, newest first, at most 50, kept in the preference store under the view's own key.
 import { shallowRef, type ShallowRef } from 'vue'
+import { debounce } from '@/frame/debounce'
 import type { PreferenceStore } from '@/service/preferenceStore'
+import { perPage } from '../resultPages'
 import { copyJson, generateId, isPlainRecord, isWholeNumber, type JsonRecord } from './records'
 
 export interface HistoryEntry {
@@ -12,12 +14,8 @@ export interface HistoryEntry {
   timestamp: number
 }
 
-/** The preference keys of the three views' lists. */
-export const HISTORY_KEYS = {
-  search: 'search_history_file',
-  contentSearch: 'search_history_content',
-  quickLauncher: 'search_history_launcher',
-} as const
+/** The preference key of each result page's list. */
+export const HISTORY_KEYS = perPage((page) => page.historyKey)
 
 export const MAX_HISTORY = 50
 /** How long a search has to stand before it is recorded. */
@@ -57,7 +55,6 @@ export function createHistoryStore(options: HistoryStoreOptions): HistoryStore {
   const now = options.now ?? Date.now
   const logError = options.logError ?? console.error
   const histories = shallowRef<HistoryEntry[]>([])
-  let waiting: ReturnType<typeof setTimeout> | undefined
 
   function loadHistory(): void {
     let parsed: unknown
@@ -119,25 +116,17 @@ export function createHistoryStore(options: HistoryStoreOptions): HistoryStore {
     save([entry, ...histories.value.filter((e) => e.search_content !== text)].slice(0, MAX_HISTORY))
   }
 
-  function cancelScheduledAdd(): void {
-    clearTimeout(waiting)
-    waiting = undefined
-  }
+  const addLater = debounce(add, HISTORY_DELAY_MS)
 
   function scheduleAdd(searchContent: string, params: JsonRecord, resultCount: number): void {
-    cancelScheduledAdd()
-    const paramsCopy = copyJson(params) as JsonRecord
-    waiting = setTimeout(() => {
-      waiting = undefined
-      add(searchContent, paramsCopy, resultCount)
-    }, HISTORY_DELAY_MS)
+    addLater(searchContent, copyJson(params) as JsonRecord, resultCount)
   }
 
   return {
     histories,
     loadHistory,
     scheduleAdd,
-    cancelScheduledAdd,
+    cancelScheduledAdd: addLater.cancel,
     deleteHistory: (id) => save(histories.value.filter((e) => e.id !== id)),
     clearHistory: () => save([]),
   }

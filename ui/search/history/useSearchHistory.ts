@@ -3,11 +3,8 @@
 // dropped.
 import { getCurrentScope, onScopeDispose } from 'vue'
 import type { PreferenceStore } from '@/service/preferenceStore'
-import { CONTENT_SEARCH_FIELDS, type ContentSearchOptions } from '../options/contentSearchOptions'
-import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '../options/fileSearchOptions'
-import { LAUNCHER_SEARCH_FIELDS, type LauncherSearchOptions } from '../options/launcherSearchOptions'
 import { historyFieldNames, historyFieldsOf, historyParamsOf, type OptionTable } from '../options/optionFields'
-import type { PageType } from '../presets/presetStore'
+import { perPage, type PageOptions, type PageType } from '../resultPages'
 import { createHistoryStore, HISTORY_KEYS, type HistoryEntry, type HistoryStore } from './historyStore'
 import type { JsonRecord } from './records'
 
@@ -34,14 +31,8 @@ function historyView<T>(table: OptionTable<T>): HistoryView<T> {
 }
 
 /** Each view's history parameters, the fields its table marks as kept by history. */
-export const HISTORY_VIEWS: {
-  search: HistoryView<FileSearchOptions>
-  contentSearch: HistoryView<ContentSearchOptions>
-  quickLauncher: HistoryView<LauncherSearchOptions>
-} = {
-  search: historyView(FILE_SEARCH_FIELDS),
-  contentSearch: historyView(CONTENT_SEARCH_FIELDS),
-  quickLauncher: historyView(LAUNCHER_SEARCH_FIELDS),
+export const HISTORY_VIEWS = perPage((page) => historyView(page.fields) as unknown) as {
+  [P in PageType]: HistoryView<PageOptions<P>>
 }
 
 /** The parameters a view's search records: its text and its history parameters. */

@@ -10,9 +10,14 @@ import {
   loadRecord,
   oneOf,
   prefKeysOf,
+  presetFieldsOf,
+  presetParamsOf,
   saveField,
   text,
   wholeNumberIn,
+  isWithin,
+  AT_LEAST_ONE,
+  type NumberRange,
   type OptionTable,
 } from './optionFields'
 import { choiceForm, flagForm, flagOnForm, readJson, reportUnreadable, storedAs, wholeNumberForm } from './storedValues'
@@ -40,8 +45,12 @@ export interface ContentSearchOptions {
   load_icons: boolean
 }
 
-const isFuzzyDistance = (value: number): value is number => value >= 1 && value <= 10
-const isAtLeastOne = (value: number): value is number => value >= 1 && value <= Number.MAX_SAFE_INTEGER
+const FUZZY_DISTANCE: NumberRange = { min: 1, max: 10 }
+
+/** A whole-number field within `range`, kept under `key`. */
+function wholeNumberField<K extends string>(key: K, range: NumberRange) {
+  return { range, domain: wholeNumberIn(range), stored: storedAs(key, wholeNumberForm(isWithin(range))) }
+}
 
 /** The stored condition: a JSON object read member by member; the key is removed when there is none. */
 const conditionForm = {
@@ -99,19 +108,19 @@ export const CONTENT_SEARCH_FIELDS = {
     preset: true,
   },
   fuzzy_distance: {
-    domain: wholeNumberIn(1, 10),
+    ...wholeNumberField('contentFuzzyDistancePref', FUZZY_DISTANCE),
     fallback: 2,
-    stored: storedAs('contentFuzzyDistancePref', wholeNumberForm(isFuzzyDistance)),
     label: 'contentSearch.fuzzyDistance',
+    shown: (o) => o.mode === 'fuzzy',
     wire: true,
     history: true,
     preset: true,
   },
   score_top_k: {
-    domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
+    ...wholeNumberField('contentScoreTopKPref', AT_LEAST_ONE),
     fallback: 100,
-    stored: storedAs('contentScoreTopKPref', wholeNumberForm(isAtLeastOne)),
     label: 'contentSearch.scoreTopK',
+    shown: (o) => o.sort_by === 'score',
     wire: true,
     preset: true,
   },
@@ -151,10 +160,10 @@ export const CONTENT_SEARCH_FIELDS = {
     preset: true,
   },
   snippet_radius: {
-    domain: wholeNumberIn(1, Number.MAX_SAFE_INTEGER),
+    ...wholeNumberField('contentSnippetRadiusPref', AT_LEAST_ONE),
     fallback: 100,
-    stored: storedAs('contentSnippetRadiusPref', wholeNumberForm(isAtLeastOne)),
     label: 'contentSearch.snippetRadius',
+    shown: (o) => o.snippet,
     wire: true,
     history: true,
     preset: true,
@@ -165,6 +174,7 @@ export const CONTENT_SEARCH_FIELDS = {
     fallback: null,
     stored: storedAs('contentFileSearchCondition', conditionForm),
     label: 'contentSearch.fileSearchCondition',
+    shown: (o) => o.sort_by === 'file',
     wire: {
       when: (o) => o.sort_by === 'file' && o.file_search_condition !== null,
       members: (o) => ({ file_search_condition: o.file_search_condition! }),
@@ -279,4 +289,14 @@ export function setLinear(store: PreferenceStore, options: ContentSearchOptions,
     options.mode = 'regex'
     saveContentSearchOption(store, options, 'mode')
   }
+}
+
+/** What a preset of the record stores. */
+export function contentSearchPresetParams(o: ContentSearchOptions): Record<string, unknown> {
+  return presetParamsOf(CONTENT_SEARCH_FIELDS, o)
+}
+
+/** What a preset's parameters set in the record. */
+export function contentSearchPresetFields(p: Record<string, unknown>): Partial<ContentSearchOptions> {
+  return presetFieldsOf(CONTENT_SEARCH_FIELDS, p)
 }

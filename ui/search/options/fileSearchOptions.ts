@@ -1,6 +1,5 @@
 // The option record of the file-name search view and its table of fields: domains, defaults, stored keys and
 // saving rules, labels, request members, and what history, presets, the address and the file condition keep.
-import type { MessageKey } from '@/frame/i18n'
 import { dateToFileTime, fileTimeToDate } from '@/service/fileTime'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { SearchRequest, WildcardParam } from '@/service/types'
@@ -18,14 +17,15 @@ import {
   distinctListOf,
   flag,
   keptWhenHeld,
-  labelsOf,
+  choicesOf,
   loadRecord,
   oneOf,
   member,
   prefKeysOf,
+  presetFieldsOf,
+  presetParamsOf,
   saveField,
   text,
-  type Choice,
   type OptionField,
   type OptionTable,
   type PresetForm,
@@ -55,7 +55,10 @@ export const PATH_MODES: readonly MatchMode[] = ['wildcard', 'regex']
 export const SEARCH_BY_VALUES: readonly SearchBy[] = ['name', 'full_path']
 export const SORT_KEYS: readonly SortKey[] = ['name', 'full_path', 'size', 'modified', 'ext']
 export const CONTENT_PLUGINS: readonly ContentPlugin[] = ['', 'pinyin', 'pinyin_first_letter']
-export const KINDS: readonly Kind[] = [0, 1, 2]
+export const KIND_ALL: Kind = 0
+export const KIND_FOLDER: Kind = 1
+export const KIND_FILE: Kind = 2
+export const KINDS: readonly Kind[] = [KIND_ALL, KIND_FOLDER, KIND_FILE]
 export const WILDCARD_OPTIONS: readonly WildcardOption[] = [
   'match_prefix',
   'match_suffix',
@@ -86,7 +89,7 @@ export interface FileSearchOptions {
   wildcard_options: WildcardOption[]
 }
 
-const isKind = (value: number): value is Kind => value === 0 || value === 1 || value === 2
+const isKind = (value: number): value is Kind => (KINDS as readonly number[]).includes(value)
 
 /** A date from outside: a valid one within the date fields' range, or none. */
 const dateValue = (value: unknown): Date | null | undefined =>
@@ -171,8 +174,9 @@ const sizeField = (key: 'sizeFromPref' | 'sizeToPref', field: 'size_left' | 'siz
     condition: { read: member(field, megabytesOfBytes) },
   }) satisfies FileField<number | null>
 
-const choices = <T extends string | number>(labels: Record<T, MessageKey>, order: readonly T[]): Choice<T>[] =>
-  order.map((value) => ({ value, label: labels[value] }))
+// When the fields that apply to one mode or kind only are shown, and sent.
+const inWildcardMode = (o: FileSearchOptions) => o.mode === 'wildcard'
+const forFiles = (o: FileSearchOptions) => o.kind === KIND_FILE
 
 /**
  * The file-name search record, one row per field, in the order of the request's members. The request sends
@@ -194,7 +198,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('modePref', choiceForm(MATCH_MODES)),
     label: 'search.mode',
     placeholder: 'search.modePlaceholder',
-    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
+    choices: choicesOf({ regex: 'search.regex', wildcard: 'search.wildcard' }, MATCH_MODES),
     wire: true,
     history: true,
     preset: true,
@@ -217,7 +221,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('searchByPref', choiceForm(SEARCH_BY_VALUES)),
     label: 'search.searchBy',
     placeholder: 'search.searchByPlaceholder',
-    choices: choices({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
+    choices: choicesOf({ name: 'search.nameOption', full_path: 'search.fullPathOption' }, SEARCH_BY_VALUES),
     wire: true,
     history: true,
     preset: true,
@@ -229,7 +233,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('sortByPref', choiceForm(SORT_KEYS)),
     label: 'search.sortBy',
     placeholder: 'search.sortByPlaceholder',
-    choices: choices(
+    choices: choicesOf(
       {
         name: 'search.nameSort',
         full_path: 'search.fullPathSort',
@@ -261,7 +265,7 @@ export const FILE_SEARCH_FIELDS = {
     fallback: [''],
     stored: storedAs('contentPlugins', listForm(CONTENT_PLUGINS)),
     label: 'search.contentPlugin',
-    choices: choices(
+    choices: choicesOf(
       { '': 'search.base', pinyin: 'search.pinyin', pinyin_first_letter: 'search.pinyinFirstLetter' },
       CONTENT_PLUGINS,
     ),
@@ -276,7 +280,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('kindPref', wholeNumberForm(isKind)),
     label: 'search.kind',
     placeholder: 'search.kindPlaceholder',
-    choices: choices({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
+    choices: choicesOf({ 0: 'search.folderAndFile', 1: 'search.folder', 2: 'search.file' }, KINDS),
     wire: true,
     history: true,
     preset: true,
@@ -298,7 +302,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('pathModePref', choiceForm(PATH_MODES)),
     label: 'search.pathMode',
     placeholder: 'search.pathModePlaceholder',
-    choices: choices({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
+    choices: choicesOf({ regex: 'search.regex', wildcard: 'search.wildcard' }, PATH_MODES),
     wire: { when: (o) => o.path !== '', members: (o) => ({ path_mode: o.path_mode }) },
     history: true,
     preset: true,
@@ -310,7 +314,7 @@ export const FILE_SEARCH_FIELDS = {
     stored: storedAs('wildcardOptions', listForm(WILDCARD_OPTIONS)),
     label: 'search.wildcardOption',
     placeholder: 'search.wildcardOptionsPlaceholder',
-    choices: choices(
+    choices: choicesOf(
       {
         match_prefix: 'search.matchPrefix',
         match_suffix: 'search.matchSuffix',
@@ -321,9 +325,10 @@ export const FILE_SEARCH_FIELDS = {
       },
       WILDCARD_OPTIONS,
     ),
+    shown: inWildcardMode,
     // Sent as `wildcard_param`, all six flags, only in wildcard mode with something chosen.
     wire: {
-      when: (o) => o.mode === 'wildcard' && o.wildcard_options.length > 0,
+      when: (o) => inWildcardMode(o) && o.wildcard_options.length > 0,
       members: (o) => {
         const param = {} as WildcardParam
         for (const option of WILDCARD_OPTIONS) param[option] = o.wildcard_options.includes(option)
@@ -347,8 +352,9 @@ export const FILE_SEARCH_FIELDS = {
     label: 'search.extensions',
     placeholder: 'search.extCategoryPlaceholder',
     choices: [...EXT_CATEGORY_CHOICES, { value: 'custom', label: 'search.custom' }],
+    shown: forFiles,
     // Sent as the `ext` list of the category (or of the custom text), only for files.
-    wire: { when: (o) => o.kind === 2, members: (o) => ({ ext: extensionsOf(o) }) },
+    wire: { when: forFiles, members: (o) => ({ ext: extensionsOf(o) }) },
     preset: true,
     // A non-empty `ext` is the category with exactly that list, or else "custom".
     condition: { read: (c) => extensionsOfCondition(c)?.category },
@@ -364,6 +370,7 @@ export const FILE_SEARCH_FIELDS = {
     }),
     label: 'search.custom',
     placeholder: 'search.customExtsPlaceholder',
+    shown: (o) => forFiles(o) && o.extCategory === 'custom',
     preset: true,
     condition: { read: (c) => extensionsOfCondition(c)?.custom },
   },
@@ -381,10 +388,6 @@ export const FILE_SEARCH_FIELDS = {
 } satisfies OptionTable<FileSearchOptions, SearchRequest>
 
 export const FileSearchPrefKeys = prefKeysOf(FILE_SEARCH_FIELDS)
-
-/** Catalogue keys of the plugin and kind labels, for the quick launcher's controls. */
-export const PLUGIN_LABELS = labelsOf(FILE_SEARCH_FIELDS.content_plugin.choices)
-export const KIND_LABELS = labelsOf(FILE_SEARCH_FIELDS.kind.choices)
 
 /** View settings of the file-name view kept beside the record. */
 export const FileSearchViewKeys = {
@@ -447,4 +450,14 @@ export function mergePluginSelection(
 
 export function nextKind(kind: Kind): Kind {
   return ((kind + 1) % 3) as Kind
+}
+
+/** What a preset of the record stores. */
+export function fileSearchPresetParams(o: FileSearchOptions): Record<string, unknown> {
+  return presetParamsOf(FILE_SEARCH_FIELDS, o)
+}
+
+/** What a preset's parameters set in the record. */
+export function fileSearchPresetFields(p: Record<string, unknown>): Partial<FileSearchOptions> {
+  return presetFieldsOf(FILE_SEARCH_FIELDS, p)
 }

@@ -2,13 +2,16 @@
 import type { PreferenceStore } from '@/service/preferenceStore'
 import type { QuickLauncherRequest } from '@/service/types'
 import { rewriteExpression } from './expression'
-import { FILE_SEARCH_FIELDS, type ContentPlugin, type Kind } from './fileSearchOptions'
+import { CONTENT_PLUGINS, FILE_SEARCH_FIELDS, KINDS, type ContentPlugin, type Kind } from './fileSearchOptions'
 import {
+  choicesOf,
   defaultsOf,
   flag,
   keptWhenHeld,
   loadRecord,
   prefKeysOf,
+  presetFieldsOf,
+  presetParamsOf,
   saveField,
   text,
   type OptionTable,
@@ -31,8 +34,8 @@ const FIXED_MATCH = {
   sort_asc: false,
 } as const
 
-// Plugins and kind read, label, send and keep like the file-name record's; the launcher stores them under its own
-// keys, and has no file condition.
+// Plugins and kind read, send and keep like the file-name record's; the launcher stores them under its own keys,
+// labels them with its own texts, and has no file condition.
 const { stored: pluginForm, condition: _pluginCondition, ...plugins } = FILE_SEARCH_FIELDS.content_plugin
 const { stored: kindForm, condition: _kindCondition, ...kinds } = FILE_SEARCH_FIELDS.kind
 
@@ -48,17 +51,32 @@ export const LAUNCHER_SEARCH_FIELDS = {
   content_plugin: {
     ...plugins,
     stored: storedAs('quickLauncherContentPlugins', pluginForm),
+    label: 'launcher.quick.contentPlugin',
+    choices: choicesOf(
+      {
+        '': 'launcher.quick.base',
+        pinyin: 'launcher.quick.pinyin',
+        pinyin_first_letter: 'launcher.quick.pinyinFirstLetter',
+      },
+      CONTENT_PLUGINS,
+    ),
   },
   kind: {
     ...kinds,
     stored: storedAs('quickLauncherKindPref', kindForm),
+    label: 'launcher.quick.kind',
+    placeholder: 'launcher.quick.kindPlaceholder',
+    choices: choicesOf(
+      { 0: 'launcher.quick.folderAndFile', 1: 'launcher.quick.folder', 2: 'launcher.quick.file' },
+      KINDS,
+    ),
   },
   load_icons: {
     domain: flag,
     fallback: true,
     stored: storedAs('quickLauncherLoadIcons', flagOnForm),
-    label: 'search.loadIcons',
-    switchTexts: ['search.yes', 'search.no'],
+    label: 'launcher.quick.loadIcons',
+    switchTexts: ['launcher.quick.yes', 'launcher.quick.no'],
   },
 } satisfies OptionTable<LauncherSearchOptions, QuickLauncherRequest>
 
@@ -85,4 +103,14 @@ export function saveLauncherSearchOption(
   field: keyof typeof LauncherPrefKeys,
 ): void {
   saveField(LAUNCHER_SEARCH_FIELDS, store, options, field)
+}
+
+/** What a preset of the record stores. */
+export function launcherPresetParams(o: LauncherSearchOptions): Record<string, unknown> {
+  return presetParamsOf(LAUNCHER_SEARCH_FIELDS, o)
+}
+
+/** What a preset's parameters set in the record. */
+export function launcherPresetFields(p: Record<string, unknown>): Partial<LauncherSearchOptions> {
+  return presetFieldsOf(LAUNCHER_SEARCH_FIELDS, p)
 }

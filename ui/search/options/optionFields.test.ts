@@ -638,8 +638,8 @@ describe('the tables', () => {
   })
 
   it.each(labelled)('%s: %s is a catalogue text', (_field, key) => {
-    const [group, name] = key.split('.') as [keyof typeof en, string]
-    expect((en[group] as Record<string, string>)[name]).toEqual(expect.any(String))
+    const text = key.split('.').reduce<unknown>((node, name) => (node as Record<string, unknown>)?.[name], en)
+    expect(text).toEqual(expect.any(String))
   })
 
   it.each(RECORDS.map((r) => [r.name, r] as const))('%s: no two stored fields share a key', (_name, record) => {

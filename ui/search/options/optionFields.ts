@@ -46,6 +46,10 @@ export interface OptionField<O, T, R = unknown> {
   choices?: readonly Choice<Element<T>>[]
   /** Catalogue keys of a switch's on and off texts. */
   switchTexts?: readonly [on: MessageKey, off: MessageKey]
+  /** A whole-number field's bounds, which its control keeps a typed value within. */
+  range?: NumberRange
+  /** Whether the Advanced Options show the field's control; always when absent. */
+  shown?: (options: O) => boolean
   /** `true`: sent in every request under the field's own name, as it is. */
   wire?: WireRule<O, R> | true
   /** Whether a history entry carries the field (read back against the domain; out of it, the default). */
@@ -269,10 +273,29 @@ export const distinctListOf =
 export const text = (value: unknown): string | undefined => (typeof value === 'string' ? value : undefined)
 export const flag = (value: unknown): boolean | undefined => (typeof value === 'boolean' ? value : undefined)
 
+/** The bounds of a whole number, both included. */
+export interface NumberRange {
+  min: number
+  max: number
+}
+
+export const AT_LEAST_ONE: NumberRange = { min: 1, max: Number.MAX_SAFE_INTEGER }
+
+export const isWithin =
+  ({ min, max }: NumberRange) =>
+  (value: number): value is number =>
+    value >= min && value <= max
+
 export const wholeNumberIn =
-  (low: number, high: number) =>
+  (range: NumberRange) =>
   (value: unknown): number | undefined =>
-    typeof value === 'number' && Number.isSafeInteger(value) && value >= low && value <= high ? value : undefined
+    typeof value === 'number' && Number.isSafeInteger(value) && isWithin(range)(value) ? value : undefined
+
+/** A typed number as the field keeps it: rounded and clamped into its range; null when it is no finite number. */
+export function numberWithin(range: NumberRange, value: unknown): number | null {
+  if (typeof value !== 'number' || !Number.isFinite(value)) return null
+  return Math.min(range.max, Math.max(range.min, Math.round(value)))
+}
 
 // Preset forms.
 
@@ -287,7 +310,7 @@ export const keptWhenHeld: PresetForm<string> = {
   read: (value) => (typeof value === 'string' && value !== '' ? value : undefined),
 }
 
-/** The label key of each choice, by value. */
-export function labelsOf<T extends string | number>(choices: readonly Choice<T>[]): Record<T, MessageKey> {
-  return Object.fromEntries(choices.map((c) => [c.value, c.label])) as Record<T, MessageKey>
+/** A choice list: the values in `order`, each with its label's key. */
+export function choicesOf<T extends string | number>(labels: Record<T, MessageKey>, order: readonly T[]): Choice<T>[] {
+  return order.map((value) => ({ value, label: labels[value] }))
 }

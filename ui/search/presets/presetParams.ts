@@ -1,33 +1,19 @@
-// What each view stores in a preset and what it takes back when one is applied, from the views' tables of
-// fields. Parameters come from the store or from a file, so every field is read against its domain; a field
-// that is missing or out of its domain takes its default, and the search text is taken only when the preset
-// holds one.
+// What each view stores in a preset and what it takes back when one is applied, from its page's option table.
+// Parameters come from the store or from a file, so every field is read against its domain; a field that is
+// missing or out of its domain takes its default, and the search text is taken only when the preset holds one.
 import { presetFieldsOf, presetParamsOf } from '../options/optionFields'
-import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '../options/fileSearchOptions'
-import { CONTENT_SEARCH_FIELDS, type ContentSearchOptions } from '../options/contentSearchOptions'
-import { LAUNCHER_SEARCH_FIELDS, type LauncherSearchOptions } from '../options/launcherSearchOptions'
 import type { JsonRecord } from '../history/records'
+import { resultPage, type PageOptions, type PageType } from '../resultPages'
 
-export function fileSearchPresetParams(o: FileSearchOptions): JsonRecord {
-  return presetParamsOf(FILE_SEARCH_FIELDS, o)
+export function presetParams<P extends PageType>(pageType: P, options: PageOptions<P>): JsonRecord {
+  return presetParamsOf(resultPage(pageType).fields, options)
 }
 
-export function fileSearchPresetFields(p: JsonRecord): Partial<FileSearchOptions> {
-  return presetFieldsOf(FILE_SEARCH_FIELDS, p)
+export function presetFields<P extends PageType>(pageType: P, params: JsonRecord): Partial<PageOptions<P>> {
+  return presetFieldsOf(resultPage(pageType).fields, params)
 }
 
-export function contentSearchPresetParams(o: ContentSearchOptions): JsonRecord {
-  return presetParamsOf(CONTENT_SEARCH_FIELDS, o)
-}
-
-export function contentSearchPresetFields(p: JsonRecord): Partial<ContentSearchOptions> {
-  return presetFieldsOf(CONTENT_SEARCH_FIELDS, p)
-}
-
-export function launcherPresetParams(o: LauncherSearchOptions): JsonRecord {
-  return presetParamsOf(LAUNCHER_SEARCH_FIELDS, o)
-}
-
-export function launcherPresetFields(p: JsonRecord): Partial<LauncherSearchOptions> {
-  return presetFieldsOf(LAUNCHER_SEARCH_FIELDS, p)
-}
+// Each record's pair by name, as the option modules give them.
+export { fileSearchPresetFields, fileSearchPresetParams } from '../options/fileSearchOptions'
+export { contentSearchPresetFields, contentSearchPresetParams } from '../options/contentSearchOptions'
+export { launcherPresetFields, launcherPresetParams } from '../options/launcherSearchOptions'

@@ -1,11 +1,11 @@
-// The search presets: named option sets of the three result views in one list of at most 100 records, newest
+// The search presets: named option sets of the result views in one list of at most 100 records, newest
 // first, kept in the preference store under "search_presets". Each view works on the presets of its page type.
 import { computed, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
 import type { PreferenceStore } from '@/service/preferenceStore'
 import { copyJson, generateId, isPlainRecord, isWholeNumber, type JsonRecord } from '../history/records'
+import { PAGE_TYPES, perPage, type PageType } from '../resultPages'
 
-export type PageType = 'search' | 'contentSearch' | 'quickLauncher'
-export const PAGE_TYPES: readonly PageType[] = ['search', 'contentSearch', 'quickLauncher']
+export { PAGE_TYPES, type PageType }
 
 export interface PresetRecord {
   id: string
@@ -24,11 +24,7 @@ export const MAX_PRESETS = 100
 export const MAX_IMPORT_CHARS = 10 * 1024 * 1024
 
 /** The download names of "Export All", by page type. */
-export const EXPORT_FILE_NAMES: Record<PageType, string> = {
-  search: 'presets-file-search.json',
-  contentSearch: 'presets-content-search.json',
-  quickLauncher: 'presets-quick-launcher.json',
-}
+export const EXPORT_FILE_NAMES: Record<PageType, string> = perPage((page) => page.presetsFile)
 
 export type ConflictChoice = 'skip' | 'overwrite' | 'rename'
 /** Asked once per name conflict of an import; the import waits for the answer. */

@@ -1,8 +1,9 @@
 // The presets of one page type over the one shared store, and the few things the preset components share:
-// the store read on first use, the delete confirmation and the downloads of the export text.
-import { ElMessageBox } from 'element-plus'
-import 'element-plus/es/components/message-box/style/css'
+// the store read on first use, the removal with its confirmation and the downloads of the export text.
+import { confirmWarning } from '@/frame/confirmWarning'
 import { useFrameStore } from '@/frame/frameContext'
+import type { Translate } from '@/frame/i18n'
+import { showNotice } from '@/frame/notify'
 import { offerDownload } from '@/files/offerDownload'
 import { sharedPresetStore, type PagePresets, type PageType, type PresetRecord } from './presetStore'
 
@@ -13,14 +14,12 @@ export function usePresets(pageType: PageType): PagePresets {
   return presets
 }
 
-/** Asks before a removal; gives whether the user confirmed. */
-export async function confirmDelete(text: string, title: string, confirm: string, cancel: string): Promise<boolean> {
-  try {
-    await ElMessageBox.confirm(text, title, { type: 'warning', confirmButtonText: confirm, cancelButtonText: cancel })
-    return true
-  } catch {
-    return false
-  }
+/** Removes a preset once the user has confirmed it, and says so. */
+export async function removePreset(presets: PagePresets, preset: PresetRecord, t: Translate): Promise<void> {
+  const text = t('preset.confirmDelete', { name: preset.name })
+  if (!(await confirmWarning(t('common.confirm'), text, t('common.confirm'), t('common.cancel')))) return
+  presets.deletePreset(preset.id)
+  showNotice('success', t('preset.deleted'))
 }
 
 export function downloadPresetText(text: string, fileName: string): void {

@@ -3,15 +3,13 @@ import { shallowRef } from 'vue'
 import { matchBinding } from '@/files/shortcuts/keys'
 import { DEFAULT_SHORTCUTS } from '@/files/shortcuts/table'
 import {
-  CONTENT_SEARCH_KEY_ORDER,
-  FILE_SEARCH_KEY_ORDER,
   handleResultKey,
-  QUICK_LAUNCHER_KEY_ORDER,
   isTypingTarget,
   type ResultKeyDeps,
   type ResultKeyEvent,
   type ResultKeyHandler,
 } from './resultKeys'
+import { RESULT_PAGES } from '../resultPages'
 import type { ResultRow } from './rows'
 
 const file: ResultRow = {
@@ -102,7 +100,7 @@ function setup(
     togglePlugin3: () => log('plugin')('pinyin_first_letter'),
     cycleKind: () => log('cycleKind')(),
   }
-  const handle = (event: ResultKeyEvent) => handleResultKey(event, deps, FILE_SEARCH_KEY_ORDER, own)
+  const handle = (event: ResultKeyEvent) => handleResultKey(event, deps, RESULT_PAGES.search.keyOrder, own)
   return { deps, calls, menu, handle }
 }
 
@@ -202,16 +200,16 @@ describe('result view keys', () => {
 
   // Two actions bound to one key: the view's order decides which acts.
   it.each([
-    ['file-name', FILE_SEARCH_KEY_ORDER, ['openItem', 'focusSearch'], 'open'],
-    ['content', CONTENT_SEARCH_KEY_ORDER, ['openItem', 'focusSearch'], 'focusSearch'],
-    ['file-name', FILE_SEARCH_KEY_ORDER, ['toggleAdvanced', 'copy'], 'toggleAdvanced'],
-    ['content', CONTENT_SEARCH_KEY_ORDER, ['toggleAdvanced', 'copy'], 'copy'],
-    ['file-name', FILE_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
-    ['content', CONTENT_SEARCH_KEY_ORDER, ['preview', 'locateFile'], 'preview'],
-    ['file-name', FILE_SEARCH_KEY_ORDER, ['copy', 'pageUp'], 'copy'],
-    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['copy', 'pageUp'], 'page:-1'],
-    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['openItem', 'focusSearch'], 'open'],
-    ['quick launcher', QUICK_LAUNCHER_KEY_ORDER, ['cut', 'togglePlugin1'], 'cut'],
+    ['file-name', RESULT_PAGES.search.keyOrder, ['openItem', 'focusSearch'], 'open'],
+    ['content', RESULT_PAGES.contentSearch.keyOrder, ['openItem', 'focusSearch'], 'focusSearch'],
+    ['file-name', RESULT_PAGES.search.keyOrder, ['toggleAdvanced', 'copy'], 'toggleAdvanced'],
+    ['content', RESULT_PAGES.contentSearch.keyOrder, ['toggleAdvanced', 'copy'], 'copy'],
+    ['file-name', RESULT_PAGES.search.keyOrder, ['preview', 'locateFile'], 'preview'],
+    ['content', RESULT_PAGES.contentSearch.keyOrder, ['preview', 'locateFile'], 'preview'],
+    ['file-name', RESULT_PAGES.search.keyOrder, ['copy', 'pageUp'], 'copy'],
+    ['quick launcher', RESULT_PAGES.quickLauncher.keyOrder, ['copy', 'pageUp'], 'page:-1'],
+    ['quick launcher', RESULT_PAGES.quickLauncher.keyOrder, ['openItem', 'focusSearch'], 'open'],
+    ['quick launcher', RESULT_PAGES.quickLauncher.keyOrder, ['cut', 'togglePlugin1'], 'cut'],
   ] as const)('the %s view tries %j on a shared key in its own order', (_view, order, shared, first) => {
     const { deps, calls } = setup()
     deps.matchShortcut = (event, action) => event.code === 'F9' && (shared as readonly string[]).includes(action)
@@ -222,7 +220,7 @@ describe('result view keys', () => {
   it('the content view has no plugin or kind keys', () => {
     const { deps, calls } = setup()
     const event = press('™', 'Digit2', { altKey: true })
-    expect(handleResultKey(event, deps, CONTENT_SEARCH_KEY_ORDER)).toBe(false)
+    expect(handleResultKey(event, deps, RESULT_PAGES.contentSearch.keyOrder)).toBe(false)
     expect(calls).toEqual([])
   })
 

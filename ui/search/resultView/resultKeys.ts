@@ -125,7 +125,7 @@ export interface ResultKeyDeps<Row extends ResultRow = ResultRow> extends ListKe
 }
 
 /** The actions every result view handles the same way, in the file-name view's order. */
-const GENERIC_ACTIONS = [
+export const GENERIC_ACTIONS = [
   'openItem',
   'focusSearch',
   'prevPage',
@@ -166,56 +166,6 @@ function genericHandlers(event: ResultKeyEvent, d: ResultKeyDeps): Record<Generi
     pageDown: () => d.stepPage(1),
   }
 }
-
-/** The file-name view's order: the generic actions, then its plugin and kind keys. */
-export const FILE_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
-  ...GENERIC_ACTIONS,
-  'togglePlugin1',
-  'togglePlugin2',
-  'togglePlugin3',
-  'cycleKind',
-]
-
-/** The content view's order; it has no plugin or kind keys. */
-export const CONTENT_SEARCH_KEY_ORDER: readonly ShortcutAction[] = [
-  'focusSearch',
-  'prevPage',
-  'nextPage',
-  'openItem',
-  'navigateUp',
-  'navigateDown',
-  'openMenu',
-  'closeMenu',
-  'copy',
-  'cut',
-  'toggleAdvanced',
-  'preview',
-  'locateFile',
-  'pageUp',
-  'pageDown',
-]
-
-/** The quick launcher's order: the file-name view's without the advanced section, paging before copying. */
-export const QUICK_LAUNCHER_KEY_ORDER: readonly ShortcutAction[] = [
-  'openItem',
-  'focusSearch',
-  'prevPage',
-  'nextPage',
-  'navigateUp',
-  'navigateDown',
-  'openMenu',
-  'closeMenu',
-  'preview',
-  'locateFile',
-  'pageUp',
-  'pageDown',
-  'copy',
-  'cut',
-  'togglePlugin1',
-  'togglePlugin2',
-  'togglePlugin3',
-  'cycleKind',
-]
 
 /**
  * Handles one key press of a result view's window: escape (preview, then row menu, then reset), then the

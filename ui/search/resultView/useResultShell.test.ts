@@ -55,7 +55,7 @@ describe('result view shell', () => {
     const s = shellOf((env, notices) =>
       useResultShell({
         pageType: 'quickLauncher',
-        text: t,
+        t,
         create: (d) => useQuickLauncher({ ...d, t }),
         ...deps(env, notices),
       }),
@@ -74,13 +74,13 @@ describe('result view shell', () => {
     const s = shellOf((env, notices) => ({
       file: useResultShell({
         pageType: 'search',
-        text: t,
+        t,
         create: (d) => useFileSearch({ ...d, t }),
         ...deps(env, notices),
       }),
       content: useResultShell({
         pageType: 'contentSearch',
-        text: t,
+        t,
         create: (d) => useContentSearch({ ...d, t }),
         ...deps(env, notices),
       }),
@@ -98,7 +98,7 @@ describe('result view shell', () => {
       (env, notices) =>
         useResultShell({
           pageType: 'search',
-          text: t,
+          t,
           create: (d) => useFileSearch({ ...d, t }),
           ...deps(env, notices),
         }),
@@ -107,7 +107,7 @@ describe('result view shell', () => {
     const focusAndSelect = vi.fn()
     s.shell.searchField.value = { focusAndSelect }
     s.shell.resetView()
-    expect(s.notices).toEqual(['success:<reset>'])
+    expect(s.notices).toEqual(['success:<search.reset>'])
     expect(focusAndSelect).toHaveBeenCalledTimes(1)
     expect(s.shell.view.options.mode).toBe('wildcard')
     expect(s.data.has('modePref')).toBe(false)
@@ -122,7 +122,7 @@ describe('result view shell', () => {
       const s = shellOf((env, notices) =>
         useResultShell({
           pageType: 'search',
-          text: t,
+          t,
           embedded,
           create: (d) => useFileSearch({ ...d, t }),
           ...deps(env, notices),
@@ -146,13 +146,13 @@ describe('result view shell', () => {
       const s = shellOf((env, notices) => ({
         alone: useResultShell({
           pageType: 'search',
-          text: t,
+          t,
           create: (d) => useFileSearch({ ...d, t }),
           ...deps(env, notices),
         }),
         embedded: useResultShell({
           pageType: 'search',
-          text: t,
+          t,
           embedded: true,
           create: (d) => useFileSearch({ ...d, t }),
           ...deps(env, notices),

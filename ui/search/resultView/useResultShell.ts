@@ -1,12 +1,13 @@
-// The scaffolding around every result view's own state (file-name search, content search, quick launcher): the
-// store and client it is made over, its history and preset buttons, its key order and plugin keys, focusing the
-// search field and the reset. ResultViewLayout.vue draws it; the view brings its options, columns and request.
+// The scaffolding around every result view's own state (each page of `RESULT_PAGES`): the store and client it is
+// made over, its history and preset buttons, its key order and plugin keys, its texts, focusing the search field
+// and the reset. ResultViewLayout.vue draws it; the view brings its options, columns and request.
 import { nextTick, shallowRef, type ShallowRef } from 'vue'
 import { useFrameStore } from '@/frame/frameContext'
 import type { Notify } from '@/frame/notify'
 import { useApiClient } from '@/service/apiBase'
 import type { ApiClient } from '@/service/apiClient'
 import type { PreferenceStore } from '@/service/preferenceStore'
+import type { Translate } from '@/frame/i18n'
 import type { ContentPlugin } from '../options/fileSearchOptions'
 import type { UseResultExportReturn } from '../export/useResultExport'
 import type { HistoryEntry } from '../history/historyStore'
@@ -14,28 +15,15 @@ import type { JsonRecord } from '../history/records'
 import {
   HISTORY_VIEWS,
   historyFields,
-  type HistoryView,
   useSearchHistory,
   type HistoryRecorder,
   type UseSearchHistoryReturn,
 } from '../history/useSearchHistory'
-import {
-  contentSearchPresetFields,
-  contentSearchPresetParams,
-  fileSearchPresetFields,
-  fileSearchPresetParams,
-  launcherPresetFields,
-  launcherPresetParams,
-} from '../presets/presetParams'
-import type { PageType, PresetRecord } from '../presets/presetStore'
-import {
-  CONTENT_SEARCH_KEY_ORDER,
-  FILE_SEARCH_KEY_ORDER,
-  QUICK_LAUNCHER_KEY_ORDER,
-  type ResultKeyHandler,
-} from './resultKeys'
+import { presetFields, presetParams } from '../presets/presetParams'
+import type { PresetRecord } from '../presets/presetStore'
+import { resultPage, type PageOptions, type PageText, type PageType } from '../resultPages'
+import type { ResultKeyHandler } from './resultKeys'
 import type { ResultRow } from './rows'
-import type { ResultViewOptions } from './useRequestResults'
 import type { UseResultViewReturn } from './useResultView'
 
 /** What the shell needs of a view's own state. */
@@ -76,40 +64,6 @@ export interface ShellDeps {
   history?: HistoryRecorder
 }
 
-interface PageWiring<T extends { search_content: string }> {
-  /** The search field's element id. */
-  fieldId: string
-  history: HistoryView<T>
-  presetParams: (options: T) => JsonRecord
-  presetFields: (params: JsonRecord) => Partial<T>
-  /** The actions in the order the view's keys try them. */
-  keyOrder: readonly string[]
-}
-
-const PAGES: { [P in PageType]: PageWiring<ResultViewOptions[P]> } = {
-  search: {
-    fieldId: 'search-content',
-    history: HISTORY_VIEWS.search,
-    presetParams: fileSearchPresetParams,
-    presetFields: fileSearchPresetFields,
-    keyOrder: FILE_SEARCH_KEY_ORDER,
-  },
-  contentSearch: {
-    fieldId: 'content-search-content',
-    history: HISTORY_VIEWS.contentSearch,
-    presetParams: contentSearchPresetParams,
-    presetFields: contentSearchPresetFields,
-    keyOrder: CONTENT_SEARCH_KEY_ORDER,
-  },
-  quickLauncher: {
-    fieldId: 'quick-launcher-content',
-    history: HISTORY_VIEWS.quickLauncher,
-    presetParams: launcherPresetParams,
-    presetFields: launcherPresetFields,
-    keyOrder: QUICK_LAUNCHER_KEY_ORDER,
-  },
-}
-
 /** The history and preset buttons of a view, as HistoryPresetTools takes them. */
 export interface ShellTools {
   history: UseSearchHistoryReturn
@@ -124,17 +78,12 @@ export interface SearchFieldHandle {
   focusAndSelect: () => void
 }
 
-export interface UseResultShellOptions<P extends PageType, V extends ShellView<ResultViewOptions[P]>> {
+export interface UseResultShellOptions<P extends PageType, V extends ShellView<PageOptions<P>>> {
   pageType: P
   /** Makes the view's own state. */
   create: (deps: ShellDeps) => V
-  /**
-   * The view's text for a key of its group: the search field (searchContent, searchContentPlaceholder), the
-   * Reset message, the standard columns and the footer.
-   */
-  text: (key: string) => string
-  /** The Export and Cancel buttons' texts, when they are not the view's own. */
-  exportText?: (key: string) => string
+  /** The catalogue lookup, of the page's texts (`RESULT_PAGES`) among others. */
+  t: Translate
   /** Inside another view: no history is shown or recorded and no opening parameters are read. */
   embedded?: boolean
   /** The page's messages (`showNotice`). */
@@ -150,8 +99,8 @@ export interface UseResultShellReturn<V> {
   pageType: PageType
   store: PreferenceStore
   fieldId: string
-  text: (key: string) => string
-  exportText: (key: string) => string
+  /** The page's text of a name (the search field, the Reset message, the standard columns, footer and export). */
+  text: (name: PageText) => string
   /** The history and preset buttons; null inside another view. */
   tools: ShellTools | null
   keyOrder: readonly string[]
@@ -179,11 +128,15 @@ function pluginKeys(view: PluginView): Record<string, ResultKeyHandler> {
   }
 }
 
-export function useResultShell<P extends PageType, V extends ShellView<ResultViewOptions[P]>>(
+export function useResultShell<P extends PageType, V extends ShellView<PageOptions<P>>>(
   options: UseResultShellOptions<P, V>,
 ): UseResultShellReturn<V> {
-  const { pageType, text, embedded = false } = options
-  const page: PageWiring<ResultViewOptions[P]> = PAGES[pageType]
+  const { pageType, t, embedded = false } = options
+  const page = resultPage(pageType)
+  const text = (name: PageText) => {
+    const key = page.texts[name]
+    return key ? t(key) : ''
+  }
   const store = options.store ?? useFrameStore()
   const { notify } = options
   const history = embedded ? null : useSearchHistory({ store, pageType })
@@ -192,9 +145,10 @@ export function useResultShell<P extends PageType, V extends ShellView<ResultVie
   const tools: ShellTools | null = history && {
     history,
     pageType,
-    params: () => page.presetParams(view.options),
-    applyHistory: (entry) => view.setFields(historyFields(page.history, entry)),
-    applyPreset: (preset) => view.setFields(page.presetFields(preset.params)),
+    params: () => presetParams(pageType, view.options),
+    applyHistory: (entry) =>
+      view.setFields(historyFields(HISTORY_VIEWS[pageType] as never, entry) as Partial<PageOptions<P>>),
+    applyPreset: (preset) => view.setFields(presetFields(pageType, preset.params)),
   }
 
   const searchField = shallowRef<SearchFieldHandle | null>(null)
@@ -219,7 +173,6 @@ export function useResultShell<P extends PageType, V extends ShellView<ResultVie
     store,
     fieldId: page.fieldId,
     text,
-    exportText: options.exportText ?? text,
     tools,
     keyOrder: page.keyOrder,
     ownKeys: pluginKeys(view),

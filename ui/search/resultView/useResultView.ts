@@ -1,4 +1,4 @@
-// What every result view shares (file-name search, content search, quick launcher): the run state over the
+// What every result view shares (each page of `RESULT_PAGES`): the run state over the
 // single-flight scheduler, the result window, the display settings, the header sort indicator, the selection
 // and the rows' icons. A view brings its option record and the request it sends (`fetchPage`).
 import { getCurrentScope, onScopeDispose, shallowRef, type ShallowRef } from 'vue'
@@ -86,7 +86,7 @@ export interface UseResultViewReturn<Row extends ResultRow> extends ResultDispla
    * rows on screen meanwhile.
    */
   reloadIcons: (on: boolean) => Promise<void>
-  /** The Load Icons switch changed without a new search (quick launcher): fetch or drop the shown rows' icons. */
+  /** The Load Icons switch changed without a new search: fetch or drop the shown rows' icons. */
   refreshRowIcons: (on: boolean) => Promise<void>
   /** Stops timers, cancels the scheduler and releases icons; also runs when the caller's scope ends. */
   close: () => void

@@ -1,7 +1,7 @@
 // Content rules as plain data: a rule is the body of a file-name search (its first ten results), edited in an
 // embedded file-name view.
 import type { EmbeddedRecordRules } from '@/search/fileSearch/embeddedSearch'
-import { FILE_SEARCH_FIELDS, type FileSearchOptions } from '@/search/options/fileSearchOptions'
+import { FILE_SEARCH_FIELDS, KIND_FILE, type FileSearchOptions } from '@/search/options/fileSearchOptions'
 import { conditionRecordOf } from '@/search/options/optionFields'
 import { buildSearchRequest } from '@/search/options/requestBuilders'
 import type { ExtensionHandler, SearchRequest } from '@/service/types'
@@ -19,7 +19,7 @@ export function newRule(): SearchRequest {
     sort_by: 'modified',
     sort_asc: true,
     content_plugin: [''],
-    kind: 2,
+    kind: KIND_FILE,
     path: '',
     path_mode: 'wildcard',
     start: RULE_START,

@@ -18,6 +18,9 @@ export const PROTOCOL_CHOICES: readonly { value: number; label: MessageKey }[] =
   { value: 3, label: 'settingsPage.protocolHttps3' },
 ]
 
+/** A protocol field as its select draws it. */
+export const PROTOCOL_FIELD = { label: 'settings.protocol', choices: PROTOCOL_CHOICES } as const
+
 const protocolOr = (value: unknown): number =>
   typeof value === 'number' && PROTOCOL_CHOICES.some((c) => c.value === value) ? value : DEFAULT_PROTOCOL
 
