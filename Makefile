@@ -48,11 +48,10 @@ lint: deps
 lint-ui:
 	cd ui && npm run lint
 
-# The shell's other libraries join TIDY_PATHS once their rewrite has landed clean (`make lint-cpp
-# TIDY_PATHS='shell devservice'` checks them today). clang-tidy reads the compile commands of the build tree, which
+# The whole shell and the stand-in service. clang-tidy reads the compile commands of the build tree, which
 # configuring writes (no build needed). Each source that passed leaves a stamp in $(TIDY_STAMP_DIR); it is checked
 # again when it, a header of the checked folders or .clang-tidy changes, so an unchanged tree is not checked twice.
-TIDY_PATHS ?= shell/libs/core devservice
+TIDY_PATHS ?= shell devservice
 TIDY_SOURCES = $(shell git ls-files $(addsuffix /*.cpp,$(TIDY_PATHS)))
 TIDY_HEADERS = $(shell git ls-files $(addsuffix /*.h,$(TIDY_PATHS)))
 TIDY_STAMP_DIR := $(BUILD)/clang-tidy

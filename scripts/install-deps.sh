@@ -7,7 +7,12 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 debian_packages=(
   build-essential cmake pkg-config git clang-format
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libepoxy-dev  # the shell's toolkit and engine
+  webkit2gtk-driver  # WebKitWebDriver, which drives the client in the window and profile tests
+  bubblewrap xdg-dbus-proxy  # WebKit's web-process sandbox
+  gstreamer1.0-plugins-good gstreamer1.0-libav  # audio and video in previews (WebM, WAV; MP4/H.264/AAC)
+  libleveldb-dev  # reads the Qt client's local storage for the carry-over
+  clang-tidy
   libbrotli-dev brotli nlohmann-json3-dev libcpp-httplib-dev libre2-dev libssl-dev zlib1g-dev
   libx11-dev libxcb1-dev libxcb-keysyms1-dev libgtest-dev
   xvfb xauth openbox trayer xdotool wmctrl x11-utils

@@ -74,18 +74,20 @@ done
 
 client_deb="$(printf '%s\n' "${debs[@]}" | grep '/quillmere_')"
 depends="$(dpkg-deb -f "$client_deb" Depends)"
-if [[ "$depends" == *libqt6webenginecore6* && "$depends" == *libc6* ]]; then
-  ok "the client's dependencies come from its libraries: $depends"
+if [[ "$depends" == *libwebkit2gtk-4.1-0* && "$depends" == *libgtk-3-0* && "$depends" == *libayatana-appindicator3-1* &&
+  "$depends" == *libc6* && "$depends" != *qt6* ]]; then
+  ok "the client's dependencies come from its libraries (WebKitGTK 4.1, GTK 3, Ayatana; no Qt): $depends"
 else
-  fail "the client's dependencies come from its libraries (got: $depends)"
+  fail "the client's dependencies come from its libraries (WebKitGTK 4.1, GTK 3, Ayatana; no Qt) (got: $depends)"
 fi
 
 recommends="$(dpkg-deb -f "$client_deb" Recommends)"
-if [[ "$recommends" == *fonts-wqy-microhei* ]]; then
-  ok "the client recommends the CJK font its interface names: $recommends"
-else
-  fail "the client recommends the CJK font its interface names (got: $recommends)"
-fi
+missing_recommends=""
+for package in fonts-dejavu-core fonts-wqy-microhei gstreamer1.0-plugins-good gstreamer1.0-libav; do
+  [[ "$recommends" == *"$package"* ]] || missing_recommends+=" $package"
+done
+[ -z "$missing_recommends" ] && ok "the client recommends the fonts and the media plug-ins: $recommends" ||
+  fail "the client recommends the fonts and the media plug-ins; missing:$missing_recommends (got: $recommends)"
 
 echo "# installing into a scratch root with dpkg"
 target="$work/root"
@@ -113,12 +115,74 @@ for file in usr/bin/quillmere usr/bin/quillmere-devservice usr/share/application
   [ -f "$target/$file" ] && ok "installed /$file" || fail "installed /$file"
 done
 
-version="$("$target/usr/bin/quillmere" --version 2>&1)" && [ "$version" = "quillmere 0.1.0" ] &&
-  ok "the installed quillmere --version: $version" || fail "the installed quillmere --version (got: $version)"
+# The version, then the web engine and the version of it that runs (the installed library's).
+webkit_version="$(dpkg-query -W -f='${Version}' libwebkit2gtk-4.1-0 | sed 's/-[^-]*$//')"
+version="$("$target/usr/bin/quillmere" --version 2>&1)" &&
+  [[ "$version" == "quillmere 0.1.0"$'\n'"web engine: WebKitGTK $webkit_version "* ]] &&
+  ok "the installed quillmere --version names the engine: ${version//$'\n'/; }" ||
+  fail "the installed quillmere --version names the engine, WebKitGTK $webkit_version (got: $version)"
 help="$("$target/usr/bin/quillmere" --help 2>&1)" && [[ "$help" == Usage:\ quillmere* && "$help" == *--service* ]] &&
   ok "the installed quillmere --help prints its usage" || fail "the installed quillmere --help prints its usage: $help"
 "$target/usr/bin/quillmere-devservice" --help >/dev/null 2>&1 &&
   ok "the installed quillmere-devservice --help" || fail "the installed quillmere-devservice --help"
+
+# What the dynamic linker loads for the installed client: WebKitGTK 4.1, and no Qt library at all.
+linked="$(ldd "$target/usr/bin/quillmere")"
+grep -q 'libwebkit2gtk-4\.1\.so' <<<"$linked" && ok "the client is linked with WebKitGTK 4.1" ||
+  fail "the client is linked with WebKitGTK 4.1:"$'\n'"$linked"
+qt="$(grep -i 'libqt' <<<"$linked" || true)"
+[ -z "$qt" ] && ok "no Qt library is linked into the client" || fail "no Qt library is linked into the client:"$'\n'"$qt"
+
+# The installed client started as a user without privileges (nobody, when this runs as root) under an X server of
+# its own: its window shows, and its web process runs inside WebKit's sandbox (bwrap, as the user's own child).
+echo "# the installed client started by an unprivileged user, web-process sandbox on"
+chmod 755 "$work"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups); fi
+user_home="$work/user-home"
+mkdir -p "$user_home/run"
+chmod 700 "$user_home/run"
+if [ "$(id -u)" -eq 0 ]; then chown -R 65534:65534 "$user_home"; fi
+Xvfb -displayfd 1 -screen 0 1600x900x24 -nolisten tcp >"$work/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=":$(head -1 "$work/display")"
+# The processes under $1, one a line: pid, parent, user id, name, and "sandboxed" when bwrap is among its ancestors.
+process_tree() {
+  ps -e -o pid=,ppid=,uid=,comm= | awk -v top="$1" '
+    { parent[$1] = $2; uid[$1] = $3; name[$1] = $4; order[NR] = $1 }
+    END {
+      for (i = 1; i <= NR; i++) {
+        p = order[i]; inside = 0; sandboxed = 0
+        for (q = parent[p]; q != "" && q > 1; q = parent[q]) {
+          if (q == top) inside = 1
+          if (name[q] == "bwrap") sandboxed = 1
+        }
+        if (inside) print p, parent[p], uid[p], name[p], (sandboxed ? "sandboxed" : "")
+      }
+    }'
+}
+env -i PATH=/usr/bin:/bin DISPLAY="$display" HOME="$user_home" XDG_RUNTIME_DIR="$user_home/run" \
+  "${as_user[@]}" "$target/usr/bin/quillmere" --service http://127.0.0.1:1 >"$work/user-client.log" 2>&1 &
+client_pid=$!
+window=""
+web=""
+for _ in $(seq 600); do
+  window="$(DISPLAY="$display" xdotool search --name '^Quillmere$' 2>/dev/null | head -1 || true)"
+  web="$(process_tree "$client_pid" | awk '$4 ~ /^WebKitWebProces/ && $5 == "sandboxed"')"
+  [ -n "$window" ] && [ -n "$web" ] && break
+  sleep 0.1
+done
+tree="$(process_tree "$client_pid")"
+client_uid="$(ps -o uid= -p "$client_pid" | tr -d ' ')"
+[ -n "$window" ] && [ "${client_uid:-0}" != 0 ] && ok "the client's window shows for user $client_uid" ||
+  fail "the client's window shows for an unprivileged user; its output:"$'\n'"$(cat "$work/user-client.log")"
+[ -n "$web" ] && ! awk '$3 == 0 { found = 1 } END { exit !found }' <<<"$tree" &&
+  ok "its web process runs in WebKit's sandbox (bwrap), every process as user $client_uid" ||
+  fail "its web process runs in WebKit's sandbox (bwrap), as that user; processes:"$'\n'"$tree"$'\n'"$(cat "$work/user-client.log")"
+kill "$client_pid" 2>/dev/null || true
+wait "$client_pid" 2>/dev/null || true
+kill "$xvfb_pid" 2>/dev/null || true
 
 desktop-file-validate "$target/usr/share/applications/org.quillmere.Quillmere.desktop" >"$work/desktop" 2>&1 &&
   ok "desktop-file-validate accepts the desktop entry" || { fail "desktop-file-validate"; cat "$work/desktop"; }

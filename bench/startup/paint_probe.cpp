@@ -1,116 +1,176 @@
 // Loaded into the measured program with LD_PRELOAD, so the client and the baseline are timed the same way and the
-// client carries no benchmark code. When the QApplication exists it watches the first QWebEngineView: the first
-// paint of the view's render widget after its page finished loading is the first paint of that page (or the end
-// of the load itself, for a page that was already painted and does not change then). It prints, on standard
-// error, "paint-probe first-paint <ms since the epoch>".
-//
-// With PAINT_PROBE_FILLED_INPUT set to a CSS selector, it also prints "paint-probe window-first-paint <ms>" at the
-// view's very first paint (loaded or not), asks the page every 10 ms for that input from then on, and prints
-// "paint-probe filled <ms since the epoch>" once the input is shown, enabled and holds a value (the login form
-// filled with the start address).
+// client carries no benchmark code. It watches the program's first WebKitWebView through GLib emission hooks on
+// GtkWidget's "realize" and the view's "load-changed", and a handler of its "draw": the first draw of the view after
+// its page finished loading is the first paint of that page (or the end of the load itself, for a page that was drawn
+// while loading and does not change when it ends, such as a blank page). It prints on standard error, in ms since the
+// epoch:
+//   paint-probe window-first-paint <ms>  the view's very first draw, loaded or not
+//   paint-probe load-finished <ms>
+//   paint-probe first-paint <ms>
+// With PAINT_PROBE_TIMELINE set, it then prints "paint-probe timeline <JSON>": the page's navigation, resource and
+// paint timing entries, and its time origin.
+// With PAINT_PROBE_FILLED_INPUT set to a CSS selector, it asks the page every 10 ms, from the first draw and the
+// commit of the page's load on, for that input, and prints "paint-probe filled <ms>" once the input is shown, enabled
+// and holds a value.
 
-#include <QApplication>
-#include <QDateTime>
-#include <QEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QPointer>
-#include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-class PaintProbe final : public QObject {
-public:
-    PaintProbe() { qApp->installEventFilter(this); }
+WebKitWebView *watched = nullptr;
+bool paintedBeforeLoad = false;
+gint64 loadedAt = -1;
+bool reported = false;
+bool windowPainted = false;
+bool committed = false;               // a script evaluated before the page's load is committed gets no answer
+const char *filledSelector = nullptr; // PAINT_PROBE_FILLED_INPUT
 
-private:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (!view_) {
-            // The first view, once constructed (it is polished before it shows and before its page has loaded).
-            if (event->type() != QEvent::Polish && event->type() != QEvent::Show) return false;
-            if (auto *view = qobject_cast<QWebEngineView *>(watched)) {
-                view_ = view;
-                connect(view->page(), &QWebEnginePage::loadFinished, this, [this] { onLoadFinished(); });
-            }
-            return false;
-        }
-        if (event->type() == QEvent::Paint && watched != view_.data() &&
-            view_->isAncestorOf(qobject_cast<QWidget *>(watched))) {
-            if (!windowPainted_) onWindowFirstPaint();
-            if (loadedAt_ >= 0)
-                report(QDateTime::currentMSecsSinceEpoch());
-            else
-                paintedBeforeLoad_ = true;
-        }
-        return false;
-    }
-
-    void onLoadFinished()
-    {
-        if (loadedAt_ >= 0) return;
-        loadedAt_ = QDateTime::currentMSecsSinceEpoch();
-        // A page that was painted while loading and does not change when the load ends (a blank page) gets no
-        // further paint: it was on screen when it finished loading.
-        if (paintedBeforeLoad_) QTimer::singleShot(1000, this, [this] { report(loadedAt_); });
-    }
-
-    void report(qint64 at)
-    {
-        if (reported_) return;
-        reported_ = true;
-        std::fprintf(stderr, "paint-probe first-paint %lld\n", static_cast<long long>(at));
-        std::fflush(stderr);
-    }
-
-    void onWindowFirstPaint()
-    {
-        windowPainted_ = true;
-        const QString selector = qEnvironmentVariable("PAINT_PROBE_FILLED_INPUT");
-        if (selector.isEmpty()) return;
-        std::fprintf(stderr, "paint-probe window-first-paint %lld\n",
-                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-        std::fflush(stderr);
-        askForFilledInput(selector);
-    }
-
-    void askForFilledInput(const QString &selector)
-    {
-        if (!view_) return;
-        const QString script =
-            QStringLiteral("(() => { const e = document.querySelector(%1); "
-                           "return !!e && !e.disabled && e.offsetParent !== null && e.value !== ''; })()")
-                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{selector}).toJson(QJsonDocument::Compact))
-                         .mid(1)
-                         .chopped(1));
-        view_->page()->runJavaScript(script, [this, selector](const QVariant &filled) {
-            if (filled.toBool()) {
-                std::fprintf(stderr, "paint-probe filled %lld\n",
-                             static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-                std::fflush(stderr);
-                return;
-            }
-            QTimer::singleShot(10, this, [this, selector] { askForFilledInput(selector); });
-        });
-    }
-
-    QPointer<QWebEngineView> view_;
-    bool paintedBeforeLoad_ = false;
-    qint64 loadedAt_ = -1;
-    bool reported_ = false;
-    bool windowPainted_ = false;
-};
-
-void startProbe()
+gint64 nowMs()
 {
-    qunsetenv("LD_PRELOAD"); // the web engine's helper processes are not measured this way
-    new PaintProbe;
+    return g_get_real_time() / 1000;
+}
+
+void print(const char *what, gint64 at)
+{
+    std::fprintf(stderr, "paint-probe %s %lld\n", what, static_cast<long long>(at));
+    std::fflush(stderr);
+}
+
+void onTimeline(GObject *view, GAsyncResult *result, gpointer)
+{
+    GError *error = nullptr;
+    JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value && jsc_value_is_string(value)) {
+        gchar *text = jsc_value_to_string(value);
+        std::fprintf(stderr, "paint-probe timeline %s\n", text);
+        std::fflush(stderr);
+        g_free(text);
+    }
+    g_clear_object(&value);
+    g_clear_error(&error);
+}
+
+// The page's own account of its load (navigation and resource timing, in ms since its time origin).
+constexpr const char *timelineScript = R"((() => JSON.stringify({
+  origin: performance.timeOrigin,
+  readyState: document.readyState,
+  navigation: performance.getEntriesByType('navigation').map((e) => e.toJSON()),
+  resources: performance.getEntriesByType('resource').map((e) =>
+    ({ name: e.name.split('/').pop(), start: e.startTime, responseStart: e.responseStart, end: e.responseEnd })),
+  paints: performance.getEntriesByType('paint').map((e) => ({ name: e.name, start: e.startTime })),
+}))())";
+
+void report(gint64 at)
+{
+    if (reported) return;
+    reported = true;
+    print("first-paint", at);
+    if (std::getenv("PAINT_PROBE_TIMELINE"))
+        webkit_web_view_evaluate_javascript(watched, timelineScript, -1, nullptr, nullptr, nullptr, onTimeline,
+                                            nullptr);
+}
+
+void askForFilledInput();
+
+void onFilledAnswer(GObject *view, GAsyncResult *result, gpointer)
+{
+    GError *error = nullptr;
+    JSCValue *value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    const bool filled = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    g_clear_object(&value);
+    g_clear_error(&error);
+    if (filled) {
+        print("filled", nowMs());
+        return;
+    }
+    g_timeout_add(
+        10,
+        [](gpointer) -> gboolean {
+            askForFilledInput();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+void askForFilledInput()
+{
+    if (!watched) return;
+    // The selector reaches the page as a JSON string literal.
+    gchar *quoted = g_strescape(filledSelector, nullptr);
+    gchar *script = g_strdup_printf("(() => { const e = document.querySelector(\"%s\"); "
+                                    "return !!e && !e.disabled && e.offsetParent !== null && e.value !== ''; })()",
+                                    quoted);
+    webkit_web_view_evaluate_javascript(watched, script, -1, nullptr, nullptr, nullptr, onFilledAnswer, nullptr);
+    g_free(script);
+    g_free(quoted);
+}
+
+gboolean onLoadChanged(GSignalInvocationHint *, guint, const GValue *values, gpointer)
+{
+    auto *view = WEBKIT_WEB_VIEW(g_value_get_object(&values[0]));
+    if (!watched) watched = view;
+    if (view != watched || loadedAt >= 0) return TRUE;
+    const auto event = static_cast<WebKitLoadEvent>(g_value_get_enum(&values[1]));
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        committed = true;
+        if (windowPainted && filledSelector) askForFilledInput();
+    }
+    if (event != WEBKIT_LOAD_FINISHED) return TRUE;
+    loadedAt = nowMs();
+    print("load-finished", loadedAt);
+    // A page drawn while loading that does not change when the load ends gets no further draw: it was on
+    // screen when it finished loading.
+    if (paintedBeforeLoad)
+        g_timeout_add(
+            1000,
+            [](gpointer) -> gboolean {
+                report(loadedAt);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+    return TRUE;
+}
+
+gboolean onDraw(GtkWidget *widget, cairo_t *, gpointer)
+{
+    if (WEBKIT_WEB_VIEW(widget) != watched) return FALSE;
+    if (!windowPainted) {
+        windowPainted = true;
+        print("window-first-paint", nowMs());
+        if (committed && filledSelector) askForFilledInput();
+    }
+    if (loadedAt >= 0)
+        report(nowMs());
+    else
+        paintedBeforeLoad = true;
+    return FALSE;
+}
+
+// GTK emits "draw" only to a widget with a handler for it (else it calls the class's function alone), so the
+// first web view gets one when it is realized, before it can draw.
+gboolean onRealize(GSignalInvocationHint *, guint, const GValue *values, gpointer)
+{
+    GObject *widget = G_OBJECT(g_value_get_object(&values[0]));
+    if (!WEBKIT_IS_WEB_VIEW(widget)) return TRUE;
+    if (!watched) watched = WEBKIT_WEB_VIEW(widget);
+    if (WEBKIT_WEB_VIEW(widget) == watched) g_signal_connect(widget, "draw", G_CALLBACK(onDraw), nullptr);
+    return FALSE; // the hook ends here
+}
+
+__attribute__((constructor)) void startProbe()
+{
+    unsetenv("LD_PRELOAD"); // WebKit's web and network processes are not measured this way
+    filledSelector = std::getenv("PAINT_PROBE_FILLED_INPUT");
+    // The classes are made here, before the program's main(), so that the signals exist to be hooked.
+    g_type_class_ref(GTK_TYPE_WIDGET);
+    g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+    g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, onRealize, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW), 0, onLoadChanged, nullptr,
+                               nullptr);
 }
 
 } // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(startProbe)

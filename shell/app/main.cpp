@@ -1,6 +1,6 @@
-#include "shell_application.h"
+#include "application/application.h"
 
 int main(int argc, char *argv[])
 {
-    return quillmere::runShell(argc, argv);
+    return quillmere::runApplication(argc, argv);
 }

@@ -5,35 +5,29 @@ import {
   listen,
   setShellBridgeGlobals,
   ShellUnavailableError,
-  type QWebChannelConstructor,
   type ShellBridgeGlobals,
 } from './shellBridge'
 
-/** A stand-in for the shell's side of the web channel: the `shell` object and the channel constructor. */
+/** A stand-in for the shell's side: the command handler, and the shell calling the page's event receiver. */
 function fakeShell(answer: (command: string, argsJson: string) => string) {
-  const signalHandlers: Array<(name: string, payloadJson: string) => void> = []
   const calls: Array<{ command: string; argsJson: string }> = []
-  let channelsCreated = 0
-  const transport = { name: 'transport' }
-  const shell = {
-    invoke(command: string, argsJson: string, callback: (reply: string) => void) {
-      calls.push({ command, argsJson })
-      // The real channel answers asynchronously.
-      queueMicrotask(() => callback(answer(command, argsJson)))
+  const globals: ShellBridgeGlobals = {
+    webkit: {
+      messageHandlers: {
+        quillmere: {
+          // The engine answers asynchronously.
+          postMessage: ({ command, args }) => {
+            calls.push({ command, argsJson: args })
+            return Promise.resolve(answer(command, args))
+          },
+        },
+      },
     },
-    event: { connect: (h: (name: string, payloadJson: string) => void) => signalHandlers.push(h) },
   }
-  const QWebChannel = function (this: unknown, t: unknown, init: (c: { objects: Record<string, unknown> }) => void) {
-    expect(t).toBe(transport)
-    channelsCreated++
-    queueMicrotask(() => init({ objects: { shell } }))
-  } as unknown as QWebChannelConstructor
-  const globals: ShellBridgeGlobals = { qt: { webChannelTransport: transport }, QWebChannel }
   return {
     globals,
     calls,
-    channelsCreated: () => channelsCreated,
-    emit: (name: string, payloadJson: string) => signalHandlers.forEach((h) => h(name, payloadJson)),
+    emit: (name: string, payloadJson: string) => globals.__quillmereShellEvent?.(name, payloadJson),
   }
 }
 
@@ -42,8 +36,8 @@ afterEach(() => setShellBridgeGlobals())
 describe('outside the shell', () => {
   it.each([
     ['no globals at all', {}],
-    ['a transport but no channel client', { qt: { webChannelTransport: {} } }],
-    ['a channel client but no transport', { qt: {}, QWebChannel: function () {} as unknown as QWebChannelConstructor }],
+    ["message handlers but not the shell's", { webkit: { messageHandlers: {} } }],
+    ['a shell handler that cannot post', { webkit: { messageHandlers: { quillmere: {} as never } } }],
   ])('reports "not available" with %s', async (_label, globals: ShellBridgeGlobals) => {
     setShellBridgeGlobals(globals)
     expect(isShellAvailable()).toBe(false)
@@ -75,8 +69,8 @@ describe('events', () => {
     expect(routes).toEqual(['/quick-launcher'])
     expect(params).toEqual([{ route: '/search', params: 'eyJwYXRoIjoiQzpcXCJ9' }])
     expect(selects).toEqual([''])
-    // One channel for every listener.
-    expect(fake.channelsCreated()).toBe(1)
+    // One receiver for every listener.
+    expect(fake.globals.__quillmereShellEvent).toBeTypeOf('function')
   })
 
   it('lets a handler unlisten another listener of the same event while it is delivered', async () => {
@@ -132,11 +126,31 @@ describe('commands', () => {
     expect((error as Error).message).toBe(message)
   })
 
-  it('rejects as unavailable when the channel publishes no shell object', async () => {
-    const QWebChannel = function (_t: unknown, init: (c: { objects: Record<string, unknown> }) => void) {
-      init({ objects: {} })
-    } as unknown as QWebChannelConstructor
-    setShellBridgeGlobals({ qt: { webChannelTransport: {} }, QWebChannel })
-    await expect(invoke('exit_for_relaunch')).rejects.toBeInstanceOf(ShellUnavailableError)
+  it("rejects with the engine's failure when the message cannot be delivered", async () => {
+    setShellBridgeGlobals({
+      webkit: { messageHandlers: { quillmere: { postMessage: () => Promise.reject(new Error('page closed')) } } },
+    })
+    await expect(invoke('exit_for_relaunch')).rejects.toThrow('page closed')
+  })
+})
+
+describe('the event receiver', () => {
+  it('is set on first use and keeps working under a recorder that wraps it', async () => {
+    const fake = fakeShell(() => '{"result":null}')
+    setShellBridgeGlobals(fake.globals)
+    expect(fake.globals.__quillmereShellEvent).toBeUndefined()
+    const routes: unknown[] = []
+    await listen('navigate', (r) => routes.push(r))
+    // As a window test records events: the bridge's receiver stays the one that delivers.
+    const recorded: string[] = []
+    const previous = fake.globals.__quillmereShellEvent
+    fake.globals.__quillmereShellEvent = (name, payloadJson) => {
+      recorded.push(name)
+      previous?.(name, payloadJson)
+    }
+    await listen('navigate', () => {})
+    fake.emit('navigate', '"/search"')
+    expect(routes).toEqual(['/search'])
+    expect(recorded).toEqual(['navigate'])
   })
 })

@@ -1,10 +1,10 @@
 // The interface layer's only door to the desktop shell.
 //
-// Inside the shell the page gets Qt's web channel: `qt.webChannelTransport` (set by the web view) and the
-// `QWebChannel` client (injected by the shell before any page script runs). The channel publishes one object,
-// `shell`, with `invoke(command, argsJson, callback)` answering `{"result": ...}` or `{"error": "..."}` as JSON text,
-// and a signal `event(name, payloadJson)`. In a plain browser neither global exists and every call rejects
-// with `ShellUnavailableError`, so the same interface also runs under Vite.
+// Inside the shell the page has a script message handler, `webkit.messageHandlers.quillmere`, whose
+// `postMessage({ command, args })` (the arguments as JSON text) resolves to the reply as JSON text:
+// `{"result": ...}` or `{"error": "..."}`. The shell sends events by calling `window.__quillmereShellEvent(name,
+// payloadJson)`, which this module sets. In a plain browser there is no handler and every call rejects with
+// `ShellUnavailableError`, so the same interface also runs under Vite.
 
 export class ShellUnavailableError extends Error {
   constructor() {
@@ -13,49 +13,43 @@ export class ShellUnavailableError extends Error {
   }
 }
 
-interface QtSignal<Args extends unknown[]> {
-  connect(handler: (...args: Args) => void): void
+/** The shell's command handler as the page sees it. */
+export interface ShellMessageHandler {
+  postMessage(message: { command: string; args: string }): Promise<unknown>
 }
 
-/** The `shell` object as the web channel client presents it. */
-export interface ShellChannelObject {
-  invoke(command: string, argsJson: string, callback: (replyJson: string) => void): void
-  event: QtSignal<[name: string, payloadJson: string]>
-}
+export type ShellEventReceiver = (name: string, payloadJson: string) => void
 
-export type QWebChannelConstructor = new (
-  transport: unknown,
-  initCallback: (channel: { objects: Record<string, unknown> }) => void,
-) => unknown
-
-/** The window globals the bridge reads; injectable so tests run without a browser. */
+/** The window globals the bridge reads and sets; injectable so tests run without a browser. */
 export interface ShellBridgeGlobals {
-  qt?: { webChannelTransport?: unknown }
-  QWebChannel?: QWebChannelConstructor
+  webkit?: { messageHandlers?: { quillmere?: ShellMessageHandler } }
+  __quillmereShellEvent?: ShellEventReceiver
 }
 
 type Handler = (payload: unknown) => void
 
-let globalsSource: () => ShellBridgeGlobals | undefined = () =>
-  typeof window === 'undefined' ? undefined : (window as unknown as ShellBridgeGlobals)
-let connection: Promise<ShellChannelObject> | undefined
+const windowGlobals = () => (typeof window === 'undefined' ? undefined : (window as unknown as ShellBridgeGlobals))
+let globalsSource: () => ShellBridgeGlobals | undefined = windowGlobals
+let receiving = false
 const handlers = new Map<string, Set<Handler>>()
 
 /**
- * Replaces the globals the bridge reads (tests pass a fake `qt` and `QWebChannel`; no argument restores
- * `window`) and forgets the current connection and every listener.
+ * Replaces the globals the bridge reads (tests pass a fake `webkit` handler; no argument restores `window`) and
+ * forgets every listener.
  */
 export function setShellBridgeGlobals(globals?: ShellBridgeGlobals): void {
-  globalsSource = globals
-    ? () => globals
-    : () => (typeof window === 'undefined' ? undefined : (window as unknown as ShellBridgeGlobals))
-  connection = undefined
+  globalsSource = globals ? () => globals : windowGlobals
+  receiving = false
   handlers.clear()
 }
 
+function commandHandler(): ShellMessageHandler | undefined {
+  const handler = globalsSource()?.webkit?.messageHandlers?.quillmere
+  return typeof handler?.postMessage === 'function' ? handler : undefined
+}
+
 export function isShellAvailable(): boolean {
-  const g = globalsSource()
-  return g?.qt?.webChannelTransport !== undefined && typeof g?.QWebChannel === 'function'
+  return commandHandler() !== undefined
 }
 
 function dispatch(name: string, payloadJson: string): void {
@@ -72,32 +66,20 @@ function dispatch(name: string, payloadJson: string): void {
   for (const handler of [...listeners]) handler(payload)
 }
 
-function connect(): Promise<ShellChannelObject> {
-  if (!isShellAvailable()) return Promise.reject(new ShellUnavailableError())
-  if (!connection) {
-    const g = globalsSource() as Required<ShellBridgeGlobals>
-    connection = new Promise<ShellChannelObject>((resolve, reject) => {
-      new g.QWebChannel(g.qt.webChannelTransport, (channel) => {
-        const shell = channel.objects.shell as ShellChannelObject | undefined
-        if (!shell) {
-          reject(new ShellUnavailableError())
-          return
-        }
-        shell.event.connect(dispatch)
-        resolve(shell)
-      })
-    })
-    // A failed connection is not kept, so a later call tries again.
-    connection.catch(() => {
-      connection = undefined
-    })
+function connect(): ShellMessageHandler {
+  const handler = commandHandler()
+  if (!handler) throw new ShellUnavailableError()
+  if (!receiving) {
+    const globals = globalsSource() as ShellBridgeGlobals
+    globals.__quillmereShellEvent = dispatch
+    receiving = true
   }
-  return connection
+  return handler
 }
 
 /** Calls `handler` with the parsed payload of every shell event `event`; resolves to the matching unlisten. */
 export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
-  await connect()
+  connect()
   const wrapped: Handler = (payload) => handler(payload as T)
   let listeners = handlers.get(event)
   if (!listeners) {
@@ -112,21 +94,13 @@ export async function listen<T = unknown>(event: string, handler: (payload: T) =
 
 /** Runs a shell command; resolves to its JSON result, rejects with the shell's message when it is refused. */
 export async function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
-  const shell = await connect()
-  return new Promise<T>((resolve, reject) => {
-    shell.invoke(command, JSON.stringify(args ?? {}), (replyJson) => {
-      let reply: { result?: unknown; error?: unknown }
-      try {
-        reply = JSON.parse(replyJson) as { result?: unknown; error?: unknown }
-      } catch {
-        reject(new Error(`unreadable reply from the shell: ${String(replyJson)}`))
-        return
-      }
-      if (reply !== null && typeof reply === 'object' && typeof reply.error === 'string') {
-        reject(new Error(reply.error))
-        return
-      }
-      resolve((reply?.result ?? null) as T)
-    })
-  })
+  const replyJson = await connect().postMessage({ command, args: JSON.stringify(args ?? {}) })
+  let reply: { result?: unknown; error?: unknown }
+  try {
+    reply = JSON.parse(String(replyJson)) as { result?: unknown; error?: unknown }
+  } catch {
+    throw new Error(`unreadable reply from the shell: ${String(replyJson)}`)
+  }
+  if (reply !== null && typeof reply === 'object' && typeof reply.error === 'string') throw new Error(reply.error)
+  return (reply?.result ?? null) as T
 }

@@ -32,12 +32,6 @@ std::string withFirstHeadElement(std::string_view html, std::string_view element
 
 } // namespace
 
-std::string withContentSecurityPolicy(std::string_view html, std::string_view policy)
-{
-    return withFirstHeadElement(html,
-                                "<meta http-equiv=\"Content-Security-Policy\" content=\"" + htmlEscape(policy) + "\">");
-}
-
 std::string withStartService(std::string_view html, std::string_view address)
 {
     return withFirstHeadElement(html, "<meta name=\"quillmere-service\" content=\"" + htmlEscape(address) + "\">");

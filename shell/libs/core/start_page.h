@@ -5,9 +5,6 @@
 
 namespace quillmere {
 
-// The start page with the policy as its first <head> element, so it governs every script of the page.
-std::string withContentSecurityPolicy(std::string_view html, std::string_view policy);
-
 // The start page naming the service address the client was started with (--service, QUILLMERE_SERVICE_URL) in
 // <meta name="quillmere-service" content="...">, which the interface reads at boot.
 std::string withStartService(std::string_view html, std::string_view address);

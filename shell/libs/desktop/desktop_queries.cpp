@@ -1,44 +1,53 @@
-#include "desktop_queries.h"
-
-#include "instance_socket.h"
+#include "desktop/desktop_queries.h"
 
 #include "core/control_characters.h"
 #include "core/instance_messages.h"
 #include "core/query_command.h"
+#include "core/usage_error.h"
+#include "desktop/instance_socket.h"
 
-#include <QJsonDocument>
-#include <QTimer>
-
-#include <nlohmann/json.hpp>
+#include <glib.h>
 
 #include <iostream>
 
 namespace quillmere {
 
-DesktopQueries::DesktopQueries(EventSink &events, std::chrono::milliseconds limit, QObject *parent)
-    : QObject(parent), events_(events), limit_(limit)
-{}
+DesktopQueries::DesktopQueries(EventSink &events, std::chrono::milliseconds limit) : events_(events), limit_(limit) {}
+
+DesktopQueries::~DesktopQueries()
+{
+    for (const auto &[id, pending] : pending_) g_source_remove(pending.timeoutSource);
+}
 
 void DesktopQueries::ask(const std::string &text, int limit, Done done)
 {
     const std::uint64_t id = nextId_++;
-    auto *timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer); // a coarse timer may end the wait up to 5 % early
-    connect(timer, &QTimer::timeout, this, [this, id] {
-        finish(id, QueryError{QueryFailure::ServiceFailed,
-                              "the window did not answer within " + std::to_string(limit_.count() / 1000) + " s"});
-    });
-    pending_.emplace(id, Pending{std::move(done), timer});
-    timer->start(limit_);
+    struct Expiry {
+        DesktopQueries *queries;
+        std::uint64_t id;
+    };
+    // A GLib timeout never fires early; it is removed when the answer comes first.
+    const unsigned source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, static_cast<guint>(limit_.count()),
+        [](gpointer data) -> gboolean {
+            const auto *expiry = static_cast<Expiry *>(data);
+            DesktopQueries &queries = *expiry->queries;
+            const auto found = queries.pending_.find(expiry->id);
+            if (found != queries.pending_.end()) found->second.timeoutSource = 0;
+            queries.finish(expiry->id, QueryError{QueryFailure::ServiceFailed,
+                                                  "the window did not answer within " +
+                                                      std::to_string(queries.limit_.count() / 1000) + " s"});
+            return G_SOURCE_REMOVE;
+        },
+        new Expiry{this, id}, [](gpointer data) { delete static_cast<Expiry *>(data); });
+    pending_.emplace(id, Pending{std::move(done), source});
     const nlohmann::json payload{{"id", id}, {"text", stripControlCharacters(text)}, {"limit", limit}};
     events_.sendEvent("desktop-query", payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-QJsonValue DesktopQueries::answer(const QJsonObject &args)
+nlohmann::json DesktopQueries::answer(const nlohmann::json &args)
 {
-    const QByteArray text = QJsonDocument(args).toJson(QJsonDocument::Compact);
-    const auto parsed = parsePageAnswer(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    const auto parsed = parsePageAnswer(args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (!parsed || !pending_.contains(parsed->id)) return false;
     finish(parsed->id, parsed->answer);
     return true;
@@ -50,7 +59,7 @@ void DesktopQueries::finish(std::uint64_t id, const QueryAnswer &answer)
     if (found == pending_.end()) return;
     Pending pending = std::move(found->second);
     pending_.erase(found);
-    pending.timer->deleteLater();
+    if (pending.timeoutSource != 0) g_source_remove(pending.timeoutSource);
     pending.done(answer);
 }
 
@@ -64,8 +73,8 @@ int runQueryCommand(const std::vector<std::string_view> &arguments)
     }
     const auto &query = std::get<QueryArguments>(parsed);
     const SocketPlace place = instanceSocketPlace();
-    if (place.path.isEmpty()) {
-        std::cerr << "quillmere: no running instance: " << place.error.toStdString() << std::endl;
+    if (place.path.empty()) {
+        std::cerr << "quillmere: no running instance: " << place.error << std::endl;
         return QueryNoInstance;
     }
     // The page's own limit is 3 s; the margin covers the hop through the window.

@@ -1,17 +1,13 @@
-#include "search_providers.h"
-
-#include "desktop_queries.h"
+#include "desktop/search_providers.h"
 
 #include "core/control_characters.h"
 #include "core/recent_results.h"
+#include "desktop/desktop_queries.h"
+#include "desktop/glib_handles.h"
+#include "desktop/session_bus.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusMetaType>
+#include <utility>
+#include <vector>
 
 namespace quillmere {
 
@@ -19,200 +15,289 @@ namespace {
 
 constexpr auto busName = "org.quillmere.Quillmere.SearchProvider";
 constexpr auto objectPath = "/org/quillmere/Quillmere/SearchProvider";
+constexpr auto gnomeInterface = "org.gnome.Shell.SearchProvider2";
+constexpr auto krunnerInterface = "org.kde.krunner1";
 // How many rows a desktop search shows at most.
 constexpr int desktopSearchLimit = 20;
+// KRunner's PossibleMatch.
+constexpr gint32 krunnerPossibleMatch = 30;
 
-QString text(const std::string &value)
+constexpr auto introspection = R"xml(<node>
+  <interface name="org.gnome.Shell.SearchProvider2">
+    <method name="GetInitialResultSet">
+      <arg type="as" name="terms" direction="in"/>
+      <arg type="as" name="results" direction="out"/>
+    </method>
+    <method name="GetSubsearchResultSet">
+      <arg type="as" name="previous_results" direction="in"/>
+      <arg type="as" name="terms" direction="in"/>
+      <arg type="as" name="results" direction="out"/>
+    </method>
+    <method name="GetResultMetas">
+      <arg type="as" name="identifiers" direction="in"/>
+      <arg type="aa{sv}" name="metas" direction="out"/>
+    </method>
+    <method name="ActivateResult">
+      <arg type="s" name="identifier" direction="in"/>
+      <arg type="as" name="terms" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+    <method name="LaunchSearch">
+      <arg type="as" name="terms" direction="in"/>
+      <arg type="u" name="timestamp" direction="in"/>
+    </method>
+  </interface>
+  <interface name="org.kde.krunner1">
+    <method name="Actions">
+      <arg type="a(sss)" name="matches" direction="out"/>
+    </method>
+    <method name="Match">
+      <arg type="s" name="query" direction="in"/>
+      <arg type="a(sssida{sv})" name="matches" direction="out"/>
+    </method>
+    <method name="Run">
+      <arg type="s" name="matchId" direction="in"/>
+      <arg type="s" name="actionId" direction="in"/>
+    </method>
+    <method name="Teardown"/>
+  </interface>
+</node>)xml";
+
+// D-Bus strings must be UTF-8; a row's text that is not is shown with replacement characters.
+GVariant *text(const std::string &value)
 {
-    return QString::fromStdString(value);
+    if (g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
+        return g_variant_new_string(value.c_str());
+    gchar *valid = g_utf8_make_valid(value.data(), static_cast<gssize>(value.size()));
+    GVariant *variant = g_variant_new_string(valid);
+    g_free(valid);
+    return variant;
 }
 
-QString themedIcon(const QueryRow &row)
+const char *themedIcon(const QueryRow &row)
 {
-    return row.folder ? QStringLiteral("folder") : QStringLiteral("text-x-generic");
+    return row.folder ? "folder" : "text-x-generic";
 }
 
-// Asks the page and answers the D-Bus call that is being delivered once the rows are there.
-void answerLater(QDBusContext &context, DesktopQueries &queries, RecentResults &recent, const QString &terms,
-                 std::function<QVariant(const std::vector<QueryRow> &, const std::vector<std::string> &)> reply)
+// The terms of a GNOME Shell search as one text.
+std::string joinedTerms(GVariant *terms)
 {
-    context.setDelayedReply(true);
-    const QDBusMessage call = context.message();
-    QDBusConnection bus = context.connection();
-    queries.ask(terms.toStdString(), desktopSearchLimit,
-                [call, bus, &recent, reply](const QueryAnswer &answer) mutable {
-                    const auto *rows = std::get_if<std::vector<QueryRow>>(&answer);
-                    if (!rows) {
-                        bus.send(call.createErrorReply(
-                            QDBusError::Failed,
-                            QStringLiteral("no results: %1").arg(text(std::get<QueryError>(answer).message))));
-                        return;
-                    }
-                    const std::vector<std::string> ids = recent.remember(*rows);
-                    bus.send(call.createReply(reply(*rows, ids)));
-                });
+    std::string joined;
+    GVariantIter iter;
+    g_variant_iter_init(&iter, terms);
+    const gchar *term = nullptr;
+    while (g_variant_iter_next(&iter, "&s", &term)) {
+        if (!joined.empty()) joined += ' ';
+        joined += term;
+    }
+    return joined;
 }
 
-QVariant idList(const std::vector<QueryRow> &, const std::vector<std::string> &ids)
+// A method call answered later. Answered once: when dropped unanswered (the query went with the client), the
+// caller gets an error instead of waiting for its time limit.
+class LaterReply {
+public:
+    explicit LaterReply(GDBusMethodInvocation *invocation) : invocation_(invocation) {}
+    ~LaterReply()
+    {
+        if (invocation_) fail("the client is shutting down");
+    }
+    LaterReply(const LaterReply &) = delete;
+    LaterReply &operator=(const LaterReply &) = delete;
+
+    void succeed(GVariant *value) { g_dbus_method_invocation_return_value(std::exchange(invocation_, nullptr), value); }
+    void fail(const std::string &message)
+    {
+        g_dbus_method_invocation_return_dbus_error(std::exchange(invocation_, nullptr),
+                                                   "org.freedesktop.DBus.Error.Failed", message.c_str());
+    }
+
+private:
+    GDBusMethodInvocation *invocation_; // owned until answered
+};
+
+GVariant *gnomeIds(const std::vector<QueryRow> &, const std::vector<std::string> &ids)
 {
-    QStringList list;
-    for (const std::string &id : ids) list << text(id);
-    return list;
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (const std::string &id : ids) g_variant_builder_add_value(&list, text(id));
+    return g_variant_new("(as)", &list);
+}
+
+GVariant *krunnerMatches(const std::vector<QueryRow> &rows, const std::vector<std::string> &ids)
+{
+    GVariantBuilder matches;
+    g_variant_builder_init(&matches, G_VARIANT_TYPE("a(sssida{sv})"));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "subtext", text(rows[i].fullPath));
+        // Relevance falls with the service's order.
+        const double relevance = 1.0 - static_cast<double>(i) / static_cast<double>(rows.size() + 1);
+        g_variant_builder_add(&matches, "(@s@ssida{sv})", text(ids[i]), text(rows[i].name), themedIcon(rows[i]),
+                              krunnerPossibleMatch, relevance, &properties);
+    }
+    return g_variant_new("(a(sssida{sv}))", &matches);
 }
 
 } // namespace
 
-// GNOME Shell's overview search.
-class GnomeSearchProvider final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.gnome.Shell.SearchProvider2")
-public:
-    explicit GnomeSearchProvider(DesktopSearchProviders *parent) : QDBusAbstractAdaptor(parent), providers_(*parent) {}
+struct DesktopSearchProviders::State {
+    DesktopQueries *queries; // none once the providers are gone
+    Actions actions;
+    RecentResults gnomeRecent;
+    RecentResults krunnerRecent;
 
-public Q_SLOTS:
-    QStringList GetInitialResultSet(const QStringList &terms)
+    using Shape = GVariant *(*)(const std::vector<QueryRow> &rows, const std::vector<std::string> &ids);
+
+    // Asks the page and answers the call once the rows are there, in the shape of `reply`.
+    static void answerLater(const std::shared_ptr<State> &state, RecentResults State::*recent, const std::string &terms,
+                            GDBusMethodInvocation *invocation, Shape shape)
     {
-        answerLater(providers_, providers_.queries(), recent_, terms.join(QLatin1Char(' ')), idList);
-        return {};
+        auto reply = std::make_shared<LaterReply>(invocation);
+        state->queries->ask(terms, desktopSearchLimit,
+                            [weak = std::weak_ptr<State>(state), recent, reply, shape](const QueryAnswer &answer) {
+                                const auto alive = weak.lock();
+                                if (!alive) return;
+                                const auto *rows = std::get_if<std::vector<QueryRow>>(&answer);
+                                if (!rows) return reply->fail("no results: " + std::get<QueryError>(answer).message);
+                                const std::vector<std::string> ids = ((*alive).*recent).remember(*rows);
+                                reply->succeed(shape(*rows, ids));
+                            });
     }
-    QStringList GetSubsearchResultSet(const QStringList &, const QStringList &terms)
+
+    static void onGnomeCall(const std::shared_ptr<State> &state, const std::string_view method, GVariant *parameters,
+                            GDBusMethodInvocation *invocation)
     {
-        return GetInitialResultSet(terms);
-    }
-    QList<QVariantMap> GetResultMetas(const QStringList &ids)
-    {
-        QList<QVariantMap> metas;
-        for (const QString &id : ids) {
-            const QueryRow *row = recent_.find(id.toStdString());
-            if (!row) continue;
-            metas.push_back({{QStringLiteral("id"), id},
-                             {QStringLiteral("name"), text(row->name)},
-                             {QStringLiteral("description"), text(row->fullPath)},
-                             {QStringLiteral("gicon"), themedIcon(*row)}});
+        if (method == "GetInitialResultSet" || method == "GetSubsearchResultSet") {
+            GVariantPtr terms(g_variant_get_child_value(parameters, g_variant_n_children(parameters) - 1));
+            return answerLater(state, &State::gnomeRecent, joinedTerms(terms.get()), invocation, gnomeIds);
         }
-        return metas;
-    }
-    void ActivateResult(const QString &id, const QStringList &, uint)
-    {
-        if (const QueryRow *row = recent_.find(id.toStdString())) providers_.actions().open(*row);
-    }
-    void LaunchSearch(const QStringList &terms, uint)
-    {
-        providers_.actions().launchSearch(stripControlCharacters(terms.join(QLatin1Char(' ')).toStdString()));
+        if (method == "GetResultMetas") {
+            GVariantBuilder metas;
+            g_variant_builder_init(&metas, G_VARIANT_TYPE("aa{sv}"));
+            GVariantIter *ids = nullptr;
+            g_variant_get(parameters, "(as)", &ids);
+            const gchar *id = nullptr;
+            while (g_variant_iter_next(ids, "&s", &id)) {
+                const QueryRow *row = state->gnomeRecent.find(id);
+                if (!row) continue;
+                GVariantBuilder meta;
+                g_variant_builder_init(&meta, G_VARIANT_TYPE("a{sv}"));
+                g_variant_builder_add(&meta, "{sv}", "id", g_variant_new_string(id));
+                g_variant_builder_add(&meta, "{sv}", "name", text(row->name));
+                g_variant_builder_add(&meta, "{sv}", "description", text(row->fullPath));
+                g_variant_builder_add(&meta, "{sv}", "gicon", g_variant_new_string(themedIcon(*row)));
+                g_variant_builder_add_value(&metas, g_variant_builder_end(&meta));
+            }
+            g_variant_iter_free(ids);
+            return g_dbus_method_invocation_return_value(invocation, g_variant_new("(aa{sv})", &metas));
+        }
+        if (method == "ActivateResult") {
+            const gchar *id = nullptr;
+            g_variant_get_child(parameters, 0, "&s", &id);
+            if (const QueryRow *row = state->gnomeRecent.find(id)) state->actions.open(*row);
+        } else if (method == "LaunchSearch") {
+            GVariantPtr terms(g_variant_get_child_value(parameters, 0));
+            state->actions.launchSearch(stripControlCharacters(joinedTerms(terms.get())));
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
-private:
-    DesktopSearchProviders &providers_;
-    RecentResults recent_;
+    static void onKRunnerCall(const std::shared_ptr<State> &state, const std::string_view method, GVariant *parameters,
+                              GDBusMethodInvocation *invocation)
+    {
+        if (method == "Match") {
+            const gchar *query = nullptr;
+            g_variant_get(parameters, "(&s)", &query);
+            return answerLater(state, &State::krunnerRecent, query, invocation, krunnerMatches);
+        }
+        if (method == "Actions")
+            return g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(sss))", nullptr));
+        if (method == "Run") {
+            const gchar *id = nullptr;
+            g_variant_get_child(parameters, 0, "&s", &id);
+            if (const QueryRow *row = state->krunnerRecent.find(id)) state->actions.open(*row);
+        }
+        g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
 };
 
-// KRunner's match record and action record.
-struct RunnerMatch {
-    QString id, text, iconName;
-    int type = 0;
-    double relevance = 0;
-    QVariantMap properties;
-};
-struct RunnerAction {
-    QString id, text, iconName;
-};
+struct DesktopSearchProviders::Registration {
+    GObjectPtr<GDBusConnection> bus;
+    std::vector<guint> objects;
 
-QDBusArgument &operator<<(QDBusArgument &argument, const RunnerMatch &match)
-{
-    argument.beginStructure();
-    argument << match.id << match.text << match.iconName << match.type << match.relevance << match.properties;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument &operator>>(const QDBusArgument &argument, RunnerMatch &match)
-{
-    argument.beginStructure();
-    argument >> match.id >> match.text >> match.iconName >> match.type >> match.relevance >> match.properties;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument &operator<<(QDBusArgument &argument, const RunnerAction &action)
-{
-    argument.beginStructure();
-    argument << action.id << action.text << action.iconName;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument &operator>>(const QDBusArgument &argument, RunnerAction &action)
-{
-    argument.beginStructure();
-    argument >> action.id >> action.text >> action.iconName;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace quillmere
-
-Q_DECLARE_METATYPE(quillmere::RunnerMatch)
-Q_DECLARE_METATYPE(quillmere::RunnerAction)
-
-namespace quillmere {
-
-// KDE's KRunner.
-class KRunnerProvider final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.krunner1")
-public:
-    explicit KRunnerProvider(DesktopSearchProviders *parent) : QDBusAbstractAdaptor(parent), providers_(*parent) {}
-
-public Q_SLOTS:
-    QList<quillmere::RunnerAction> Actions() { return {}; }
-    QList<quillmere::RunnerMatch> Match(const QString &query)
+    ~Registration()
     {
-        answerLater(providers_, providers_.queries(), recent_, query,
-                    [](const std::vector<QueryRow> &rows, const std::vector<std::string> &ids) {
-                        // KRunner's PossibleMatch; relevance falls with the service's order.
-                        constexpr int possibleMatch = 30;
-                        QList<RunnerMatch> matches;
-                        for (std::size_t i = 0; i < rows.size(); ++i) {
-                            matches.push_back({text(ids[i]),
-                                               text(rows[i].name),
-                                               themedIcon(rows[i]),
-                                               possibleMatch,
-                                               1.0 - static_cast<double>(i) / static_cast<double>(rows.size() + 1),
-                                               {{QStringLiteral("subtext"), text(rows[i].fullPath)}}});
-                        }
-                        return QVariant::fromValue(matches);
-                    });
-        return {};
+        for (const guint object : objects) g_dbus_connection_unregister_object(bus.get(), object);
+        // Our own connection: closing it gives up the bus name.
+        g_dbus_connection_close(bus.get(), nullptr, nullptr, nullptr);
     }
-    void Run(const QString &matchId, const QString &)
-    {
-        if (const QueryRow *row = recent_.find(matchId.toStdString())) providers_.actions().open(*row);
-    }
-    void Teardown() {}
-
-private:
-    DesktopSearchProviders &providers_;
-    RecentResults recent_;
 };
 
-DesktopSearchProviders::DesktopSearchProviders(DesktopQueries &queries, Actions actions, QObject *parent)
-    : QObject(parent), queries_(queries), actions_(std::move(actions))
+DesktopSearchProviders::DesktopSearchProviders(DesktopQueries &queries, Actions actions)
+    : state_(std::make_shared<State>(State{&queries, std::move(actions), RecentResults(), RecentResults()}))
+{}
+
+DesktopSearchProviders::~DesktopSearchProviders()
 {
-    qDBusRegisterMetaType<QList<QVariantMap>>();
-    qDBusRegisterMetaType<RunnerMatch>();
-    qDBusRegisterMetaType<QList<RunnerMatch>>();
-    qDBusRegisterMetaType<RunnerAction>();
-    qDBusRegisterMetaType<QList<RunnerAction>>();
-    new GnomeSearchProvider(this);
-    new KRunnerProvider(this);
+    registration_.reset();
+    // A call already on its way to the main context may still arrive; it finds no queries to ask.
+    state_->queries = nullptr;
 }
 
 void DesktopSearchProviders::registerOnSessionBus(std::ostream &out)
 {
-    // Silent when it works: the start-up prints only the configuration and hotkey lines.
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.registerObject(QLatin1String(objectPath), this, QDBusConnection::ExportAdaptors) ||
-        !bus.registerService(QLatin1String(busName)))
-        out << "Desktop search providers not registered: " << bus.lastError().message().toStdString() << std::endl;
+    // Silent when it works, and when there is no bus: the start-up prints only the configuration and hotkey lines.
+    SessionBus session = connectToSessionBus();
+    if (!session.found) return;
+    const auto failed = [&](const std::string &why) {
+        out << "Desktop search providers not registered: " << why << std::endl;
+    };
+    if (!session.connection) return failed(session.error);
+
+    GErrorPtr error;
+    GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(introspection, error.out());
+    if (!node) return failed(messageOf(error));
+    auto registration = std::make_unique<Registration>();
+    registration->bus = std::move(session.connection);
+    static const GDBusInterfaceVTable vtable{
+        [](GDBusConnection *, const gchar *, const gchar *, const gchar *interface, const gchar *method,
+           GVariant *parameters, GDBusMethodInvocation *invocation, gpointer data) {
+            const auto &state = *static_cast<std::shared_ptr<State> *>(data);
+            if (!state->queries)
+                return g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                                  "the client is shutting down");
+            if (std::string_view(interface) == gnomeInterface)
+                State::onGnomeCall(state, method, parameters, invocation);
+            else
+                State::onKRunnerCall(state, method, parameters, invocation);
+        },
+        nullptr,
+        nullptr,
+        {}};
+    for (const char *interface : {gnomeInterface, krunnerInterface}) {
+        const guint object = g_dbus_connection_register_object(
+            registration->bus.get(), objectPath, g_dbus_node_info_lookup_interface(node, interface), &vtable,
+            new std::shared_ptr<State>(state_),
+            [](gpointer data) { delete static_cast<std::shared_ptr<State> *>(data); }, error.out());
+        if (object == 0) break;
+        registration->objects.push_back(object);
+    }
+    g_dbus_node_info_unref(node);
+    if (error) return failed(messageOf(error));
+
+    // Once the objects serve, the name: without queueing, so that a second client's providers fail here.
+    GVariantPtr owned(g_dbus_connection_call_sync(
+        registration->bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", busName, 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, error.out()));
+    if (!owned) return failed(messageOf(error));
+    guint32 result = 0;
+    g_variant_get(owned.get(), "(u)", &result);
+    // 1: now the primary owner, 4: already it.
+    if (result != 1 && result != 4) return failed(std::string("the name ") + busName + " is owned by another process");
+    registration_ = std::move(registration);
 }
 
 } // namespace quillmere
-
-#include "search_providers.moc"

@@ -1,17 +1,12 @@
-#include "global_hotkeys.h"
+#include "hotkeys/global_hotkeys.h"
 
-#include "global_hotkeys_p.h"
+#include "hotkeys/global_hotkeys_p.h"
 
 namespace quillmere {
 
 GlobalHotkeys::GlobalHotkeys(Handler handler, std::ostream &out) : handler_(std::move(handler)), out_(out) {}
 
 GlobalHotkeys::~GlobalHotkeys() = default;
-
-bool GlobalHotkeys::isSupported()
-{
-    return hotkey_backends::supported();
-}
 
 void GlobalHotkeys::start()
 {

@@ -5,15 +5,14 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <ostream>
-#include <string>
 
 namespace quillmere {
 
-// The system-wide hotkey service: registers shortcuts and delivers their presses and releases to one handler on
-// the main thread. One back end per platform, split by file: on Linux X11 key grabs, or the desktop portal's
-// GlobalShortcuts in a Wayland session; none elsewhere. Callers may ask isSupported().
+// The system-wide hotkey service: registers shortcuts and delivers their presses and releases to one handler. One
+// back end per platform, split by file: on Linux X11 key grabs, or the desktop portal's GlobalShortcuts in a
+// Wayland session; elsewhere none, whose registrations fail with the reason. The back ends read the X connection
+// and the session bus on the GLib default main context, which runs the handler and the registration answers.
 class GlobalHotkeys final : public HotkeyRegistrar {
 public:
     using Handler = std::function<void(const Shortcut &, KeyState)>;
@@ -23,8 +22,6 @@ public:
     ~GlobalHotkeys() override;
     GlobalHotkeys(const GlobalHotkeys &) = delete;
     GlobalHotkeys &operator=(const GlobalHotkeys &) = delete;
-
-    static bool isSupported();
 
     // Chooses the back end for this session and prints the choice; done at the first registration otherwise.
     void start();

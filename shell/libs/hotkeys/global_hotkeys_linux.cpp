@@ -1,5 +1,5 @@
 // Linux: X11 key grabs, or on Wayland (where no client may grab keys) the desktop portal's GlobalShortcuts.
-#include "global_hotkeys_p.h"
+#include "hotkeys/global_hotkeys_p.h"
 
 #include "core/hotkey_backend.h"
 
@@ -9,16 +9,11 @@ namespace quillmere::hotkey_backends {
 
 std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &handler, std::ostream &out)
 {
-    HotkeyBackendChoice choice =
+    const HotkeyBackendChoice choice =
         chooseHotkeyBackend(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
-    if (choice.kind == HotkeyBackendKind::DesktopPortal) return makePortal(handler, std::move(choice.reason), out);
+    if (choice.kind == HotkeyBackendKind::DesktopPortal) return makePortal(handler, choice.reason, out);
     out << "Global hotkeys: X11 key grabs, because " << choice.reason << std::endl;
     return makeX11(handler);
-}
-
-bool supported()
-{
-    return true;
 }
 
 } // namespace quillmere::hotkey_backends

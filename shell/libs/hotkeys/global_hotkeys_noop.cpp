@@ -1,4 +1,4 @@
-#include "global_hotkeys_p.h"
+#include "hotkeys/global_hotkeys_p.h"
 
 namespace quillmere::hotkey_backends {
 
@@ -18,11 +18,6 @@ std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &, s
 {
     out << "Global hotkeys: none, because this platform has no back end for them" << std::endl;
     return std::make_unique<NoBackend>();
-}
-
-bool supported()
-{
-    return false;
 }
 
 } // namespace quillmere::hotkey_backends

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "global_hotkeys.h"
+#include "hotkeys/global_hotkeys.h"
 
 #include <memory>
 #include <ostream>
@@ -19,12 +19,11 @@ namespace hotkey_backends {
 // One definition per platform (global_hotkeys_linux.cpp, global_hotkeys_noop.cpp): the back end this session
 // calls for, its choice and the reason printed on `out`.
 std::unique_ptr<GlobalHotkeys::Backend> choose(const GlobalHotkeys::Handler &handler, std::ostream &out);
-bool supported();
 
 // The Linux back ends. The portal one falls back to X11 grabs, with the reason printed, when the portal does not
 // offer GlobalShortcuts.
 std::unique_ptr<GlobalHotkeys::Backend> makeX11(const GlobalHotkeys::Handler &handler);
-std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, std::string reason,
+std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, const std::string &reason,
                                                    std::ostream &out);
 
 } // namespace hotkey_backends

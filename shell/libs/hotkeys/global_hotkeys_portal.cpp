@@ -4,119 +4,130 @@
 // types the portal documents, and one with other types is refused with the reason printed. When the portal does
 // not offer the interface at all, X11 key grabs take over, with the reason printed.
 
-#include "global_hotkeys_p.h"
+#include "hotkeys/global_hotkeys_p.h"
 
 #include "core/hotkey_backend.h"
-
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
-#include <QObject>
-#include <QTimer>
+#include "desktop/glib_handles.h"
+#include "desktop/session_bus.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace quillmere {
 
-// One element of the portal's a(sa{sv}) shortcut lists: an id and its options.
-struct PortalShortcut {
-    QString id;
-    QVariantMap options;
-};
-using PortalShortcuts = QList<PortalShortcut>;
-
-QDBusArgument &operator<<(QDBusArgument &argument, const PortalShortcut &shortcut)
-{
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.options;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, PortalShortcut &shortcut)
-{
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.options;
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace quillmere
-
-Q_DECLARE_METATYPE(quillmere::PortalShortcut)
-
-namespace quillmere {
-
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+constexpr auto portalService = "org.freedesktop.portal.Desktop";
+constexpr auto portalPath = "/org/freedesktop/portal/desktop";
+constexpr auto shortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
+constexpr auto requestInterface = "org.freedesktop.portal.Request";
 
-std::string text(const QString &s)
+// A value's type for messages: a word for a basic type, the signature of a container.
+std::string typeName(GVariant *value)
 {
-    return s.toStdString();
+    static const std::map<std::string, std::string, std::less<>> words{
+        {"b", "bool"},        {"y", "byte"},      {"n", "int16"},           {"q", "uint16"}, {"i", "int"},
+        {"u", "uint"},        {"x", "int64"},     {"t", "uint64"},          {"d", "double"}, {"s", "string"},
+        {"o", "object path"}, {"g", "signature"}, {"h", "file descriptor"}, {"v", "variant"}};
+    const std::string signature = g_variant_get_type_string(value);
+    const auto word = words.find(signature);
+    return word != words.end() ? word->second : signature;
 }
 
-std::string unexpectedTypes(const char *what, const QString &expected, const QString &got)
+// The signature of a message body ("ua{sv}"), from its tuple.
+std::string bodySignature(GVariant *body)
 {
-    return std::string("the desktop portal's ") + what + " has unexpected types (" + text(expected) +
-           " expected, got " + (got.isEmpty() ? std::string("nothing") : text(got)) + ")";
+    if (!body) return "";
+    const std::string tuple = g_variant_get_type_string(body);
+    return tuple.size() >= 2 ? tuple.substr(1, tuple.size() - 2) : tuple;
+}
+
+std::string unexpectedTypes(const std::string &what, const std::string &expected, const std::string &got)
+{
+    return "the desktop portal's " + what + " has unexpected types (" + expected + " expected, got " +
+           (got.empty() ? std::string("nothing") : got) + ")";
 }
 
 // The portal's response codes: 0 success, 1 cancelled by the user, 2 ended another way.
-std::string refusal(const char *what, uint code)
+std::string refusal(const char *what, guint32 code)
 {
     return std::string("the desktop portal refused ") + what + " (response " + std::to_string(code) +
            (code == 1 ? ": cancelled by the user)" : ")");
 }
 
+// "org.freedesktop.DBus.Error.ServiceUnknown: The name ... was not provided by any .service files".
+std::string describeError(GError *error)
+{
+    gchar *remote = g_dbus_error_get_remote_error(error);
+    const std::string name = remote ? remote : g_quark_to_string(error->domain);
+    g_free(remote);
+    g_dbus_error_strip_remote_error(error);
+    return name + ": " + error->message;
+}
+
 // The body of a Response signal, checked: its code, and its results when the code is 0.
 struct Response {
-    uint code = 2;
-    QVariantMap results;
+    guint32 code = 2;
+    GVariantPtr results; // a{sv}
 };
 
-std::variant<Response, std::string> readResponse(const QDBusMessage &message, const char *what)
+std::variant<Response, std::string> readResponse(GVariant *parameters, const char *what)
 {
-    if (message.signature() != QStringLiteral("ua{sv}"))
-        return unexpectedTypes(what, QStringLiteral("ua{sv}"), message.signature());
-    const QList<QVariant> arguments = message.arguments();
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})")))
+        return unexpectedTypes(what, "ua{sv}", bodySignature(parameters));
     Response response;
-    response.code = arguments.at(0).toUInt();
-    response.results = qdbus_cast<QVariantMap>(arguments.at(1));
+    GVariant *results = nullptr;
+    g_variant_get(parameters, "(u@a{sv})", &response.code, &results);
+    response.results.reset(results);
     return response;
 }
 
-class PortalBackend final : public QObject, public GlobalHotkeys::Backend {
-    Q_OBJECT
+GVariant *portalShortcut(const Shortcut &shortcut)
+{
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&options, "{sv}", "description",
+                          g_variant_new_string(portalShortcutDescription(shortcut).c_str()));
+    g_variant_builder_add(&options, "{sv}", "preferred_trigger", g_variant_new_string(portalTrigger(shortcut).c_str()));
+    return g_variant_new("(sa{sv})", portalShortcutId(shortcut).c_str(), &options);
+}
+
+class PortalBackend final : public GlobalHotkeys::Backend {
 public:
-    PortalBackend(const GlobalHotkeys::Handler &handler, std::string reason, std::ostream &out)
-        : handler_(handler), out_(out), bus_(QDBusConnection::sessionBus())
+    PortalBackend(const GlobalHotkeys::Handler &handler, const std::string &reason, std::ostream &out)
+        : handler_(handler), out_(out)
     {
-        qDBusRegisterMetaType<PortalShortcut>();
-        qDBusRegisterMetaType<PortalShortcuts>();
         out_ << "Global hotkeys: asking the desktop portal for GlobalShortcuts, because " << reason << std::endl;
-        if (!bus_.isConnected()) {
-            fallBack("there is no D-Bus session bus (" + text(bus_.lastError().message()) + ")");
+        SessionBus session = connectToSessionBus();
+        if (!session.connection) {
+            fallBack("there is no D-Bus session bus (" + session.error + ")");
             return;
         }
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            portalService, portalPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << shortcutsInterface << QStringLiteral("version");
-        call(get, [this](const QDBusMessage &reply) { onVersion(reply); });
+        bus_ = std::move(session.connection);
+        call("org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", shortcutsInterface, "version"),
+             [this](GVariant *reply, GError *error) { onVersion(reply, error); });
     }
+
+    ~PortalBackend() override
+    {
+        g_cancellable_cancel(cancellable_.get());
+        if (bindingIdle_) g_source_remove(bindingIdle_);
+        if (!bus_) return;
+        while (!requests_.empty()) forget(std::string(requests_.begin()->first));
+        for (const guint subscription : keySubscriptions_)
+            g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
+        // Our own connection: closing it ends the portal session too.
+        g_dbus_connection_close(bus_.get(), nullptr, nullptr, nullptr);
+    }
+
+    PortalBackend(const PortalBackend &) = delete;
+    PortalBackend &operator=(const PortalBackend &) = delete;
 
     void registerShortcut(const Shortcut &shortcut, HotkeyRegistrar::Outcome done) override
     {
@@ -126,95 +137,124 @@ public:
         if (phase_ != Phase::AskingForVersion) scheduleBinding();
     }
 
-private Q_SLOTS:
-    void onResponse(const QDBusMessage &message)
-    {
-        const auto found = requests_.find(message.path());
-        if (found == requests_.end()) return;
-        auto handle = std::move(found->second);
-        requests_.erase(found);
-        // A request answers once.
-        bus_.disconnect(portalService, message.path(), requestInterface, QStringLiteral("Response"), this,
-                        SLOT(onResponse(QDBusMessage)));
-        handle(message);
-    }
-
-    void onActivated(const QDBusMessage &message) { deliver(message, KeyState::Pressed); }
-    void onDeactivated(const QDBusMessage &message) { deliver(message, KeyState::Released); }
-
 private:
     enum class Phase { AskingForVersion, Offered, CreatingSession, SessionOpen };
     struct Waiting {
         Shortcut shortcut;
         HotkeyRegistrar::Outcome done;
     };
+    using Reply = std::function<void(GVariant *reply, GError *error)>;
+    // A call answered through a Request object, by its paths (ours, and the portal's if it chose another).
+    struct Request {
+        std::function<void(GVariant *parameters)> then;
+        std::vector<std::string> paths;
+        std::vector<guint> subscriptions;
+    };
 
-    // Sends a method call and hands its reply (or error) to `then` on the main thread.
-    void call(const QDBusMessage &message, std::function<void(const QDBusMessage &)> then)
+    // Calls a portal method; `then` gets its reply or its error on the default main context, never after the
+    // back end is gone.
+    void call(const char *interface, const char *method, GVariant *parameters, Reply then)
     {
-        auto *watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, then = std::move(then)] {
-            watcher->deleteLater();
-            then(watcher->reply());
-        });
+        g_dbus_connection_call(
+            bus_.get(), portalService, portalPath, interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+            cancellable_.get(),
+            [](GObject *bus, GAsyncResult *result, gpointer data) {
+                const std::unique_ptr<Reply> then(static_cast<Reply *>(data));
+                GErrorPtr error;
+                const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, error.out()));
+                if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+                (*then)(reply.get(), error.get());
+            },
+            new Reply(std::move(then)));
     }
 
     // A request's path as the portal documents it, from our unique bus name and a token of ours.
-    QString requestPath(const QString &token) const
+    std::string requestPath(const std::string &token) const
     {
-        QString sender = bus_.baseService().mid(1);
-        sender.replace(QLatin1Char('.'), QLatin1Char('_'));
-        return portalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+        std::string sender = g_dbus_connection_get_unique_name(bus_.get()) + 1;
+        std::replace(sender.begin(), sender.end(), '.', '_');
+        return std::string(portalPath) + "/request/" + sender + "/" + token;
     }
 
-    // Calls a portal method that answers through a Request; `then` gets the Response signal, or an error text
-    // when the call itself fails or its reply is not the request's object path.
-    void request(const char *what, QDBusMessage message, QVariantMap options,
-                 std::function<void(const QDBusMessage &)> then, std::function<void(std::string)> failed)
+    void listenForResponse(const std::shared_ptr<Request> &request, const std::string &path)
     {
-        const QString token = QStringLiteral("quillmere%1").arg(++tokens_);
-        const QString path = requestPath(token);
-        options.insert(QStringLiteral("handle_token"), token);
-        message << options;
-        requests_[path] = then;
-        bus_.connect(portalService, path, requestInterface, QStringLiteral("Response"), this,
-                     SLOT(onResponse(QDBusMessage)));
-        call(message, [this, what, path, then, failed](const QDBusMessage &reply) {
-            if (reply.type() == QDBusMessage::ErrorMessage) {
-                requests_.erase(path);
-                return failed("the desktop portal's " + std::string(what) + " failed (" + text(reply.errorName()) +
-                              ": " + text(reply.errorMessage()) + ")");
-            }
-            if (reply.signature() != QStringLiteral("o")) {
-                requests_.erase(path);
-                return failed(unexpectedTypes(what, QStringLiteral("o"), reply.signature()));
-            }
-            // Older portals chose the path themselves: listen there too.
-            const QString handle = reply.arguments().at(0).value<QDBusObjectPath>().path();
-            if (handle != path && requests_.count(path)) {
-                requests_[handle] = then;
-                bus_.connect(portalService, handle, requestInterface, QStringLiteral("Response"), this,
-                             SLOT(onResponse(QDBusMessage)));
-            }
-        });
+        request->paths.push_back(path);
+        request->subscriptions.push_back(g_dbus_connection_signal_subscribe(
+            bus_.get(), portalService, requestInterface, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection *, const gchar *, const gchar *path, const gchar *, const gchar *, GVariant *parameters,
+               gpointer backend) { static_cast<PortalBackend *>(backend)->onResponse(path, parameters); },
+            this, nullptr));
+        requests_[path] = request;
     }
 
-    void onVersion(const QDBusMessage &reply)
+    // A request answers once.
+    std::shared_ptr<Request> forget(const std::string &path)
     {
-        if (reply.type() == QDBusMessage::ErrorMessage) {
-            fallBack("the desktop portal offers no GlobalShortcuts (" + text(reply.errorName()) + ": " +
-                     text(reply.errorMessage()) + ")");
+        const auto found = requests_.find(path);
+        if (found == requests_.end()) return nullptr;
+        std::shared_ptr<Request> request = found->second;
+        for (const std::string &p : request->paths) requests_.erase(p);
+        for (const guint subscription : request->subscriptions)
+            g_dbus_connection_signal_unsubscribe(bus_.get(), subscription);
+        return request;
+    }
+
+    void onResponse(const std::string &path, GVariant *parameters)
+    {
+        if (const auto request = forget(path)) request->then(parameters);
+    }
+
+    // Calls a portal method that answers through a Request: the options (a{sv}) get our handle_token and the
+    // entries of `options`, and `arguments` makes the call's parameters around them. `then` gets the Response
+    // signal's parameters; `failed` an error text when the call itself fails or its reply is not the request's
+    // object path.
+    void request(const char *what, const std::vector<std::pair<const char *, std::string>> &options,
+                 const std::function<GVariant *(GVariant *options)> &arguments,
+                 std::function<void(GVariant *parameters)> then, std::function<void(std::string)> failed)
+    {
+        const std::string token = "quillmere" + std::to_string(++tokens_);
+        const std::string path = requestPath(token);
+        GVariantBuilder builder;
+        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&builder, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+        for (const auto &[name, value] : options)
+            g_variant_builder_add(&builder, "{sv}", name, g_variant_new_string(value.c_str()));
+        auto pending = std::make_shared<Request>(Request{std::move(then), {}, {}});
+        listenForResponse(pending, path);
+        call(shortcutsInterface, what, arguments(g_variant_builder_end(&builder)),
+             [this, what, path, pending, failed = std::move(failed)](GVariant *reply, GError *error) {
+                 if (error) {
+                     forget(path);
+                     return failed("the desktop portal's " + std::string(what) + " failed (" + describeError(error) +
+                                   ")");
+                 }
+                 if (!g_variant_is_of_type(reply, G_VARIANT_TYPE("(o)"))) {
+                     forget(path);
+                     return failed(unexpectedTypes(what, "o", bodySignature(reply)));
+                 }
+                 // Older portals chose the path themselves: listen there too.
+                 const gchar *handle = nullptr;
+                 g_variant_get(reply, "(&o)", &handle);
+                 if (handle != path && requests_.count(path)) listenForResponse(pending, handle);
+             });
+    }
+
+    void onVersion(GVariant *reply, GError *error)
+    {
+        if (error) {
+            fallBack("the desktop portal offers no GlobalShortcuts (" + describeError(error) + ")");
             return;
         }
-        const QVariant value = reply.arguments().value(0).value<QDBusVariant>().variant();
-        if (reply.signature() != QStringLiteral("v") || value.metaType().id() != QMetaType::UInt) {
-            fallBack(unexpectedTypes("GlobalShortcuts version", QStringLiteral("a variant holding u"),
-                                     reply.signature() == QStringLiteral("v")
-                                         ? QStringLiteral("v holding ") + QString::fromLatin1(value.typeName())
-                                         : reply.signature()));
+        GVariantPtr value;
+        if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) value.reset(g_variant_get_child_value(reply, 0));
+        if (value) value.reset(g_variant_get_variant(value.get()));
+        if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_UINT32)) {
+            fallBack(unexpectedTypes("GlobalShortcuts version", "a variant holding u",
+                                     value ? "v holding " + typeName(value.get()) : bodySignature(reply)));
             return;
         }
-        out_ << "Global hotkeys: the desktop portal's GlobalShortcuts (version " << value.toUInt() << ")" << std::endl;
+        out_ << "Global hotkeys: the desktop portal's GlobalShortcuts (version " << g_variant_get_uint32(value.get())
+             << ")" << std::endl;
         phase_ = Phase::Offered;
         if (!waiting_.empty()) scheduleBinding();
     }
@@ -235,49 +275,51 @@ private:
         for (Waiting &w : std::exchange(waiting_, {})) w.done(why);
     }
 
-    // The registrations of one start-up come in one turn of the run loop; they are bound together.
+    // The registrations of one start-up come in one turn of the main loop; they are bound together.
     void scheduleBinding()
     {
-        if (bindingScheduled_) return;
-        bindingScheduled_ = true;
-        QTimer::singleShot(0, this, [this] {
-            bindingScheduled_ = false;
-            if (phase_ == Phase::Offered) createSession();
-            if (phase_ == Phase::SessionOpen) bindWaiting();
-        });
+        if (bindingIdle_) return;
+        bindingIdle_ = g_idle_add(
+            [](gpointer data) -> gboolean {
+                auto *backend = static_cast<PortalBackend *>(data);
+                backend->bindingIdle_ = 0;
+                if (backend->phase_ == Phase::Offered) backend->createSession();
+                if (backend->phase_ == Phase::SessionOpen) backend->bindWaiting();
+                return G_SOURCE_REMOVE;
+            },
+            this);
     }
 
     void createSession()
     {
         phase_ = Phase::CreatingSession;
-        QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
-                                                              QStringLiteral("CreateSession"));
-        QVariantMap options;
-        options.insert(QStringLiteral("session_handle_token"), QStringLiteral("quillmere"));
         request(
-            "CreateSession", message, options, [this](const QDBusMessage &signal) { onSessionCreated(signal); },
+            "CreateSession", {{"session_handle_token", "quillmere"}},
+            [](GVariant *options) { return g_variant_new("(@a{sv})", options); },
+            [this](GVariant *parameters) { onSessionCreated(parameters); },
             [this](const std::string &why) { fail(why); });
     }
 
-    void onSessionCreated(const QDBusMessage &signal)
+    void onSessionCreated(GVariant *parameters)
     {
-        auto response = readResponse(signal, "CreateSession response");
+        auto response = readResponse(parameters, "CreateSession response");
         if (auto *why = std::get_if<std::string>(&response)) return fail(*why);
         const Response &r = std::get<Response>(response);
         if (r.code != 0) return fail(refusal("a GlobalShortcuts session", r.code));
         // Documented as a string; some portals send an object path.
-        const QVariant handle = r.results.value(QStringLiteral("session_handle"));
-        if (handle.metaType().id() == QMetaType::QString)
-            session_ = handle.toString();
-        else if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>())
-            session_ = handle.value<QDBusObjectPath>().path();
-        else
-            return fail(unexpectedTypes("CreateSession response's session_handle", QStringLiteral("s or o"),
-                                        handle.isValid() ? QString::fromLatin1(handle.typeName()) : QString()));
-        bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                     SLOT(onActivated(QDBusMessage)));
-        bus_.connect(portalService, portalPath, shortcutsInterface, QStringLiteral("Deactivated"), this,
-                     SLOT(onDeactivated(QDBusMessage)));
+        const GVariantPtr handle(g_variant_lookup_value(r.results.get(), "session_handle", nullptr));
+        if (!handle || (!g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_STRING) &&
+                        !g_variant_is_of_type(handle.get(), G_VARIANT_TYPE_OBJECT_PATH)))
+            return fail(unexpectedTypes("CreateSession response's session_handle", "s or o",
+                                        handle ? typeName(handle.get()) : ""));
+        session_ = g_variant_get_string(handle.get(), nullptr);
+        for (const char *signal : {"Activated", "Deactivated"})
+            keySubscriptions_.push_back(g_dbus_connection_signal_subscribe(
+                bus_.get(), portalService, shortcutsInterface, signal, portalPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                [](GDBusConnection *, const gchar *, const gchar *, const gchar *, const gchar *signal,
+                   GVariant *parameters,
+                   gpointer backend) { static_cast<PortalBackend *>(backend)->deliver(signal, parameters); },
+                this, nullptr));
         phase_ = Phase::SessionOpen;
         bindWaiting();
     }
@@ -286,56 +328,49 @@ private:
     {
         if (waiting_.empty()) return;
         auto batch = std::make_shared<std::vector<Waiting>>(std::exchange(waiting_, {}));
-        PortalShortcuts shortcuts;
-        for (const Shortcut &bound : boundList_) shortcuts.append(describe(bound));
-        for (const Waiting &w : *batch) shortcuts.append(describe(w.shortcut));
-        QDBusMessage message = QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface,
-                                                              QStringLiteral("BindShortcuts"));
-        message << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString();
+        GVariantBuilder shortcuts;
+        g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+        for (const Shortcut &bound : boundList_) g_variant_builder_add_value(&shortcuts, portalShortcut(bound));
+        for (const Waiting &w : *batch) g_variant_builder_add_value(&shortcuts, portalShortcut(w.shortcut));
+        GVariant *list = g_variant_builder_end(&shortcuts);
         request(
-            "BindShortcuts", message, {}, [this, batch](const QDBusMessage &signal) { onBound(signal, *batch); },
+            "BindShortcuts", {},
+            [this, list](GVariant *options) {
+                return g_variant_new("(o@a(sa{sv})s@a{sv})", session_.c_str(), list, "", options);
+            },
+            [this, batch](GVariant *parameters) { onBound(parameters, *batch); },
             [batch](const std::string &why) {
                 for (Waiting &w : *batch) w.done(why);
             });
     }
 
-    static PortalShortcut describe(const Shortcut &shortcut)
+    void onBound(GVariant *parameters, std::vector<Waiting> &batch)
     {
-        QVariantMap options;
-        options.insert(QStringLiteral("description"), QString::fromStdString(portalShortcutDescription(shortcut)));
-        options.insert(QStringLiteral("preferred_trigger"), QString::fromStdString(portalTrigger(shortcut)));
-        return PortalShortcut{QString::fromStdString(portalShortcutId(shortcut)), options};
-    }
-
-    void onBound(const QDBusMessage &signal, std::vector<Waiting> &batch)
-    {
-        auto response = readResponse(signal, "BindShortcuts response");
+        auto response = readResponse(parameters, "BindShortcuts response");
         std::optional<std::string> why;
-        PortalShortcuts bound;
+        std::vector<std::string> bound;
         if (auto *error = std::get_if<std::string>(&response)) {
             why = *error;
         } else if (const Response &r = std::get<Response>(response); r.code != 0) {
             why = refusal("the shortcuts", r.code);
         } else {
-            const QVariant list = r.results.value(QStringLiteral("shortcuts"));
-            const auto *argument = static_cast<const QDBusArgument *>(list.constData());
-            if (list.metaType() != QMetaType::fromType<QDBusArgument>() ||
-                argument->currentSignature() != QStringLiteral("a(sa{sv})"))
-                why = unexpectedTypes("BindShortcuts response's shortcuts", QStringLiteral("a(sa{sv})"),
-                                      list.metaType() == QMetaType::fromType<QDBusArgument>()
-                                          ? argument->currentSignature()
-                                          : QString::fromLatin1(list.typeName()));
-            else
-                *argument >> bound;
+            const GVariantPtr list(g_variant_lookup_value(r.results.get(), "shortcuts", nullptr));
+            if (!list || !g_variant_is_of_type(list.get(), G_VARIANT_TYPE("a(sa{sv})"))) {
+                why = unexpectedTypes("BindShortcuts response's shortcuts", "a(sa{sv})",
+                                      list ? typeName(list.get()) : "");
+            } else {
+                GVariantIter iter;
+                g_variant_iter_init(&iter, list.get());
+                const gchar *id = nullptr;
+                while (g_variant_iter_next(&iter, "(&s@a{sv})", &id, nullptr)) bound.emplace_back(id);
+            }
         }
         if (why) out_ << "Global hotkeys: " << *why << std::endl;
         for (Waiting &w : batch) {
-            const QString id = QString::fromStdString(portalShortcutId(w.shortcut));
-            const bool isBound =
-                !why && std::any_of(bound.begin(), bound.end(), [&](const PortalShortcut &b) { return b.id == id; });
-            if (isBound) {
+            const std::string id = portalShortcutId(w.shortcut);
+            if (!why && std::find(bound.begin(), bound.end(), id) != bound.end()) {
                 boundList_.push_back(w.shortcut);
-                bound_[id] = w.shortcut;
+                bound_.emplace(id, w.shortcut);
                 w.done(std::nullopt);
             } else {
                 w.done(why.value_or("the desktop portal did not bind it"));
@@ -344,47 +379,49 @@ private:
     }
 
     // Activated and Deactivated: (o session_handle, s shortcut_id, t timestamp, a{sv} options).
-    void deliver(const QDBusMessage &message, KeyState state)
+    void deliver(const char *signal, GVariant *parameters)
     {
-        if (message.signature() != QStringLiteral("osta{sv}")) {
-            out_ << "Global hotkeys: ignored a GlobalShortcuts " << text(message.member())
-                 << " signal: " << unexpectedTypes("signal", QStringLiteral("osta{sv}"), message.signature())
-                 << std::endl;
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) {
+            out_ << "Global hotkeys: ignored a GlobalShortcuts " << signal
+                 << " signal: " << unexpectedTypes("signal", "osta{sv}", bodySignature(parameters)) << std::endl;
             return;
         }
-        const QList<QVariant> arguments = message.arguments();
-        if (arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
-        const auto found = bound_.find(arguments.at(1).toString());
-        if (found != bound_.end()) handler_(found->second, state);
+        const gchar *session = nullptr;
+        const gchar *id = nullptr;
+        g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
+        if (session_ != session) return;
+        const auto found = bound_.find(id);
+        if (found != bound_.end())
+            handler_(found->second, std::string_view(signal) == "Activated" ? KeyState::Pressed : KeyState::Released);
     }
 
     const GlobalHotkeys::Handler &handler_;
     std::ostream &out_;
-    QDBusConnection bus_;
+    GObjectPtr<GDBusConnection> bus_;
+    GObjectPtr<GCancellable> cancellable_{g_cancellable_new()};
     Phase phase_ = Phase::AskingForVersion;
     std::unique_ptr<GlobalHotkeys::Backend> x11_; // set when the portal does not serve
     std::optional<std::string> failure_;          // set when the portal refused the session
     std::vector<Waiting> waiting_;
-    bool bindingScheduled_ = false;
+    guint bindingIdle_ = 0;
     int tokens_ = 0;
-    std::map<QString, std::function<void(const QDBusMessage &)>> requests_; // by request path
-    QString session_;
+    std::map<std::string, std::shared_ptr<Request>> requests_; // by request path
+    std::vector<guint> keySubscriptions_;
+    std::string session_;
     std::vector<Shortcut> boundList_;
-    std::map<QString, Shortcut> bound_; // by portal shortcut id
+    std::map<std::string, Shortcut> bound_; // by portal shortcut id
 };
 
 } // namespace
 
 namespace hotkey_backends {
 
-std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, std::string reason,
+std::unique_ptr<GlobalHotkeys::Backend> makePortal(const GlobalHotkeys::Handler &handler, const std::string &reason,
                                                    std::ostream &out)
 {
-    return std::make_unique<PortalBackend>(handler, std::move(reason), out);
+    return std::make_unique<PortalBackend>(handler, reason, out);
 }
 
 } // namespace hotkey_backends
 
 } // namespace quillmere
-
-#include "global_hotkeys_portal.moc"

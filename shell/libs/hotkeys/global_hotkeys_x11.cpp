@@ -1,9 +1,10 @@
-// X11 back end: passive key grabs on the root window through an xcb connection of our own, read from the Qt
-// event loop through a socket notifier. Works whatever Qt's own platform is, as long as an X server is reachable.
+// X11 back end: passive key grabs on the root window through an xcb connection of our own, whose descriptor a
+// GLib source on the default main context watches. Works whatever the toolkit's own display is, as long as an X
+// server is reachable.
 
-#include "global_hotkeys_p.h"
+#include "hotkeys/global_hotkeys_p.h"
 
-#include <QSocketNotifier>
+#include <glib-unix.h>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -49,7 +50,7 @@ public:
 
     ~X11Backend() override
     {
-        notifier.reset();
+        if (watch) g_source_remove(watch);
         if (symbols) xcb_key_symbols_free(symbols);
         if (connection) xcb_disconnect(connection);
     }
@@ -68,7 +69,7 @@ private:
     xcb_key_symbols_t *symbols = nullptr;
     xcb_window_t root = 0;
     std::uint16_t numLockMask = XCB_MOD_MASK_2;
-    std::unique_ptr<QSocketNotifier> notifier;
+    guint watch = 0; // the GLib source reading the connection
     std::vector<Grab> grabs;
 
     bool connect()
@@ -97,8 +98,15 @@ private:
         root = screens.data->root;
         symbols = xcb_key_symbols_alloc(connection);
         findNumLockMask();
-        notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] { readEvents(); });
+        watch = g_unix_fd_add(
+            xcb_get_file_descriptor(connection), G_IO_IN,
+            [](gint, GIOCondition, gpointer data) -> gboolean {
+                auto *backend = static_cast<X11Backend *>(data);
+                if (backend->readEvents()) return G_SOURCE_CONTINUE;
+                backend->watch = 0;
+                return G_SOURCE_REMOVE;
+            },
+            this);
         return true;
     }
 
@@ -158,12 +166,14 @@ private:
             return failure;
         }
         grabs.push_back(Grab{shortcut, keycode, modifiers});
-        // Checking the grabs may have queued events that the notifier will not signal again.
+        // Checking the grabs may have queued events that the descriptor will not signal again.
         readEvents();
         return std::nullopt;
     }
 
-    void readEvents()
+    // Delivers the queued key events; false once the connection is broken (the X server went away), after which
+    // nothing more can arrive.
+    bool readEvents()
     {
         std::vector<xcb_generic_event_t *> events;
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) events.push_back(event);
@@ -184,6 +194,7 @@ private:
                     type == XCB_KEY_PRESS ? KeyState::Pressed : KeyState::Released);
         }
         for (xcb_generic_event_t *event : events) std::free(event);
+        return !xcb_connection_has_error(connection);
     }
 
     void deliver(xcb_keycode_t keycode, std::uint16_t modifiers, KeyState state)

@@ -1,15 +1,22 @@
 // Real-window test of accessibility and type in the shell's engine, over the demo tree: axe-core finds no
 // serious or critical violation in a few states a user opens (the search view, the preview dialog, a success
-// message); the font actually drawn (CDP CSS.getPlatformFontsForNode) for an input and a button is the label's;
-// in Chinese a label is drawn in the CJK font the package recommends, and the UI kit's own texts are Chinese.
+// message); the font actually drawn for an input and a button is the label's; in Chinese a label is drawn in the
+// CJK font the package recommends, and the UI kit's own texts are Chinese.
+//
+// Which font is drawn: WebDriver has no font query, so the element's text is drawn again beside the page with the
+// element's computed font, and once in each installed family that covers the text alone; the families whose
+// pixels are the same as the element font's are the ones the engine draws it in (fontconfig's choice included).
 //
 //   node a11y_fonts_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { Client, check, configuredFolder, login, openLoggedIn, runWindowTest, startService, waitFor } from './session.mjs'
+import { settleAnimations } from '../../../ui/e2e/support/settleAnimations.mjs'
+import { decodePng } from './png.mjs'
+import { Client, check, configuredFolder, login, openLoggedIn, runWindowTest, sleep, startService, waitFor } from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -23,22 +30,14 @@ const PASSWORD = 'pw'
 const CJK_FONT = 'WenQuanYi Micro Hei'
 
 /**
- * Serious and critical axe findings of the page, one line each; evaluated through CDP, past the page's CSP. Finite
- * animations and transitions end first, so that a tooltip or message half-way through fading in is not measured.
+ * Serious and critical axe findings of the page, one line each; axe is run through WebDriver, which the page's
+ * CSP does not bind. Finite animations and transitions end first, so that a tooltip or message half-way through
+ * fading in is not measured.
  */
 async function blockingViolations(page) {
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${axeSource}\n;void 0`)
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.runScript(axeSource)
+  await page.evaluate(settleAnimations)
   return page.evaluate(async () => {
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-    for (let round = 0; round < 10; round++) {
-      await frame()
-      await frame()
-      const running = document
-        .getAnimations()
-        .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity)
-      if (running.length === 0) break
-      await Promise.all(running.map((a) => a.finished.catch(() => undefined)))
-    }
     const { violations } = await window.axe.run(document, { resultTypes: ['violations'] })
     return violations
       .filter((v) => v.impact === 'serious' || v.impact === 'critical')
@@ -46,13 +45,66 @@ async function blockingViolations(page) {
   })
 }
 
-/** The families the engine drew the text directly inside the first element matching `selector` in, most glyphs first. */
-async function platformFonts(cdp, selector) {
-  const { root } = await cdp.send('DOM.getDocument', { depth: -1, pierce: true })
-  const { nodeId } = await cdp.send('DOM.querySelector', { nodeId: root.nodeId, selector })
-  assert.ok(nodeId, `an element ${selector}`)
-  const { fonts } = await cdp.send('CSS.getPlatformFontsForNode', { nodeId })
-  return fonts.sort((a, b) => b.glyphCount - a.glyphCount).map((f) => f.familyName)
+/** The installed families that cover language `lang` (fontconfig's language tags: "en", "zh-cn"). */
+function installedFamilies(lang) {
+  const listed = execFileSync('fc-list', [`:lang=${lang}`, '--format', '%{family[0]}\\n'], { encoding: 'utf8' })
+  return [...new Set(listed.split('\n').filter(Boolean))].sort()
+}
+
+/**
+ * The families of `candidates` that draw the text of the first element of `selector` (an input's value) exactly
+ * as the element's own computed font does: the text is drawn in lines of the same size, weight and style, black on
+ * white at the top left of the page, once in the element's font and once in each candidate alone, and the lines'
+ * pixels in a screenshot are compared. (Element screenshots come out black in this engine: the page is shot whole.)
+ */
+async function drawnFamilies(page, selector, candidates) {
+  const lines = await page.evaluate(
+    (s, families) => {
+      const element = document.querySelector(s)
+      const style = getComputedStyle(element)
+      const text = element instanceof HTMLInputElement ? element.value : element.textContent.trim()
+      const height = Math.ceil(parseFloat(style.fontSize) * 2)
+      const box = document.createElement('div')
+      box.className = 'font-probes'
+      box.style.cssText = 'position:fixed;left:0;top:0;z-index:2147483647;background:#fff;color:#000;padding:4px'
+      const lineIn = (family) => {
+        const line = document.createElement('div')
+        line.textContent = text
+        line.style.fontFamily = family
+        for (const property of ['fontSize', 'fontWeight', 'fontStyle', 'fontStretch', 'letterSpacing']) line.style[property] = style[property]
+        line.style.cssText += `;white-space:pre;width:max-content;line-height:normal;height:${height}px;overflow:hidden`
+        box.append(line)
+        return line
+      }
+      const drawn = [lineIn(style.fontFamily), ...families.map((family) => lineIn(`"${family}"`))]
+      document.body.append(box)
+      return { text, boxes: drawn.map((line) => line.getBoundingClientRect()).map((r) => ({ x: r.x, y: r.y, width: r.width, height: r.height })) }
+    },
+    selector,
+    candidates,
+  )
+  try {
+    assert.ok(lines.text, `text in ${selector}`)
+    // A screenshot may show a frame from before the last change: the lines are shot once drawn.
+    await page.evaluate(settleAnimations)
+    await sleep(300)
+    const shot = decodePng(await page.screenshot())
+    const [own, ...others] = lines.boxes
+    const inkOf = (box, width) => {
+      const values = []
+      for (let y = Math.round(box.y); y < Math.round(box.y) + box.height; y++)
+        for (let x = Math.round(box.x); x < Math.round(box.x) + width; x++) values.push(shot.pixels[(y * shot.width + x) * shot.channels])
+      return values
+    }
+    const ownInk = inkOf(own, Math.ceil(own.width) + 2)
+    assert.ok(ownInk.some((v) => v < 128), `the text of ${selector} drawn in the screenshot`)
+    return candidates.filter((_, i) => {
+      const width = Math.ceil(Math.max(own.width, others[i].width)) + 2
+      return inkOf(own, width).every((v, j) => v === inkOf(others[i], width)[j])
+    })
+  } finally {
+    await page.evaluate(() => document.querySelector('.font-probes')?.remove())
+  }
 }
 
 const visible = (page, selector) =>
@@ -64,11 +116,7 @@ async function a11yAndFonts() {
   const client = new Client('a11y', { cwd: configuredFolder('a11y', []) })
   await client.start()
   const { page } = client
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(error))
-  const cdp = await page.createCDPSession()
-  await cdp.send('DOM.enable')
-  await cdp.send('CSS.enable')
+  const latin = installedFamilies('en')
   try {
     await check('an input and a button of the login form are drawn in the font of its labels', async () => {
       await page.evaluate((url) => {
@@ -80,11 +128,11 @@ async function a11yAndFonts() {
       await visible(page, 'input[name="username"]')
       await page.focus('input[name="username"]')
       await page.keyboard.type('root')
-      const label = await platformFonts(cdp, '.el-form-item__label')
-      const input = await platformFonts(cdp, 'input[name="username"]')
-      const button = await platformFonts(cdp, '.login-view__submit > span')
-      assert.ok(label[0] && !label[0].includes('Serif'), `a sans-serif label font, not ${label[0]}`)
-      assert.deepEqual({ input: input[0], button: button[0] }, { input: label[0], button: label[0] })
+      const label = await drawnFamilies(page, '.el-form-item__label', latin)
+      const input = await drawnFamilies(page, 'input[name="username"]', latin)
+      const button = await drawnFamilies(page, '.login-view__submit > span', latin)
+      assert.ok(label.length > 0 && label.every((f) => !f.includes('Serif')), `a sans-serif label font, not ${label}`)
+      assert.deepEqual({ input, button }, { input: label, button: label })
     })
 
     const token = await login(baseUrl, PASSWORD)
@@ -125,16 +173,16 @@ async function a11yAndFonts() {
       await visible(page, '.el-pagination__jump')
       assert.equal(await page.evaluate(() => document.documentElement.lang), 'zh-CN')
       assert.match(await page.evaluate(() => document.querySelector('.el-pagination__jump').textContent), /前往/)
-      const label = await platformFonts(cdp, '.nav-bar__link.is-active')
-      assert.equal(label[0], CJK_FONT)
+      // The family's monospaced twin shares its CJK glyphs.
+      const label = await drawnFamilies(page, '.nav-bar__link.is-active', installedFamilies('zh-cn'))
+      assert.ok(label.includes(CJK_FONT) && label.every((f) => f.startsWith(CJK_FONT)), JSON.stringify(label))
       assert.deepEqual(await blockingViolations(page), [], 'the search view in Chinese')
     })
 
     await check('no uncaught error in the page', async () => {
-      assert.deepEqual(pageErrors.map(String), [])
+      assert.deepEqual(client.pageErrors(), [])
     })
   } finally {
-    await cdp.detach().catch(() => undefined)
     await client.close()
   }
 }

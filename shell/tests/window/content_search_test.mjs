@@ -36,8 +36,6 @@ async function contentSearch() {
   const client = new Client('content-search', { cwd })
   await client.start()
   const { page } = client
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(error))
   try {
     await check('the content view opens from the navigation bar of a logged-in interface', async () => {
       await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD), {
@@ -68,7 +66,7 @@ async function contentSearch() {
     })
 
     await check('no uncaught error in the page', async () => {
-      assert.deepEqual(pageErrors.map(String), [])
+      assert.deepEqual(client.pageErrors(), [])
     })
   } finally {
     await client.close()

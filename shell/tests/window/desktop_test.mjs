@@ -138,7 +138,7 @@ async function instance() {
       // checked on the handover above.
       let last
       const state = await waitFor('the search or the login view', async () => {
-        const s = (last = { ...(await pageState(client.page)), url: client.page.url() })
+        const s = (last = { ...(await pageState(client.page)), url: await client.page.url() })
         return ((s.path === '/search' && s.search === 'letter') || s.path === '/login') && s
       }, 60000).catch((error) => {
         throw new Error(`${error.message}: ${JSON.stringify(last)}`)
@@ -221,7 +221,7 @@ async function staleAndSimultaneous() {
   await check('a socket left by a crashed instance is replaced by the next start', async () => {
     const crashed = new Client('stale', { cwd: configuredFolder('stale', []) })
     await crashed.start()
-    process.kill(-crashed.process.pid, 'SIGKILL')
+    process.kill(crashed.process.pid, 'SIGKILL')
     await crashed.process.exited
     await waitFor('the window to go', () => quillmereWindows().length === 0)
     assert.ok(existsSync(join(crashed.runtime, SOCKET)), 'the socket file stays behind')

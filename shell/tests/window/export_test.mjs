@@ -37,8 +37,6 @@ async function exportInShell() {
   const client = new Client('export', { cwd: configuredFolder('export', []) })
   await client.start()
   const { page } = client
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(error))
   try {
     await check('an export from the file-name view lands in the download folder with the lines of the result set', async () => {
       await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD), { sortByPref: 'name', sortAscPref: 'true' })
@@ -71,7 +69,7 @@ async function exportInShell() {
     })
 
     await check('no uncaught error in the page', async () => {
-      assert.deepEqual(pageErrors.map(String), [])
+      assert.deepEqual(client.pageErrors(), [])
     })
   } finally {
     await client.close()

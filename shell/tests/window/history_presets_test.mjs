@@ -44,9 +44,10 @@ async function openPanel(page, button, panelItem) {
 }
 
 async function typeSearch(page, text) {
-  await page.click(SEARCH_INPUT, { clickCount: 3 })
+  await page.focus(SEARCH_INPUT)
+  await page.keyboard.press('Control+a')
   await page.keyboard.press('Backspace')
-  await page.type(SEARCH_INPUT, text)
+  await page.keyboard.type(text)
 }
 
 async function historyAndPresets() {
@@ -55,8 +56,6 @@ async function historyAndPresets() {
   const client = new Client('history-presets', { cwd })
   await client.start()
   const { page } = client
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(error))
   try {
     await check('the file-name view opens logged in', async () => {
       await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
@@ -107,7 +106,7 @@ async function historyAndPresets() {
     })
 
     await check('no uncaught error in the page', async () => {
-      assert.deepEqual(pageErrors.map(String), [])
+      assert.deepEqual(client.pageErrors(), [])
     })
   } finally {
     await client.close()

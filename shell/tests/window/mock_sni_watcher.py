@@ -4,10 +4,12 @@
     mock_sni_watcher.py
 
 It owns org.kde.StatusNotifierWatcher, says a host is registered, and writes every registration to standard
-output as one JSON line. The test acts as the host would through the interface org.quillmere.MockWatcher:
-Item(s service) returns the item's properties, Activate(s service) asks for its primary action, Menu(s service)
-returns the entries of its com.canonical.dbusmenu menu, and Click(s service, i id) clicks one of them. The
-answers are JSON strings.
+output as one JSON line. An item registers by bus name (its object is then /StatusNotifierItem) or by object
+path on its own connection; either way it is named "<bus name><object path>", as KDE's watcher names it. The test
+acts as the host would through the interface org.quillmere.MockWatcher: Item(s item) returns the item's
+properties, Activate(s item) and SecondaryActivate(s item) ask for its primary and secondary (middle-click)
+actions, Menu(s item) returns the entries of its com.canonical.dbusmenu menu, and Click(s item, i id) clicks one
+of them. The answers are JSON strings.
 """
 
 import json
@@ -48,7 +50,7 @@ class Watcher(dbus.service.Object):
         connection_keyword="connection",
     )
     def Introspect(self, object_path, connection):
-        """dbus-python's description with the properties added: Qt reads a property only when it is described."""
+        """dbus-python's description with the properties added: a client may read a property only when it is described."""
         described = "".join(
             f'<property name="{name}" type="{signature}" access="read"/>' for name, signature in PROPERTY_TYPES.items()
         )
@@ -67,9 +69,10 @@ class Watcher(dbus.service.Object):
 
     @dbus.service.method(NAME, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
-        log("RegisterStatusNotifierItem", service=str(service), sender=str(sender))
-        self.items.append(str(service))
-        self.StatusNotifierItemRegistered(service)
+        item = f"{sender}{service}" if str(service).startswith("/") else f"{service}{ITEM_PATH}"
+        log("RegisterStatusNotifierItem", service=str(service), sender=str(sender), item=item)
+        self.items.append(item)
+        self.StatusNotifierItemRegistered(item)
 
     @dbus.service.method(NAME, in_signature="s")
     def RegisterStatusNotifierHost(self, service):
@@ -79,12 +82,13 @@ class Watcher(dbus.service.Object):
     def StatusNotifierItemRegistered(self, service):
         pass
 
-    def _item(self, service):
-        return self.bus.get_object(str(service), ITEM_PATH, introspect=False)
+    def _item(self, item):
+        name, _, path = str(item).partition("/")
+        return self.bus.get_object(name, "/" + path, introspect=False)
 
-    def _menu(self, service):
-        path = self._item(service).Get(ITEM, "Menu", dbus_interface=PROPERTIES)
-        return self.bus.get_object(str(service), path, introspect=False)
+    def _menu(self, item):
+        path = self._item(item).Get(ITEM, "Menu", dbus_interface=PROPERTIES)
+        return self.bus.get_object(str(item).partition("/")[0], path, introspect=False)
 
     @dbus.service.method(CONTROL, in_signature="s", out_signature="s")
     def Item(self, service):
@@ -93,6 +97,10 @@ class Watcher(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="s")
     def Activate(self, service):
         self._item(service).Activate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
+
+    @dbus.service.method(CONTROL, in_signature="s")
+    def SecondaryActivate(self, service):
+        self._item(service).SecondaryActivate(dbus.Int32(0), dbus.Int32(0), dbus_interface=ITEM)
 
     @dbus.service.method(CONTROL, in_signature="s", out_signature="s")
     def Menu(self, service):

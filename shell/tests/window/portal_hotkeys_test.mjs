@@ -25,13 +25,13 @@ function control(bus, method, ...args) {
 function waylandClient(name, bus) {
   return new Client(name, {
     cwd: configuredFolder(name, HOTKEYS),
-    env: { XDG_SESSION_TYPE: 'wayland', QT_QPA_PLATFORM: 'xcb', DBUS_SESSION_BUS_ADDRESS: bus.address },
+    env: { XDG_SESSION_TYPE: 'wayland', GDK_BACKEND: 'x11', DBUS_SESSION_BUS_ADDRESS: bus.address },
   })
 }
 
 async function linesAre(client, expected) {
-  await waitFor(`${expected.length} lines`, () => client.lines.length >= expected.length, 30000)
-  assert.deepEqual(client.lines.slice(0, expected.length), expected)
+  await waitFor(`${expected.length} lines`, () => client.startLines().length >= expected.length, 30000)
+  assert.deepEqual(client.startLines().slice(0, expected.length), expected)
 }
 
 /** The rest of the shell works: the page is up and the tray's "Show/Hide" toggles the window. */
@@ -138,13 +138,14 @@ async function portalMissing() {
   await client.start()
   try {
     await check('without a portal on the bus the reason is printed and X11 grabs take over', async () => {
-      await waitFor('four lines', () => client.lines.length >= 4, 30000)
-      assert.equal(client.lines[0], ASKING)
+      await waitFor('five lines', () => client.startLines().length >= 5, 30000)
+      const lines = client.startLines()
+      assert.equal(lines[0], ASKING)
       assert.match(
-        client.lines[1],
+        lines[1],
         /^Global hotkeys: X11 key grabs, because the desktop portal offers no GlobalShortcuts \(org\.freedesktop\.DBus\.Error\.ServiceUnknown: .+\)$/,
       )
-      assert.deepEqual(client.lines.slice(2, 5), [
+      assert.deepEqual(lines.slice(2, 5), [
         'Successfully registered hotkey: ctrl+shift+k',
         'Successfully registered hotkey: alt+`',
         'Failed to parse shortcut: ctrl+space',

@@ -1,4 +1,4 @@
-// Real-window test of the file preview in the shell's own engine (QtWebEngine, Chromium 102): every file
+// Real-window test of the file preview in the shell's own engine (WebKitGTK): every file
 // of the demo tree, and text in other encodings, opens in the preview from the file-name search view with no
 // uncaught page error and with its content drawn, and the WebM video plays. The stand-in service serves a copy
 // of the demo tree with the encodings' files beside it.
@@ -119,8 +119,6 @@ async function everyKindOpens() {
   const client = new Client('preview', { cwd })
   await client.start()
   const { page } = client
-  const errors = []
-  page.on('pageerror', (error) => errors.push(String(error?.message ?? error)))
   try {
     await check('a logged-in interface on "/search"', async () => {
       await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
@@ -129,7 +127,7 @@ async function everyKindOpens() {
     const only = process.argv.slice(4)
     for (const [name, drawn] of FILES.filter(([n]) => only.length === 0 || only.includes(n))) {
       await check(`${name} opens in the preview with its content drawn and no page error`, async () => {
-        const before = errors.length
+        const before = client.pageErrors().length
         await openPreview(page, name)
         await waitFor(`the content of ${name}`, () => page.evaluate(drawn), 45000)
         assert.equal(
@@ -138,7 +136,7 @@ async function everyKindOpens() {
         )
         await page.keyboard.press('Escape')
         await page.waitForSelector('.file-preview', { hidden: true })
-        assert.deepEqual(errors.slice(before), [])
+        assert.deepEqual(client.pageErrors().slice(before), [])
       })
     }
   } finally {

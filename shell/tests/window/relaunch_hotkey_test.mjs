@@ -2,20 +2,37 @@
 // (keeping its configuration in the config.json of the client's folder) and the client. In Settings a hotkey
 // ctrl+alt+k for the search view is recorded with real key presses, saved with the current password, and the
 // restart is confirmed. The client ends for the relaunch, run-demo.sh starts it again, the new client registers
-// the hotkey, and the hotkey shows and hides the window.
+// the hotkey, and the hotkey shows and hides the window. run-demo.sh starts the client of a build folder of this
+// test, whose "client" starts the real one with --automation and its remote inspector on a port of the test
+// (WEBKIT_INSPECTOR_SERVER); WebKitWebDriver attaches to each client that run-demo.sh starts (--target).
 //
 //   node relaunch_hotkey_test.mjs <path-to-quillmere> <path-to-quillmere-devservice>
 
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, chmodSync, readFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
+import { existsSync, mkdirSync, chmodSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { binary, check, freePort, login, openLoggedIn, root, runWindowTest, start, waitFor, x, xEnv } from './session.mjs'
+import {
+  binary,
+  check,
+  freePort,
+  interfaceShown,
+  login,
+  openLoggedIn,
+  pageErrorLines,
+  pageOrigin,
+  root,
+  runWindowTest,
+  SESSION_TIMEOUTS,
+  start,
+  stop,
+  waitFor,
+  x,
+  xEnv,
+} from './session.mjs'
+import { Page, Session, driverReady } from './webdriver.mjs'
 
 const here = fileURLToPath(new URL('.', import.meta.url))
-const require = createRequire(join(here, '../../../ui/package.json'))
-const puppeteer = require('puppeteer-core')
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -43,30 +60,42 @@ function mapped(windowId) {
   }
 }
 
-/** The interface page of the client listening on `debugPort`, once it has loaded. */
-async function interfacePage(debugPort) {
-  const browser = await waitFor(
-    'the remote-debugging port',
-    () => puppeteer.connect({ browserURL: `http://127.0.0.1:${debugPort}`, defaultViewport: null }),
-    90000,
-  )
-  const page = await waitFor(
-    'the interface page',
-    async () => {
-      const pages = await browser.pages()
-      const p = pages.find((candidate) => candidate.url().startsWith('quillmere://app/'))
-      return p && (await p.evaluate(() => document.readyState === 'complete')) && p
-    },
-    90000,
-  )
-  return { browser, page }
+/** A build folder for run-demo.sh: its service, and a client that starts the real one open to automation. */
+function automatedBuild() {
+  const build = join(root, 'automated-build')
+  mkdirSync(join(build, 'bin'), { recursive: true })
+  symlinkSync(join(dirname(binary), 'quillmere-devservice'), join(build, 'bin', 'quillmere-devservice'))
+  const client = join(build, 'bin', 'quillmere')
+  writeFileSync(client, `#!/bin/sh\nexec ${JSON.stringify(binary)} --automation "$@"\n`)
+  chmodSync(client, 0o755)
+  return build
+}
+
+/**
+ * A WebDriver session with the client whose remote inspector listens on `inspectorPort`, and its interface page
+ * once it has loaded.
+ */
+async function interfacePage(inspectorPort) {
+  const port = await freePort()
+  const driver = start('WebKitWebDriver', [`--port=${port}`, `--target=127.0.0.1:${inspectorPort}`], { env: xEnv })
+  const base = `http://127.0.0.1:${port}`
+  await waitFor('WebKitWebDriver to listen', () => driverReady(base), 30000)
+  const session = await waitFor('a session with the client', () => Session.create(base, { timeouts: SESSION_TIMEOUTS }).catch(() => null), 90000)
+  const page = new Page(session, { screenOrigin: () => pageOrigin(page, mainWindow()), x })
+  await waitFor('the interface page', () => interfaceShown(page), 90000)
+  return { driver, session, page }
+}
+
+async function disconnect(connection) {
+  await connection?.session.delete()
+  if (connection) await stop(connection.driver)
 }
 
 const pathOf = (page) => page.evaluate(() => location.pathname)
 
 async function theLoop() {
   const port = await freePort()
-  const debugPort = await freePort()
+  const inspectorPort = await freePort()
   const home = join(root, 'demo-home')
   const runtime = join(root, 'demo-run')
   mkdirSync(home, { recursive: true })
@@ -75,15 +104,14 @@ async function theLoop() {
   const demo = start('bash', [runDemo], {
     env: {
       ...xEnv,
-      BUILD: build,
+      BUILD: automatedBuild(),
       QUILLMERE_DEMO_PORT: String(port),
       QUILLMERE_DEMO_PASSWORD: PASSWORD,
       HOME: home,
       XDG_RUNTIME_DIR: runtime,
       XDG_CONFIG_HOME: join(home, '.config'),
       XDG_DATA_HOME: join(home, '.local/share'),
-      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
-      QTWEBENGINE_REMOTE_DEBUGGING: String(debugPort),
+      WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
     },
   })
   let output = ''
@@ -97,20 +125,18 @@ async function theLoop() {
     return at < 0 ? [] : all.slice(at + 1)
   }
   let connection
-  const pageErrors = []
+  const pageErrors = () => pageErrorLines(lines())
   try {
     const base = await waitFor('the demo service', () => /Quillmere demo service on (http:\/\/[0-9.]+:\d+)/.exec(output)?.[1], 60000)
     const configFile = await waitFor('the shared configuration', () => /shared by the service and the client: (\S+)/.exec(output)?.[1])
+    connection = await interfacePage(inspectorPort)
     let windowId = await waitFor('the main window', mainWindow, 90000)
-    connection = await interfacePage(debugPort)
 
     await check('the first client starts beside the service configuration, without hotkeys', async () => {
       assert.deepEqual(JSON.parse(readFileSync(configFile, 'utf8')).hot_keys, [])
       assert.ok(!lines().some((l) => l.startsWith('Successfully registered hotkey')), output)
     })
 
-    connection.page.on('pageerror', (error) => pageErrors.push(String(error)))
-    connection.page.on('console', (msg) => msg.type() === 'error' && pageErrors.push(msg.text()))
     await check(`Settings records ${HOTKEY} with real key presses, saves it and confirms the restart`, async () => {
       const { page } = connection
       await openLoggedIn(page, base, await login(base, PASSWORD))
@@ -146,18 +172,14 @@ async function theLoop() {
     await check('the client ends for the relaunch and run-demo.sh starts it again, which registers the hotkey', async () => {
       await waitFor('the relaunch line', () => lines().includes('exit_for_relaunch invoked'), 30000)
       await waitFor('run-demo.sh to start the client again', () => lines().includes('the client ended for a relaunch; starting it again'), 30000)
-      try {
-        connection.browser.disconnect()
-      } catch {
-        // the old client is gone
-      }
+      await disconnect(connection)
       await waitFor(
         'the new client to register the hotkey',
         () => linesAfter('the client ended for a relaunch; starting it again').includes(`Successfully registered hotkey: ${HOTKEY}`),
         90000,
       )
+      connection = await interfacePage(inspectorPort)
       windowId = await waitFor('the new main window', () => mapped(mainWindow() ?? '') && mainWindow(), 90000)
-      connection = await interfacePage(debugPort)
     })
 
     await check('the hotkey brings up the search view, hides the window, and shows it again', async () => {
@@ -175,15 +197,11 @@ async function theLoop() {
       assert.equal(await pathOf(page), '/search')
     })
   } catch (error) {
-    console.log(`# page errors: ${JSON.stringify(pageErrors)}`)
+    console.log(`# page errors: ${JSON.stringify(pageErrors())}`)
     console.log(`# run-demo.sh output:\n${output.split('\n').slice(-60).join('\n')}`)
     throw error
   } finally {
-    try {
-      connection?.browser.disconnect()
-    } catch {
-      // already gone
-    }
+    await disconnect(connection)
   }
 }
 

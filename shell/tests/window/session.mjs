@@ -1,24 +1,20 @@
 // The set-up shared by the real-window tests: an X session of Xvfb (display), openbox (window manager, so
-// windows can be maximised) and trayer (tray host), and the built client in it, whose page is read through
-// QtWebEngine's remote-debugging port with puppeteer-core. Every process started here is ended at the end,
-// on failure and on an interrupt too.
+// windows can be maximised) and trayer (tray host), and the built client in it, started and driven by
+// WebKitWebDriver (one driver per client, in the client's environment; see webdriver.mjs). Every process started
+// here is ended at the end, on failure and on an interrupt too.
 //
 // A test script calls runWindowTest(scenarios); the client's path is its first argument.
 
 import assert from 'node:assert/strict'
 import { execFile, execFileSync, spawn } from 'node:child_process'
-import { mkdirSync, mkdtempSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
-import { tmpdir } from 'node:os'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
+import { constants, tmpdir } from 'node:os'
+import { dirname, join, resolve } from 'node:path'
+import { Page, Session, driverReady } from './webdriver.mjs'
 
-const here = fileURLToPath(new URL('.', import.meta.url))
-const require = createRequire(join(here, '../../../ui/package.json'))
-const puppeteer = require('puppeteer-core')
-
-export const binary = process.argv[2]
+// Absolute: the client is started in folders of its own.
+export const binary = process.argv[2] && resolve(process.argv[2])
 if (!binary) {
   console.error(`usage: ${process.argv[1]} <path-to-quillmere> ...`)
   process.exit(2)
@@ -172,6 +168,25 @@ export async function startService(devservice, files, password, { stateFiles = {
   return { service, baseUrl, tree, stateDir }
 }
 
+/**
+ * Makes the page open `url` in a new window as the interface does: from a user's click (the engine blocks a
+ * window a script opens on its own). The click is caught before anything of the page sees it.
+ */
+export async function openFromClick(page, url) {
+  await page.evaluate((address) => {
+    document.addEventListener(
+      'click',
+      (event) => {
+        event.preventDefault()
+        event.stopPropagation()
+        window.open(address, '_blank')
+      },
+      { capture: true, once: true },
+    )
+  }, url)
+  await page.mouse.click(1, 1)
+}
+
 /** Logs in as "root"; resolves to the access token. */
 export async function login(baseUrl, password) {
   const reply = await fetch(`${baseUrl}/api/login`, {
@@ -247,6 +262,103 @@ export async function startXSession() {
 
 // ---------------------------------------------------------------- the client
 
+/** A line the client prints (through its console hook) for an uncaught error or an unhandled rejection of the page. */
+const PAGE_ERROR = /^js: \[uncaught\] /
+
+/** The page's uncaught errors and unhandled rejections among the client's output lines. */
+export function pageErrorLines(lines) {
+  return lines.filter((line) => PAGE_ERROR.test(line))
+}
+
+/**
+ * Whether the interface has loaded and drawn its first routed view. A reload before that cuts off the view's
+ * module while it loads, which the engine reports as an error of the page.
+ */
+export async function interfaceShown(page) {
+  return (
+    (await page.url()).startsWith('quillmere://app/') &&
+    (await page.evaluate(
+      () =>
+        document.readyState === 'complete' &&
+        [...document.querySelectorAll('main.view-area > *')].some((e) => !e.classList.contains('visually-hidden')),
+    ))
+  )
+}
+
+/**
+ * The page's top-left corner on the X screen, for clicks through the X server: the X pointer is moved into the
+ * window `windowId` and the page says where it saw it.
+ */
+export async function pageOrigin(page, windowId) {
+  const info = x('xwininfo', '-id', windowId)
+  const num = (label) => Number(info.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+  const at = { x: num('Absolute upper-left X') + Math.floor(num('Width') / 2), y: num('Absolute upper-left Y') + Math.floor(num('Height') / 2) }
+  await page.evaluate(() => {
+    window.__pointerSeen = null
+    addEventListener('mousemove', (e) => (window.__pointerSeen = { x: e.clientX, y: e.clientY }), { capture: true, once: true })
+  })
+  for (let step = 0; ; step++) {
+    x('xdotool', 'mousemove', String(at.x + (step % 2)), String(at.y))
+    const seen = await page.evaluate(() => window.__pointerSeen)
+    if (seen) return { x: at.x + (step % 2) - seen.x, y: at.y - seen.y }
+    if (step === 50) throw new Error('the page saw no pointer move')
+    await sleep(100)
+  }
+}
+
+/** A script may run for long on a loaded machine (axe over a whole page); a page may take long to load. */
+export const SESSION_TIMEOUTS = { script: 180000, pageLoad: 120000 }
+
+const SIGNAL_NAMES = Object.fromEntries(Object.entries(constants.signals).map(([name, number]) => [number, name]))
+let launches = 0
+
+/**
+ * WebKitWebDriver starts the program its session names and keeps it as its own child. The session names this
+ * launcher, which runs the client (whose output goes to the driver's) and keeps for the test what only a parent
+ * sees: the client's process id and its exit status. Resolves to the launcher's path and the client's process: its
+ * `pid`, `exitCode`/`signalCode` (null while it runs) and `exited`, a promise of { code, signal, at }.
+ */
+function clientLauncher(name) {
+  const folder = join(root, `${name}-launch-${++launches}`)
+  mkdirSync(folder)
+  const launcher = join(folder, 'launch.sh')
+  const pidFile = join(folder, 'pid')
+  const statusFile = join(folder, 'status')
+  writeFileSync(
+    launcher,
+    `#!/bin/bash
+${JSON.stringify(binary)} "$@" &
+client=$!
+echo "$client" >${JSON.stringify(`${pidFile}.part`)} && mv ${JSON.stringify(`${pidFile}.part`)} ${JSON.stringify(pidFile)}
+for signal in TERM INT HUP; do trap "kill -$signal $client" $signal; done
+# wait returns early when a trapped signal arrives; the client's status is the one of the wait that reaped it.
+while :; do
+  wait "$client"
+  status=$?
+  kill -0 "$client" 2>/dev/null || break
+done
+echo "$status" >${JSON.stringify(`${statusFile}.part`)} && mv ${JSON.stringify(`${statusFile}.part`)} ${JSON.stringify(statusFile)}
+exit "$status"
+`,
+  )
+  chmodSync(launcher, 0o755)
+  const process = { pid: null, exitCode: null, signalCode: null }
+  process.exited = new Promise((resolve) => {
+    const timer = setInterval(() => {
+      if (process.pid === null && existsSync(pidFile)) process.pid = Number(readFileSync(pidFile, 'utf8'))
+      if (!existsSync(statusFile)) return
+      clearInterval(timer)
+      const status = Number(readFileSync(statusFile, 'utf8'))
+      // bash reports a client ended by signal N as 128 + N
+      if (status > 128 && SIGNAL_NAMES[status - 128]) process.signalCode = SIGNAL_NAMES[status - 128]
+      else process.exitCode = status
+      resolve({ code: process.exitCode, signal: process.signalCode, at: Date.now() })
+    }, 25)
+    timer.unref()
+  })
+  return { launcher, process }
+}
+
 export class Client {
   constructor(name, { cwd, args = [], env = {} }) {
     this.name = name
@@ -259,7 +371,6 @@ export class Client {
 
   /** The user's folders and the environment of its processes, without starting one. */
   async prepare() {
-    this.debugPort = await freePort()
     const home = join(root, `${this.name}-home`)
     const runtime = join(root, `${this.name}-run`)
     mkdirSync(home, { recursive: true })
@@ -274,23 +385,37 @@ export class Client {
       XDG_RUNTIME_DIR: runtime,
       XDG_CONFIG_HOME: join(home, '.config'),
       XDG_DATA_HOME: join(home, '.local/share'),
-      QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu',
-      QTWEBENGINE_REMOTE_DEBUGGING: String(this.debugPort),
       ...this.env,
     }
   }
 
+  /**
+   * Starts a driver in the client's environment and folder, and a session in which the driver starts the client
+   * with --automation; waits for the window and the loaded page.
+   */
   async start() {
     await this.prepare()
-    this.process = start(binary, this.args, { cwd: this.cwd, env: this.processEnv })
+    const { launcher, process } = clientLauncher(this.name)
+    const port = await freePort()
+    this.driver = start('WebKitWebDriver', [`--port=${port}`], { cwd: this.cwd, env: this.processEnv })
     let partial = ''
-    this.process.stdout.on('data', (d) => {
+    this.driver.stdout.on('data', (d) => {
       partial += d
       const parts = partial.split('\n')
       partial = parts.pop()
       this.lines.push(...parts)
       this.lineTimes.push(...parts.map((text) => [text, Date.now()]))
     })
+    const driverBase = `http://127.0.0.1:${port}`
+    await waitFor('WebKitWebDriver to listen', () => driverReady(driverBase), 30000)
+    this.session = await Session.create(driverBase, {
+      'webkitgtk:browserOptions': { binary: launcher, args: ['--automation', ...this.args] },
+      pageLoadStrategy: 'normal',
+      timeouts: SESSION_TIMEOUTS,
+    })
+    this.process = process
+    Object.defineProperty(process, 'stderrText', { get: () => this.driver.stderrText })
+    await waitFor('the client process', () => process.pid !== null, 30000)
     this.windowId = await waitFor(
       'the main window',
       () => {
@@ -299,13 +424,8 @@ export class Client {
       },
       90000,
     )
-    this.browser = await waitFor('the remote-debugging port', () =>
-      puppeteer.connect({ browserURL: `http://127.0.0.1:${this.debugPort}`, defaultViewport: null }), 60000)
-    this.page = await waitFor('the interface page', async () => {
-      const pages = await this.browser.pages()
-      const page = pages.find((p) => p.url().startsWith('quillmere://app/'))
-      return page && (await page.evaluate(() => document.readyState === 'complete')) && page
-    }, 60000)
+    this.page = new Page(this.session, { screenOrigin: () => pageOrigin(this.page, this.windowId), x })
+    await waitFor('the interface page', () => interfaceShown(this.page), 60000)
   }
 
   /** Runs the client's executable once more as the same user, to its end: {status, stdout, stderr}. */
@@ -317,6 +437,12 @@ export class Client {
     })
   }
 
+  /** The lines printed after the renderer's decision, which a start prints first (Xvfb offers no OpenGL device). */
+  startLines() {
+    if (this.lines.length === 0) return []
+    assert.match(this.lines[0], /^Hardware acceleration: never \(.+\)$/)
+    return this.lines.slice(1)
+  }
   alive() {
     return this.process.exitCode === null && this.process.signalCode === null
   }
@@ -382,19 +508,16 @@ export class Client {
       }
     }
   }
-  // Listens on the web channel the way the interface's bridge does, recording every shell event.
+  /** Records every shell event the page receives, beside the interface's own handler. */
   async recordEvents() {
-    await this.page.evaluate(
-      () =>
-        new Promise((resolve) => {
-          window.__shellEvents = []
-          new QWebChannel(qt.webChannelTransport, (channel) => {
-            window.__shell = channel.objects.shell
-            channel.objects.shell.event.connect((name, payload) => window.__shellEvents.push([name, JSON.parse(payload)]))
-            resolve()
-          })
-        }),
-    )
+    await this.page.evaluate(() => {
+      window.__shellEvents = []
+      const previous = window.__quillmereShellEvent
+      window.__quillmereShellEvent = (name, payload) => {
+        window.__shellEvents.push([name, JSON.parse(payload)])
+        previous?.(name, payload)
+      }
+    })
   }
   events() {
     return this.page.evaluate(() => window.__shellEvents)
@@ -406,19 +529,31 @@ export class Client {
       return e.length >= count && e
     })
   }
+  /** Invokes a shell command through the page's bridge; resolves to the parsed reply. */
   invoke(command) {
     return this.page.evaluate(
-      (c) => new Promise((resolve) => window.__shell.invoke(c, '{}', (reply) => resolve(JSON.parse(reply)))),
+      async (c) => JSON.parse(await window.webkit.messageHandlers.quillmere.postMessage({ command: c, args: '{}' })),
       command,
     )
   }
+  /** The page's uncaught errors and unhandled rejections, as the client printed them through its console hook. */
+  pageErrors() {
+    return pageErrorLines([...this.lines, ...this.process.stderrText.split('\n')])
+  }
+  /** Ends the client as a signal does (the driver would kill it), then its driver. */
   async close() {
-    try {
-      this.browser?.disconnect()
-    } catch {
-      // already gone
+    if (this.process?.pid && this.process.exitCode === null && this.process.signalCode === null) {
+      for (const signal of ['SIGTERM', 'SIGKILL']) {
+        try {
+          process.kill(this.process.pid, signal)
+        } catch {
+          break
+        }
+        if (await Promise.race([this.process.exited, sleep(5000).then(() => null)])) break
+      }
     }
-    await stop(this.process)
+    await this.session?.delete()
+    if (this.driver) await stop(this.driver)
   }
 }
 

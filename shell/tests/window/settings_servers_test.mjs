@@ -28,8 +28,6 @@ async function settingsCards() {
   const client = new Client('settings-servers', { cwd })
   await client.start()
   const { page } = client
-  const pageErrors = []
-  page.on('pageerror', (error) => pageErrors.push(error))
   try {
     await check('the settings page opens from the navigation bar and its cards finish loading', async () => {
       await openLoggedIn(page, baseUrl, await login(baseUrl, PASSWORD))
@@ -71,7 +69,7 @@ async function settingsCards() {
     })
 
     await check('no uncaught error in the page', async () => {
-      assert.deepEqual(pageErrors.map(String), [])
+      assert.deepEqual(client.pageErrors(), [])
     })
   } finally {
     await client.close()

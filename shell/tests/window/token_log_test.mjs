@@ -1,6 +1,6 @@
 // Real-window test: the access token never reaches a log. The download address carries the token in its query;
-// the web engine repeats addresses in console messages (a fetch refused by CORS, a load refused by the page's
-// policy), which the shell prints, and the shell prints the address of a failed download. After failed images,
+// the page repeats addresses in console messages (a failed preview names the address it fetched), which the shell
+// prints through its console hook, and the shell prints the address of a failed download. After failed images,
 // failed preview-style fetches and a failed download, neither the client's standard output and error nor the
 // stand-in service's output holds the token, while the failures themselves are reported with the token
 // redacted. (See session.mjs for the set-up.)
@@ -10,7 +10,19 @@
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, configuredFolder, freePort, login, openLoggedIn, runWindowTest, sleep, startService, waitFor } from './session.mjs'
+import {
+  Client,
+  check,
+  configuredFolder,
+  freePort,
+  login,
+  openFromClick,
+  openLoggedIn,
+  runWindowTest,
+  sleep,
+  startService,
+  waitFor,
+} from './session.mjs'
 
 const devservice = process.argv[3]
 if (!devservice) {
@@ -92,18 +104,21 @@ async function tokenStaysOutOfLogs() {
         token,
       )
       assert.deepEqual(fetchOutcomes, ['404', 'TypeError', 'TypeError'])
+      // A page message that names a failed address, as the interface's own failure reports do.
+      const refused = downloadUrl(bareUrl, '/a.txt', token, true)
+      await page.evaluate((address) => console.error(`Failed to fetch ${address}: TypeError`), refused)
 
       // A download opens the address as a new browsing target, as the interface does.
-      await page.evaluate((address) => window.open(address, '_blank'), downloadUrl(baseUrl, join(tree, 'missing.bin'), token, false))
+      await openFromClick(page, downloadUrl(baseUrl, join(tree, 'missing.bin'), token, false))
       const failedDownload = await waitFor('the failed download line', () =>
         client.lines.find((line) => line.startsWith('Download failed: ')),
       )
       assert.match(failedDownload, /\/api\/download\/\S*missing\.bin\?Authorization=\[redacted\]/)
-      // The engine's console message about the fetch that CORS refused, as the shell prints it.
-      await waitFor('the console message of the refused fetch', () =>
-        client.process.stderrText
-          .split('\n')
-          .find((line) => line.startsWith(`js: Access to fetch at '${bareUrl}/api/download/%2Fa.txt?Authorization=[redacted]&t=`)),
+      // The page's console message, as the shell prints it.
+      await waitFor('the console message of the failed fetch', () =>
+        [...client.lines, ...client.process.stderrText.split('\n')].find((line) =>
+          line.includes(`Failed to fetch ${bareUrl}/api/download/%2Fa.txt?Authorization=[redacted]&t=`),
+        ),
       )
     })
 

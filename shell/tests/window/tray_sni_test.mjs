@@ -7,6 +7,8 @@
 //   node tray_sni_test.mjs <path-to-quillmere>
 
 import assert from 'node:assert/strict'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { Client, check, configuredFolder, holds, runWindowTest, stop, waitFor } from './session.mjs'
 import { busCall, startBus, startMock } from './session_bus.mjs'
 
@@ -26,16 +28,18 @@ async function trayOnStatusNotifierHost() {
     let item
     await check("the client registers one StatusNotifierItem, its process's, and no X11 tray icon", async () => {
       const registration = await waitFor('the item to register', () => watcher.calls.find((c) => c.event === 'RegisterStatusNotifierItem'))
-      // Qt names the item by its connection, the client's.
-      item = registration.service
-      assert.equal(item, registration.sender)
+      // The item is an object on the client's own connection.
+      item = registration.item
+      assert.ok(item.startsWith(`${registration.sender}/`), JSON.stringify(registration))
       const pid = busCall(bus, 'org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus.GetConnectionUnixProcessID',
-        `string:${item}`)
+        `string:${registration.sender}`)
       assert.match(pid, new RegExp(`uint32 ${client.process.pid}\\s*$`))
       const properties = control(bus, 'Item', `string:${item}`)
-      assert.equal(properties.ToolTip[2], 'QuillmereNative', JSON.stringify(properties.ToolTip))
-      assert.equal(properties.Status, 'Active')
-      assert.ok(properties.IconPixmap.length > 0, 'the icon as pixmaps')
+      // The item's own texts: its title, and its icon's description, which hosts show as its tooltip.
+      assert.deepEqual([properties.Title, properties.IconAccessibleDesc, properties.Status], ['Quillmere', 'QuillmereNative', 'Active'])
+      // The icon is named: a PNG file of that name in the item's icon folder.
+      const icon = readFileSync(join(properties.IconThemePath, `${properties.IconName}.png`))
+      assert.deepEqual([...icon.subarray(1, 4)], [...Buffer.from('PNG')], 'the icon as a PNG file')
       await holds('no X11 tray icon', () => client.trayIcon() === undefined, 1000)
       assert.equal(watcher.calls.filter((c) => c.event === 'RegisterStatusNotifierItem').length, 1)
     })

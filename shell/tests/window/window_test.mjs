@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, readdirSync, readFileSync } from 'node:fs'
 import http from 'node:http'
 import { join } from 'node:path'
-import { Client, check, configuredFolder, holds, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
+import { Client, check, configuredFolder, holds, openFromClick, root, runWindowTest, sleep, waitFor, x } from './session.mjs'
 
 // ---------------------------------------------------------------- the checks
 
@@ -17,13 +17,14 @@ async function withoutConfiguration() {
   const client = new Client('plain', { cwd })
   await client.start()
   try {
-    await check('start-up prints the configuration, hotkey back-end and hotkey lines, in that order, and nothing else', async () => {
-      await waitFor('three lines', () => client.lines.length >= 3)
+    await check('start-up prints the renderer, configuration, hotkey back-end and hotkey lines, in that order, and nothing else', async () => {
+      await waitFor('four lines', () => client.lines.length >= 4)
       await sleep(1000)
-      assert.equal(client.lines.length, 3, client.lines.join('\n'))
-      assert.equal(client.lines[0], 'config.json not found, using default config')
-      assert.match(client.lines[1], /^Global hotkeys: X11 key grabs, because an X11 display is set \(DISPLAY=:\d+\)$/)
-      assert.equal(client.lines[2], 'No hotkeys configured, skipping hotkey registration')
+      const lines = client.startLines()
+      assert.equal(lines.length, 3, client.lines.join('\n'))
+      assert.equal(lines[0], 'config.json not found, using default config')
+      assert.match(lines[1], /^Global hotkeys: X11 key grabs, because an X11 display is set \(DISPLAY=:\d+\)$/)
+      assert.equal(lines[2], 'No hotkeys configured, skipping hotkey registration')
     })
 
     await check('the window opens maximised, titled "Quillmere", and keeps that title', async () => {
@@ -53,18 +54,33 @@ async function withoutConfiguration() {
     })
 
     await check('the page runs on the shell origin with the content security policy', async () => {
-      assert.ok(client.page.url().startsWith('quillmere://app/'), client.page.url())
-      const csp = await client.page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]')?.content)
-      assert.match(csp, /script-src 'self';/)
+      const url = await client.page.url()
+      assert.ok(url.startsWith('quillmere://app/'), url)
+      // The policy in force, whether it came as a header or in the page: an inline script is refused by it.
+      const refusal = await client.page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            document.addEventListener('securitypolicyviolation', (e) => resolve({ directive: e.effectiveDirective, policy: e.originalPolicy }), {
+              once: true,
+            })
+            setTimeout(() => resolve(null), 5000)
+            const script = document.createElement('script')
+            script.textContent = 'window.__inlineScriptRan = true'
+            document.head.append(script)
+          }),
+      )
+      assert.match(refusal?.policy ?? '', /script-src 'self';/, JSON.stringify(refusal))
+      assert.equal(await client.page.evaluate(() => window.__inlineScriptRan ?? false), false)
       assert.ok(await client.page.evaluate(() => document.getElementById('app') !== null))
     })
 
     await check('a route path survives a reload: it is answered with the start page', async () => {
       await client.page.evaluate(() => history.pushState(null, '', '/settings/deeper'))
       await client.page.reload({ waitUntil: 'load', timeout: 120000 })
-      assert.equal(client.page.url(), 'quillmere://app/settings/deeper')
+      assert.equal(await client.page.url(), 'quillmere://app/settings/deeper')
       assert.ok(await client.page.evaluate(() => document.getElementById('app') !== null))
-      assert.ok(await client.page.evaluate(() => typeof qt === 'object' && typeof QWebChannel === 'function'))
+      // The bridge is offered to the reloaded page.
+      assert.ok(await client.page.evaluate(() => typeof window.webkit?.messageHandlers?.quillmere?.postMessage === 'function'))
     })
 
     await check('an unknown command is refused and changes nothing', async () => {
@@ -134,9 +150,10 @@ async function withHotkeyConfiguration() {
   await client.start()
   try {
     await check('registration prints one line per hotkey', async () => {
-      await waitFor('four lines', () => client.lines.length >= 4)
-      assert.match(client.lines[0], /^Global hotkeys: X11 key grabs, because /)
-      assert.deepEqual(client.lines.slice(1, 4), [
+      await waitFor('five lines', () => client.lines.length >= 5)
+      const lines = client.startLines()
+      assert.match(lines[0], /^Global hotkeys: X11 key grabs, because /)
+      assert.deepEqual(lines.slice(1, 4), [
         'Successfully registered hotkey: ctrl+shift+k',
         'Successfully registered hotkey: alt+`',
         'Failed to parse shortcut: ctrl+space',
@@ -195,28 +212,29 @@ async function withHotkeyConfiguration() {
         location.href = url
       }, `${filesUrl}/elsewhere`)
       await waitFor('the refusal line', () => client.lines.includes(`Refused navigation to ${filesUrl}/elsewhere`))
-      assert.ok(client.page.url().startsWith('quillmere://app/'), client.page.url())
+      const url = await client.page.url()
+      assert.ok(url.startsWith('quillmere://app/'), url)
     })
 
     await check('a window opened by the page becomes a download under a unique name, never a page', async () => {
       const downloads = join(client.home, 'Downloads')
       for (let i = 0; i < 2; i++) {
-        await client.page.evaluate((url) => {
-          window.open(url, '_blank')
-        }, `${filesUrl}/report.txt`)
+        await openFromClick(client.page, `${filesUrl}/report.txt`)
         await waitFor(`download ${i + 1}`, () => client.lines.filter((l) => l.startsWith('Saved download to ')).length === i + 1)
       }
       const names = readdirSync(downloads).sort()
       assert.deepEqual(names, ['report (1).txt', 'report.txt'])
       assert.equal(readFileSync(join(downloads, 'report.txt'), 'utf8'), 'contents of /report.txt')
-      const pages = (await client.browser.pages()).map((p) => p.url())
-      assert.equal(pages.length, 1, pages.join(' '))
-      assert.ok(pages[0].startsWith('quillmere://app/'), pages[0])
+      assert.equal(await client.page.windowCount(), 1)
+      const url = await client.page.url()
+      assert.ok(url.startsWith('quillmere://app/'), url)
     })
 
     await check('exit_for_relaunch prints its line and ends the process with status 0 within about 300 ms', async () => {
       const before = Date.now()
-      client.page.evaluate(() => window.__shell.invoke('exit_for_relaunch', '{}', () => {})).catch(() => {})
+      await client.page.evaluate(() => {
+        void window.webkit.messageHandlers.quillmere.postMessage({ command: 'exit_for_relaunch', args: '{}' })
+      })
       const ended = await client.process.exited
       const line = client.lineTimes.find(([text]) => text === 'exit_for_relaunch invoked')
       assert.ok(line, 'the line "exit_for_relaunch invoked"')

@@ -2,6 +2,7 @@
 import { readFileSync } from 'node:fs'
 import path from 'node:path'
 import { uiDir } from './paths.mjs'
+import { settleAnimations } from './settleAnimations.mjs'
 
 let axeSource
 
@@ -25,25 +26,6 @@ export function describeViolations(violations) {
 }
 
 /**
- * Waits until no finite animation or transition runs, so that axe does not measure the colours of a popup
- * half-way through fading in or out. Endless ones (spinners) are left alone.
- */
-async function settleAnimations(page) {
-  await page.evaluate(async () => {
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()))
-    for (let round = 0; round < 10; round++) {
-      await frame()
-      await frame()
-      const running = document
-        .getAnimations()
-        .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime !== Infinity)
-      if (running.length === 0) return
-      await Promise.all(running.map((a) => a.finished.catch(() => undefined)))
-    }
-  })
-}
-
-/**
  * Runs axe on `page` (or on `context`, an axe context such as a selector or { include, exclude }) and throws,
  * listing them, when it finds serious or critical violations. Resolves to every violation found, of any impact.
  * The script is evaluated through the debugging protocol, so the page's Content-Security-Policy does not stop it.
@@ -51,7 +33,7 @@ async function settleAnimations(page) {
 export async function expectNoSeriousA11yViolations(page, context) {
   // { selector } checks only the elements it matches.
   if (context && typeof context === 'object' && 'selector' in context) context = { include: [context.selector] }
-  await settleAnimations(page)
+  await page.evaluate(settleAnimations)
   axeSource ??= readFileSync(path.join(uiDir, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8')
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(`${axeSource}\n;void 0`)
   const violations = await page.evaluate(async (context) => {

@@ -106,7 +106,7 @@ int main(int argc, char **argv)
 
         std::ostringstream code;
         code << manifest.str() << "// Generated from " << dist.generic_string() << "; do not edit.\n"
-             << "#include \"embedded_files.h\"\n\nnamespace quillmere {\nnamespace {\n";
+             << "#include \"assets/embedded_files.h\"\n\nnamespace quillmere {\nnamespace {\n";
         std::vector<std::size_t> sizes;
         std::size_t totalIn = 0, totalOut = 0;
         for (std::size_t i = 0; i < inputs.size(); ++i) {

@@ -1,9 +1,7 @@
-#include "desktop_queries.h"
-#include "window_fakes.h"
+#include "desktop/desktop_queries.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QJsonDocument>
+#include "glib_test_support.h"
+#include "window_fakes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +10,14 @@
 using namespace quillmere;
 using namespace std::chrono_literals;
 using quillmere::testing_fakes::RecordingEvents;
+using quillmere::testing_glib::runLoopUntil;
 
 namespace {
 
-QJsonObject object(const char *json)
+nlohmann::json object(const char *json)
 {
-    return QJsonDocument::fromJson(QByteArray(json)).object();
+    return nlohmann::json::parse(json);
 }
-
-// Runs the event loop until the answer is there or 5 s have passed.
-void waitFor(const std::optional<QueryAnswer> &answer)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!answer && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-}
-
-int argc = 1;
-char name[] = "desktop_queries_test";
-char *argv[] = {name, nullptr};
-QCoreApplication app(argc, argv);
 
 } // namespace
 
@@ -48,30 +34,32 @@ TEST(DesktopQueries, oneEventOutOneAnswerBack)
     EXPECT_EQ(events.sent[0].second, R"({"id":1,"limit":7,"text":"abc"})");
 
     // Answers for other ids, or that cannot be read, are refused and leave the query pending.
-    EXPECT_EQ(queries.answer(object(R"({"id":2,"rows":[]})")), QJsonValue(false));
-    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":"no"})")), QJsonValue(false));
+    EXPECT_EQ(queries.answer(object(R"({"id":2,"rows":[]})")), nlohmann::json(false));
+    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":"no"})")), nlohmann::json(false));
     EXPECT_FALSE(answer);
 
-    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[{"name":"a","full_path":"/a"}]})")), QJsonValue(true));
+    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[{"name":"a","full_path":"/a"}]})")), nlohmann::json(true));
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::get<std::vector<QueryRow>>(*answer).at(0).fullPath, "/a");
     // Answered once only.
-    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), QJsonValue(false));
+    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), nlohmann::json(false));
 }
 
 // Asks a query that the page never answers; the answer and when it came.
 struct Unanswered {
     std::optional<QueryAnswer> answer;
-    qint64 elapsedMs = 0;
+    std::chrono::milliseconds elapsed{0};
 };
 Unanswered askUnanswered(DesktopQueries &queries)
 {
     Unanswered result;
-    QElapsedTimer clock;
-    clock.start();
-    queries.ask("x", 1, [&](const QueryAnswer &a) { result.answer = a; });
-    waitFor(result.answer);
-    result.elapsedMs = clock.elapsed();
+    const auto start = std::chrono::steady_clock::now();
+    queries.ask("x", 1, [&](const QueryAnswer &a) {
+        result.answer = a;
+        result.elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    });
+    runLoopUntil([&] { return result.answer.has_value(); });
     return result;
 }
 
@@ -79,21 +67,36 @@ TEST(DesktopQueries, anUnansweredQueryFailsAfterTheLimitAndALateAnswerIsRefused)
 {
     RecordingEvents events;
     DesktopQueries queries(events, 200ms);
-    const auto [answer, elapsedMs] = askUnanswered(queries);
+    const auto [answer, elapsed] = askUnanswered(queries);
     ASSERT_TRUE(answer);
-    EXPECT_GE(elapsedMs, 200);
+    EXPECT_GE(elapsed, 200ms);
     const auto &error = std::get<QueryError>(*answer);
     EXPECT_EQ(error.kind, QueryFailure::ServiceFailed);
     EXPECT_NE(error.message.find("did not answer"), std::string::npos);
-    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), QJsonValue(false));
+    EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), nlohmann::json(false));
 }
 
 TEST(DesktopQueries, theLimitIsThreeSecondsByDefault)
 {
     RecordingEvents events;
     DesktopQueries queries(events);
-    const auto [answer, elapsedMs] = askUnanswered(queries);
+    const auto [answer, elapsed] = askUnanswered(queries);
     ASSERT_TRUE(answer);
-    EXPECT_GE(elapsedMs, 3000);
+    EXPECT_GE(elapsed, 3000ms);
     EXPECT_NE(std::get<QueryError>(*answer).message.find("within 3 s"), std::string::npos);
+}
+
+TEST(DesktopQueries, anAnsweredQueryLeavesNoTimeLimitRunningAndNeitherDoesAGoneOne)
+{
+    RecordingEvents events;
+    int answers = 0;
+    {
+        DesktopQueries queries(events, 50ms);
+        queries.ask("x", 1, [&](const QueryAnswer &) { ++answers; });
+        EXPECT_EQ(queries.answer(object(R"({"id":1,"rows":[]})")), nlohmann::json(true));
+        queries.ask("y", 1, [&](const QueryAnswer &) { ++answers; });
+    }
+    // Neither the answered query's limit nor the dropped one's fires later.
+    quillmere::testing_glib::runLoopFor(150ms);
+    EXPECT_EQ(answers, 1);
 }
