@@ -100,7 +100,7 @@ export async function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return
   for (const signal of ['SIGTERM', 'SIGKILL']) {
     try {
-      process.kill(-child.pid, signal) // the whole process group: QtWebEngine's helpers too
+      process.kill(-child.pid, signal) // the whole process group: a driver's client and the engine's processes too
     } catch {
       return
     }

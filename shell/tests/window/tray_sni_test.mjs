@@ -1,8 +1,9 @@
 // Real-window test of the tray on desktops that host StatusNotifierItems (KDE Plasma, GNOME with the AppIndicator
 // extension, most others) instead of the X11 tray: a private D-Bus session bus on which mock_sni_watcher.py plays
 // the StatusNotifierWatcher and its host. Checked: the client registers its item (and shows no X11 tray icon);
-// the item's Activate, a host's single click, toggles the window; its com.canonical.dbusmenu menu holds
-// "Show/Hide" and "Exit", which toggle the window and end the process with status 0.
+// the item's Activate, a host's single click, and its SecondaryActivate, a middle click, toggle the window; its
+// com.canonical.dbusmenu menu holds "Show/Hide" and "Exit", which toggle the window and end the process with
+// status 0.
 //
 //   node tray_sni_test.mjs <path-to-quillmere>
 
@@ -51,6 +52,13 @@ async function trayOnStatusNotifierHost() {
       control(bus, 'Activate', `string:${item}`)
       await waitFor('the window to show', () => client.mapped())
       await waitFor('the window to be maximised', () => client.maximised())
+    })
+
+    await check("the item's SecondaryActivate, a host's middle click, toggles the window too", async () => {
+      control(bus, 'SecondaryActivate', `string:${item}`)
+      await waitFor('the window to hide', () => !client.mapped())
+      control(bus, 'SecondaryActivate', `string:${item}`)
+      await waitFor('the window to show', () => client.mapped())
     })
 
     let entries

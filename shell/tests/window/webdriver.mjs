@@ -22,9 +22,7 @@ async function command(base, method, path, body) {
   }
   // Only the status tells an error: a script's result may itself be an object with an "error" member.
   if (!reply.ok) {
-    const error = new Error(`WebDriver ${method} ${path}: ${json?.value?.error}: ${json?.value?.message}`)
-    error.webdriverError = json?.value?.error
-    throw error
+    throw new Error(`WebDriver ${method} ${path}: ${json?.value?.error}: ${json?.value?.message}`)
   }
   return json.value
 }
@@ -113,9 +111,6 @@ export class ElementHandle {
       const r = e.getBoundingClientRect()
       return { x: r.x, y: r.y, width: r.width, height: r.height }
     }, this)
-  }
-  evaluate(fn, ...args) {
-    return this.page.evaluate(fn, this, ...args)
   }
   async click(options = {}) {
     const box = await this.page.evaluate((e) => {
