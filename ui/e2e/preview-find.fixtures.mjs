@@ -64,7 +64,10 @@ export function readMarks() {
   if (box) {
     const node = current.startContainer ?? current
     let element = node.nodeType === 1 ? node : node.parentElement
-    while (element && !(element.scrollHeight > element.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(element).overflowY)))
+    while (
+      element &&
+      !(element.scrollHeight > element.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(element).overflowY))
+    )
       element = element.parentElement
     const view = (element ?? document.documentElement).getBoundingClientRect()
     inView =

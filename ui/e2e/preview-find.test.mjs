@@ -99,11 +99,17 @@ async function openContentHit(name, query, { storage = {}, highlights = true, do
 const countText = (page) => page.locator('.file-preview [data-find-count]').innerText()
 
 async function waitForCount(page, text) {
-  await page.waitForFunction(
-    (expected) => document.querySelector('.file-preview [data-find-count]')?.textContent.trim() === expected,
-    text,
-    { timeout: 20000 },
-  )
+  try {
+    await page.waitForFunction(
+      (expected) => document.querySelector('.file-preview [data-find-count]')?.textContent.trim() === expected,
+      text,
+      { timeout: 20000 },
+    )
+  } catch (error) {
+    const shown = await page.evaluate(() => document.querySelector('.file-preview [data-find-count]')?.textContent)
+    error.message = `the count reads ${JSON.stringify(shown)}, not ${JSON.stringify(text)}: ${error.message}`
+    throw error
+  }
 }
 
 /** Waits until the current mark shows `text`, in view; returns what the page reads of the marks. */
@@ -283,11 +289,11 @@ for (const highlights of [true, false]) {
 describe('what the find says', () => {
   test('a regular expression the browser cannot read marks nothing, in one line, and the preview shows', async () => {
     await closing(
-      await openContentHit('ledger.log', '(?i)quarterly', { storage: { contentModePref: 'regex' } }),
+      await openContentHit('ledger.log', '\\Qquarterly\\E', { storage: { contentModePref: 'regex' } }),
       async (page) => {
         await page.locator('.file-preview__text .line-view__row').first().waitFor()
         await page.locator('.find-bar__note', { hasText: 'cannot be read here' }).waitFor()
-        assert.match(await page.locator('.find-bar__note').innerText(), /\(\?i\)quarterly/)
+        assert.match(await page.locator('.find-bar__note').innerText(), /\\Qquarterly\\E/)
         assert.equal((await page.evaluate(readMarks)).form, 'none')
       },
     )

@@ -31,6 +31,8 @@ export class DocumentMarks {
   private markedHits: HitList | null = null
   private markedUpTo = 0
   private timer: ReturnType<typeof setTimeout> | undefined
+  /** The current hit was to be scrolled into view before it could be marked. */
+  private revealPending = false
 
   constructor(
     private readonly find: UseFindReturn,
@@ -60,13 +62,15 @@ export class DocumentMarks {
       this.marker = new TextMarker(this.index, hits, this.useHighlights)
       this.markedHits = hits
     }
-    this.marker!.setCurrent(this.find.current.value)
+    if (this.revealPending) this.showCurrent(true)
+    else this.marker!.setCurrent(this.find.current.value)
     this.continueMarking()
   }
 
   /** Moves the current mark; `reveal` also scrolls it into view. */
   showCurrent(reveal: boolean): void {
     const mark = this.marker?.setCurrent(this.find.current.value)
+    if (reveal) this.revealPending = !mark
     if (!reveal || !mark) return
     const box = markBox(mark)
     const scroller = scrollerOf(mark.elements[0] ?? mark.ranges[0]?.startContainer ?? null)
@@ -77,6 +81,7 @@ export class DocumentMarks {
     this.unmark()
     this.root = null
     this.index = null
+    this.revealPending = false
   }
 
   private continueMarking() {

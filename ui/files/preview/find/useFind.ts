@@ -50,7 +50,6 @@ export function useFind(options: UseFindOptions) {
   async function run(keepPosition: boolean): Promise<void> {
     const run = ++runs
     const source = pattern.value?.source ?? ''
-    const anchor = keepPosition && hits.value && current.value >= 0 ? hits.value.start(current.value) : -1
     const list = new HitList()
     failure.value = ''
     if (!source || !text) {
@@ -63,25 +62,25 @@ export function useFind(options: UseFindOptions) {
     }
     status.value = 'finding'
     let swapped = false
-    const outcome: FindOutcome = await finder.find(text, source, (batch) => {
-      if (run !== runs) return
-      list.add(batch.starts, batch.ends)
-      // The old hits stay until the new ones reach the current one (or the end), so a re-count does not flicker.
-      if (!swapped && (anchor < 0 || list.count === 0 || list.end(list.count - 1) > anchor)) {
-        swapped = true
-        hits.value = list
-        const at = anchor < 0 ? 0 : list.firstEndingAfter(anchor)
-        current.value = Math.min(at, list.count - 1)
-        if (anchor < 0) reveals.value++
-      }
-      revision.value++
-    })
-    if (run !== runs || outcome.kind === 'cancelled') return
-    if (!swapped) {
+    /** Shows the new hits: at the hit where the current one starts (steps taken meanwhile count), or the first. */
+    const swap = () => {
+      swapped = true
+      const anchor = keepPosition && hits.value && current.value >= 0 ? hits.value.start(current.value) : -1
       hits.value = list
       current.value = list.count ? Math.min(anchor < 0 ? 0 : list.firstEndingAfter(anchor), list.count - 1) : -1
       if (anchor < 0 && list.count) reveals.value++
     }
+    const outcome: FindOutcome = await finder.find(text, source, (batch) => {
+      if (run !== runs) return
+      list.add(batch.starts, batch.ends)
+      // The old hits stay until the new ones reach the current one, so a count of a grown text does not flicker.
+      const reached =
+        !keepPosition || !hits.value || current.value < 0 || list.end(list.count - 1) > hits.value.start(current.value)
+      if (!swapped && reached) swap()
+      revision.value++
+    })
+    if (run !== runs || outcome.kind === 'cancelled') return
+    if (!swapped) swap()
     revision.value++
     if (outcome.kind === 'failed') failure.value = outcome.message
     status.value = outcome.kind === 'complete' ? 'complete' : outcome.kind
