@@ -27,18 +27,35 @@ export interface HitFinderOptions {
   limitMs?: number
 }
 
-const defaultWorker = (): FindWorker =>
+const startWorker = (): FindWorker =>
   new Worker(new URL('./findWorker.ts', import.meta.url), { type: 'module' }) as unknown as FindWorker
+
+/** A worker started ahead of need, so that a preview's first search waits for no worker to start. */
+let spareWorker: FindWorker | null = null
+
+/** Starts the page's spare find worker, unless one is ready. */
+export function prepareFindWorker(): void {
+  spareWorker ??= startWorker()
+}
+
+function takeSpareWorker(): FindWorker {
+  const worker = spareWorker ?? startWorker()
+  spareWorker = null
+  return worker
+}
 
 export class HitFinder {
   private readonly createWorker: () => FindWorker
+  /** Whether idle workers go back to the page's spare (the default workers) rather than end. */
+  private readonly sharesWorkers: boolean
   private readonly limitMs: number
   private worker: FindWorker | null = null
   private runs = 0
   private settleCurrent: ((outcome: FindOutcome) => void) | null = null
 
   constructor(options: HitFinderOptions = {}) {
-    this.createWorker = options.createWorker ?? defaultWorker
+    this.createWorker = options.createWorker ?? takeSpareWorker
+    this.sharesWorkers = !options.createWorker
     this.limitMs = options.limitMs ?? FIND_TIME_LIMIT_MS
   }
 
@@ -78,13 +95,22 @@ export class HitFinder {
     settle({ kind: 'cancelled' })
   }
 
+  /** Cancels the search under way; an idle default worker is kept as the page's spare. */
   dispose(): void {
     this.cancel()
+    if (this.sharesWorkers && this.worker && !spareWorker) {
+      this.worker.onmessage = null
+      spareWorker = this.worker
+      this.worker = null
+    }
     this.endWorker()
   }
 
   private endWorker() {
-    this.worker?.terminate()
+    if (!this.worker) return
+    this.worker.terminate()
     this.worker = null
+    // A worker ended in the middle of its work is replaced at once, ready for the next search.
+    if (this.sharesWorkers) prepareFindWorker()
   }
 }

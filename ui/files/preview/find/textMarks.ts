@@ -118,6 +118,11 @@ export class TextMarker {
     return this.marks.has(hit)
   }
 
+  /** How many hits are marked. */
+  get count(): number {
+    return this.marks.size
+  }
+
   /** Marks hit number `hit`. */
   mark(hit: number): HitMark | undefined {
     if (hit < 0 || hit >= this.hits.count) return undefined

@@ -175,23 +175,27 @@ export async function renderPdf(
     container.appendChild(box)
     const ctx = canvas.getContext('2d')
     if (!ctx) throw new Error('no canvas')
-    await page.render({ canvas, canvasContext: ctx, viewport }).promise
-    if (n === 1) onFirstPage?.()
+    // The text is laid out while the canvas is drawn, so that the page can be found in as soon as it shows.
     const textLayer = document.createElement('div')
     textLayer.className = 'textLayer'
     box.appendChild(textLayer)
-    try {
-      await new pdfjs.TextLayer({
-        textContentSource: page.streamTextContent(),
-        container: textLayer,
-        viewport: page.getViewport({ scale }) as never,
-      }).render()
-      onPageText?.()
-    } catch (failure) {
-      // A page whose text cannot be read is still shown; it only has nothing to find.
-      throwIfAborted(context.signal)
-      console.warn('PDF text layer:', failure)
-    }
+    const text = new pdfjs.TextLayer({
+      textContentSource: page.streamTextContent(),
+      container: textLayer,
+      viewport: page.getViewport({ scale }) as never,
+    })
+      .render()
+      .then(
+        () => true,
+        (failure: unknown) => {
+          // A page whose text cannot be read is still shown; it only has nothing to find.
+          console.warn('PDF text layer:', failure)
+          return false
+        },
+      )
+    await page.render({ canvas, canvasContext: ctx, viewport }).promise
+    if (n === 1) onFirstPage?.()
+    if ((await text) && !context.signal.aborted) onPageText?.()
     page.cleanup()
   }
   return stop
