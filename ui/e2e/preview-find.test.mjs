@@ -352,6 +352,27 @@ describe('the find field', () => {
     })
   })
 
+  test('a quick launcher preview has the field too', async () => {
+    const page = await env.browser.newPage()
+    const errors = []
+    page.on('pageerror', (error) => errors.push(error))
+    await setStorage(page, env.ui.url, {}, { clear: true })
+    await openLoggedIn(page, env, { route: '/quick-launcher' })
+    await closing({ page, errors }, async () => {
+      await page.locator('.quick-launcher-view .search-input input').fill('ledger.log')
+      await page.locator('.result-table__row', { hasText: 'ledger.log' }).click({ button: 'right' })
+      await page.locator('.row-context-menu [data-entry="preview"]').click()
+      await page.locator('.file-preview__text .line-view__row').first().waitFor()
+      await page.keyboard.press('Control+f')
+      await page.locator('.find-bar__field input').fill('line 2100:')
+      await waitForCount(page, 'hit 1 of 1')
+      await waitForCurrent(page, 'line 2100:')
+      await page.keyboard.press('Escape')
+      await page.locator('.find-bar').waitFor({ state: 'detached' })
+      assert.equal(await page.locator('.file-preview').isVisible(), true)
+    })
+  })
+
   test('in a content hit, the field replaces the hits and Escape brings them back', async () => {
     await closing(
       await openContentHit('ledger.log', 'quarterly', { storage: { contentModePref: 'regular' } }),

@@ -108,10 +108,14 @@ describe('the time limit', () => {
 })
 
 describe('finding in a text', () => {
-  test('hits come in batches of a fixed size, then the rest, in text order, empty matches skipped', () => {
+  test('hits come in a small first batch, then batches of a fixed size, then the rest, in text order, empty matches skipped', () => {
     const batches: number[][] = []
-    findHits('ab ab ab ab ab', 'ab|x*', (b) => batches.push([...b.starts]), { batchSize: 2, now: () => 0 })
-    expect(batches).toEqual([[0, 3], [6, 9], [12]])
+    findHits('ab ab ab ab ab ab', 'ab|x*', (b) => batches.push([...b.starts]), {
+      firstBatch: 1,
+      batchSize: 2,
+      now: () => 0,
+    })
+    expect(batches).toEqual([[0], [3, 6], [9, 12], [15]])
   })
 
   test('hits found a while ago are handed on before the next one, so a match that never ends loses none', () => {

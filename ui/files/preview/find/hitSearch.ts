@@ -70,26 +70,31 @@ export interface HitBatch {
 /** How long hits found may wait before they are handed on, in milliseconds. */
 export const BATCH_INTERVAL_MS = 16
 
+/** How many hits the first batch holds: a few, so that the first marks need not wait for a screenful more. */
+export const FIRST_BATCH_HITS = 64
+
 /**
- * Calls `onBatch` with the hits of `source` in `text` as they are found: every `batchSize` hits, whenever
- * `BATCH_INTERVAL_MS` passed since the last batch, and at the end with the rest (none when nothing is left).
- * A slow pattern thus hands on what it found before a match that never ends. Empty matches are no hits.
- * Throws a SyntaxError for a source that the engine cannot read.
+ * Calls `onBatch` with the hits of `source` in `text` as they are found: the first `firstBatch`, then every
+ * `batchSize` hits, whenever `BATCH_INTERVAL_MS` passed since the last batch, and at the end with the rest (none
+ * when nothing is left). A slow pattern thus hands on what it found before a match that never ends. Empty
+ * matches are no hits. Throws a SyntaxError for a source that the engine cannot read.
  */
 export function findHits(
   text: string,
   source: string,
   onBatch: (batch: HitBatch) => void,
-  { batchSize = 4096, now = () => performance.now() } = {},
+  { batchSize = 4096, firstBatch = FIRST_BATCH_HITS, now = () => performance.now() } = {},
 ): void {
   const pattern = new RegExp(source, HIT_FLAGS)
   const starts = new Uint32Array(batchSize)
   const ends = new Uint32Array(batchSize)
   let size = 0
+  let full = Math.min(firstBatch, batchSize)
   let handedOn = now()
   const flush = () => {
     onBatch({ starts: starts.slice(0, size), ends: ends.slice(0, size) })
     size = 0
+    full = batchSize
     handedOn = now()
   }
   for (let match = pattern.exec(text); match !== null; match = pattern.exec(text)) {
@@ -102,7 +107,7 @@ export function findHits(
     starts[size] = match.index
     ends[size] = match.index + match[0].length
     size++
-    if (size === batchSize || now() - handedOn >= BATCH_INTERVAL_MS) flush()
+    if (size === full || now() - handedOn >= BATCH_INTERVAL_MS) flush()
   }
   if (size > 0) flush()
 }
