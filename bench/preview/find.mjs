@@ -1,7 +1,8 @@
 // Find in the preview benchmark: for a 2 MiB text with 1,000 hits, one with 100,000 hits, and a 50-page PDF, the
 // time from open to the first hit marked (opened from a content hit) against the time from open to the file shown
 // without marking (opened from a file-name hit, which marks nothing), median of --runs (default 5), opened in
-// turn; and the longest task of the page's thread from the open until every hit is counted and marked. Both forms
+// turn; and the longest task of the page's thread from the open until every hit is counted and marked (beside it
+// that of the unmarked opens, which the marks do not cause). Both forms
 // of marks are measured: the CSS Custom Highlight API, and the <mark> elements of an engine without it.
 // Goals: first hit marked within 1.2 x the time to show the file, and no task over 100 ms.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
@@ -56,18 +57,20 @@ function watchTasks() {
   }).observe({ type: 'longtask', buffered: false })
 }
 
-/** Clicks Preview in the open row menu; resolves with the time until `check` holds, once that frame is drawn. */
+/**
+ * Clicks Preview in the open row menu; resolves with the time until the frame that paints what `check` holds: it
+ * holds as that frame's animation-frame callbacks run. (Waiting for a task after the frame would also count the
+ * tasks queued meanwhile, such as the hits of the rest of the text arriving from the worker.)
+ */
 function timedOpen(check) {
   return new Promise((resolve) => {
     window.__tasks.length = 0
     const probe = new Function(`return (${check})`)
     const start = performance.now()
     document.querySelector('.row-context-menu [data-entry="preview"]').click()
-    const frame = () => {
+    const frame = (time) => {
       if (!probe()) return requestAnimationFrame(frame)
-      const channel = new MessageChannel()
-      channel.port1.onmessage = () => resolve(performance.now() - start)
-      channel.port2.postMessage(0)
+      resolve(Math.max(0, time - start))
     }
     requestAnimationFrame(frame)
   })
@@ -165,16 +168,19 @@ async function main() {
       const page = await newPage(highlights)
       await page.evaluate(watchTasks)
       console.log(`marks as ${highlights ? 'highlights (CSS Custom Highlight API)' : '<mark> elements'}, median of ${RUNS} opens, in turn`)
-      console.log(`  ${'file'.padEnd(26)} ${'shown'.padStart(10)} ${'marked'.padStart(10)} ${'ratio'.padStart(6)} ${'longest task'.padStart(13)}  count`)
+      console.log(
+        `  ${'file'.padEnd(26)} ${'shown'.padStart(10)} ${'marked'.padStart(10)} ${'ratio'.padStart(6)} ${'longest task'.padStart(13)} ${'(unmarked)'.padStart(11)}  count`,
+      )
       for (const file of files) {
         const shown = []
         const marked = []
         let longest = 0
+        let longestUnmarked = 0
         let count = ''
         for (let i = 0; i < RUNS; i++) {
           const plain = await openFrom(page, '/search', file.name, file.name, SHOWN[file.kind])
           shown.push(plain.ms)
-          longest = Math.max(longest, plain.longest)
+          longestUnmarked = Math.max(longestUnmarked, plain.longest)
           // The content search's query names the word and, for the route above, the file.
           const hit = await openFrom(page, '/content-search', `${WORD} ${file.name.split('.')[0]}`, file.name, FIRST_MARKED)
           marked.push(hit.ms)
@@ -184,7 +190,7 @@ async function main() {
         const ratio = median(marked) / median(shown)
         met &&= ratio <= 1.2 && longest <= 100
         console.log(
-          `  ${file.label.padEnd(26)} ${fmt(median(shown)).padStart(10)} ${fmt(median(marked)).padStart(10)} ${ratio.toFixed(2).padStart(6)} ${(longest ? fmt(longest) : '< 50 ms').padStart(13)}  ${count.trim()}`,
+          `  ${file.label.padEnd(26)} ${fmt(median(shown)).padStart(10)} ${fmt(median(marked)).padStart(10)} ${ratio.toFixed(2).padStart(6)} ${(longest ? fmt(longest) : '< 50 ms').padStart(13)} ${(longestUnmarked ? fmt(longestUnmarked) : '< 50 ms').padStart(11)}  ${count.trim()}`,
         )
         const key = `${file.name.split('.')[0].replace(/-/g, '_')}_${highlights ? 'highlights' : 'marks'}`
         console.log(`preview_find_${key}_ratio ${ratio.toFixed(2)} (goal <= 1.2: ${ratio <= 1.2 ? 'met' : 'MISSED'})`)

@@ -97,7 +97,7 @@ describe('bad regular expressions', () => {
     ['a syntax of another engine', '\\Qfoo\\E', []],
     ['inline flags', '(?i)report', []],
   ])('%s marks nothing and is named', (_, query) => {
-    expect(searchHitPattern({ query, mode: 'regex' })).toEqual({ source: '', unreadable: [query] })
+    expect(searchHitPattern({ query, mode: 'regex' })).toEqual({ source: '', unreadable: [query], linear: false })
   })
 
   test('the terms the browser reads still mark', () => {
@@ -105,6 +105,18 @@ describe('bad regular expressions', () => {
     expect(pattern?.unreadable).toEqual(['[abc'])
     expect(hitTexts({ query: 'café<or>[abc', mode: 'regex' }, TEXT)).toEqual(['café', 'CAFÉ'])
   })
+})
+
+test.each([
+  ['regular', true],
+  ['prefix', true],
+  ['fuzzy', true],
+  ['wildcard', false],
+  ['regex', false],
+] as const)('a %s query is linear: %s (a snippet and the field always are)', (mode, linear) => {
+  expect(searchHitPattern({ query: 'a*b', mode })?.linear).toBe(linear)
+  expect(searchHitPattern({ query: 'a*b', mode, snippet: '<b>x</b>' })?.linear).toBe(true)
+  expect(fieldHitPattern('(a+)+$')?.linear).toBe(true)
 })
 
 test('the query terms, operators split and negations left out', () => {

@@ -19,6 +19,11 @@ export interface HitPattern {
   source: string
   /** Terms of a regex query that the browser cannot read (they mark nothing). */
   unreadable: string[]
+  /**
+   * Whether the pattern is literal text and words only, which the engine matches in time proportional to the
+   * text (no regular expression or wildcard of the user's, which may backtrack for ever).
+   */
+  linear: boolean
 }
 
 /** Every hit pattern is global, case-insensitive and reads Unicode; `^` and `$` match at line ends. */
@@ -122,16 +127,16 @@ function termSource(term: string, mode: HitMode): string[] {
 }
 
 /** One expression of alternatives, longest literal first so that a longer hit wins over its own start. */
-function joined(sources: string[], unreadable: string[]): HitPattern | null {
+function joined(sources: string[], unreadable: string[], linear: boolean): HitPattern | null {
   const unique = [...new Set(sources)]
-  if (unique.length === 0) return unreadable.length ? { source: '', unreadable } : null
-  return { source: unique.map((s) => `(?:${s})`).join('|'), unreadable }
+  if (unique.length === 0) return unreadable.length ? { source: '', unreadable, linear } : null
+  return { source: unique.map((s) => `(?:${s})`).join('|'), unreadable, linear }
 }
 
 /** The hits of a content search's preview: the snippet's marked strings, else the query by its mode. */
 export function searchHitPattern(hit: SearchHitSource): HitPattern | null {
   const marked = hit.snippet ? snippetMarks(hit.snippet) : []
-  if (marked.length) return joined(marked.map(escapePattern), [])
+  if (marked.length) return joined(marked.map(escapePattern), [], true)
   const sources: string[] = []
   const unreadable: string[] = []
   for (const term of queryTerms(hit.query)) {
@@ -143,10 +148,10 @@ export function searchHitPattern(hit: SearchHitSource): HitPattern | null {
   }
   // Longer literal alternatives first; a regex's order is its own.
   if (hit.mode !== 'regex') sources.sort((a, b) => b.length - a.length)
-  return joined(sources, unreadable)
+  return joined(sources, unreadable, hit.mode !== 'regex' && hit.mode !== 'wildcard')
 }
 
 /** The hits of the find field: its text, plainly, case aside. */
 export function fieldHitPattern(text: string): HitPattern | null {
-  return text ? { source: escapePattern(text), unreadable: [] } : null
+  return text ? { source: escapePattern(text), unreadable: [], linear: true } : null
 }

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
-import { effectScope, shallowRef, type ShallowRef } from 'vue'
+import { effectScope, nextTick, shallowRef, type ShallowRef } from 'vue'
 import { HitFinder, type FindReply, type FindWorker } from './hitFinder'
 import type { SearchHitSource } from './hitPatterns'
 import { findHits } from './hitSearch'
-import { useFind } from './useFind'
+import { FOUND_AT_ONCE_CHARS, useFind } from './useFind'
 
 /** The find worker's work in this thread, a task later; a source holding "(a+)+" never answers. */
 class InThreadWorker implements FindWorker {
@@ -53,12 +53,24 @@ describe('the hits of the search', () => {
   test('a text that grew keeps the current hit and scrolls nowhere, steps taken while it is found included', async () => {
     const find = setUp()
     void find.setText(TEXT.slice(0, 28))
-    await vi.runAllTimersAsync()
     expect(find.count.value).toBe(2)
-    void find.setText(`${TEXT}quarterly four`, true)
+    // Longer than what is found at once: the worker finds it, and a step is taken meanwhile.
+    void find.setText(`${TEXT.slice(0, 28)}${'-'.repeat(FOUND_AT_ONCE_CHARS)}\n${TEXT.slice(28)}quarterly four`, true)
     find.next()
+    expect(find.status.value).toBe('finding')
     await vi.runAllTimersAsync()
     expect([find.count.value, find.current.value, find.reveals.value]).toEqual([4, 1, 2])
+  })
+
+  test('a short text with a linear pattern is found at once; a regular expression goes to the worker', async () => {
+    const find = setUp()
+    void find.setText(TEXT)
+    expect([find.count.value, find.current.value, find.status.value]).toEqual([3, 0, 'complete'])
+    search.value = { query: 'qu.rterly', mode: 'regex' }
+    await nextTick()
+    expect(find.status.value).toBe('finding')
+    await vi.runAllTimersAsync()
+    expect([find.count.value, find.status.value]).toEqual([3, 'complete'])
   })
 
   test('a new text (not grown) opens at its first hit again', async () => {

@@ -4,7 +4,13 @@ import { computed, onScopeDispose, shallowRef, toValue, watch, type MaybeRefOrGe
 import { stepHit } from './findKeys'
 import { HitFinder, type FindOutcome } from './hitFinder'
 import { fieldHitPattern, searchHitPattern, type HitPattern, type SearchHitSource } from './hitPatterns'
-import { HitList } from './hitSearch'
+import { findHits, HitList } from './hitSearch'
+
+/**
+ * A text up to this long is found at once, in the page, when its pattern is linear: the first screenful of a
+ * text shows with its marks in its first frame. Any other search runs in the worker, with its time limit.
+ */
+export const FOUND_AT_ONCE_CHARS = 64 * 1024
 
 export type FindStatus = 'idle' | 'finding' | 'complete' | 'timedOut' | 'failed'
 
@@ -60,7 +66,6 @@ export function useFind(options: UseFindOptions) {
       revision.value++
       return
     }
-    status.value = 'finding'
     let swapped = false
     /** Shows the new hits: at the hit where the current one starts (steps taken meanwhile count), or the first. */
     const swap = () => {
@@ -70,6 +75,15 @@ export function useFind(options: UseFindOptions) {
       current.value = list.count ? Math.min(anchor < 0 ? 0 : list.firstEndingAfter(anchor), list.count - 1) : -1
       if (anchor < 0 && list.count) reveals.value++
     }
+    if (pattern.value!.linear && text.length <= FOUND_AT_ONCE_CHARS) {
+      finder.cancel()
+      findHits(text, source, (batch) => list.add(batch.starts, batch.ends))
+      swap()
+      revision.value++
+      status.value = 'complete'
+      return
+    }
+    status.value = 'finding'
     const outcome: FindOutcome = await finder.find(text, source, (batch) => {
       if (run !== runs) return
       list.add(batch.starts, batch.ends)
