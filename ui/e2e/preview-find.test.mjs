@@ -23,7 +23,7 @@ const FILES = {
   'find/ledger.py': `# quarterly ledger\ndef quarterly_total(rows):\n    return sum(rows)  # quarterly sum\n${'\n'.repeat(400)}print("quarterly")\n`,
   'find/notes.md': `# Notes\n\nThe **quarterly** plan, and more on the *quarterly* plan below.\n\n${'Filler paragraph.\n\n'.repeat(200)}Last quarterly word.\n`,
   'find/page.html': `<!doctype html><html><body><h1>Quarterly page</h1><p>One <b>quar</b>terly split by markup.</p><script>window.__pwned = 'quarterly'</script><p>&lt;b&gt;quarterly&lt;/b&gt; written as text</p></body></html>\n`,
-  'find/pattern.txt': `${'a'.repeat(200000)}b\nquarterly\n`,
+  'find/pattern.txt': `quarterly\n${'a'.repeat(200000)}b\nquarterly\n`,
 }
 
 let env
@@ -306,6 +306,9 @@ describe('what the find says', () => {
       }),
       async (page) => {
         await page.locator('.find-bar__note', { hasText: 'Stopped after 3 s' }).waitFor({ timeout: 15000 })
+        // The hit found before the endless match is counted and marked.
+        await waitForCount(page, 'hit 1 of 1')
+        await waitForCurrent(page, 'quarterly')
         // The window kept answering while the worker was busy.
         assert.equal(await page.evaluate(() => 1 + 1), 2)
         await page.locator('.file-preview__close').click()

@@ -122,7 +122,7 @@ describe('finding in a text', () => {
     let clock = 0
     const batches: number[][] = []
     // Every look at the clock finds 10 ms more: the second hit after a batch is 16 ms or more after it.
-    findHits('a a a a', 'a', (b) => batches.push([...b.starts]), { now: () => (clock += 10) })
+    findHits('a a a a', 'a', (b) => batches.push([...b.starts]), { firstBatch: 4096, now: () => (clock += 10) })
     expect(batches).toEqual([
       [0, 2],
       [4, 6],

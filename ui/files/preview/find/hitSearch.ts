@@ -70,8 +70,11 @@ export interface HitBatch {
 /** How long hits found may wait before they are handed on, in milliseconds. */
 export const BATCH_INTERVAL_MS = 16
 
-/** How many hits the first batch holds: a few, so that the first marks need not wait for a screenful more. */
-export const FIRST_BATCH_HITS = 64
+/**
+ * How many hits the first batch holds: the first hit alone, handed on at once, so that it is marked without
+ * waiting for more, and kept even when the search then runs into a match that never ends.
+ */
+export const FIRST_BATCH_HITS = 1
 
 /**
  * Calls `onBatch` with the hits of `source` in `text` as they are found: the first `firstBatch`, then every
