@@ -185,8 +185,9 @@ async function measure(program, display, round) {
     }
     child.stderr.on('data', look)
   })
-  const windowPaintedAt = line(/paint-probe window-first-paint (\d+)/, 'window paint')
-  const loadedAt = line(/paint-probe load-finished (\d+)/, 'end of the load')
+  // Each line is looked for in everything printed so far, so the order they come in does not matter.
+  const windowPaintedAt = await line(/paint-probe window-first-paint (\d+)/, 'window paint')
+  const loadedAt = await line(/paint-probe load-finished (\d+)/, 'end of the load')
   const paintedAt = await line(/paint-probe first-paint (\d+)/, 'first paint')
   const filledAt = program.env?.PAINT_PROBE_FILLED_INPUT ? await line(/paint-probe filled (\d+)/, 'filled form') : null
   const navigationStart = await Promise.race([timeline.then((t) => Math.round(t.origin)), sleep(2000).then(() => NaN)])
@@ -199,11 +200,11 @@ async function measure(program, display, round) {
   await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)))
   return {
     paintMs: paintedAt - startedAt,
-    windowPaintMs: (await windowPaintedAt) - startedAt,
+    windowPaintMs: windowPaintedAt - startedAt,
     navigationMs: navigationStart - startedAt,
-    loadMs: (await loadedAt) - startedAt,
+    loadMs: loadedAt - startedAt,
     filledMs: filledAt === null ? null : filledAt - startedAt,
-    filledAfterWindowMs: filledAt === null ? null : filledAt - (await windowPaintedAt),
+    filledAfterWindowMs: filledAt === null ? null : filledAt - windowPaintedAt,
     rssKiB: rss,
     pssKiB: pss,
     parts,

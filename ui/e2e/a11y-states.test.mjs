@@ -52,6 +52,24 @@ const preview = (name, ready) => async (page) => {
   await page.locator(`.file-preview .file-preview__body ${ready}`).first().waitFor({ timeout: 30000 })
 }
 
+/** The preview of `name` opened from a content search for `query`, once its find bar counts the hits. */
+const contentHitPreview = (query, name) => async (page) => {
+  await page.locator('.search-input input').fill(query)
+  const row = page
+    .locator('.result-table__row')
+    .filter({ has: page.locator('[data-column="name"]', { hasText: name }) })
+    .first()
+  await row.click({ button: 'right', position: { x: 40, y: 5 } })
+  await page.locator('.row-context-menu [data-entry="preview"]').click()
+  await page.locator('.file-preview .find-bar [data-find-count]', { hasText: /\d/ }).waitFor({ timeout: 30000 })
+}
+
+/** Takes the CSS Custom Highlight API away, so the hits are <mark> elements whose colours axe measures. */
+const withoutHighlights = () => {
+  delete globalThis.CSS.highlights
+  delete globalThis.Highlight
+}
+
 async function openPresetPanel(page) {
   await page.locator('.search-preset-button').click()
   await visible(page, '.search-preset-panel')
@@ -213,7 +231,8 @@ const MESSAGES = [
 
 /**
  * Every state: the route it starts from, what is stored before (beside a logged-in session unless `login` is
- * false), how it is opened, and `scope`, the selector of what it opened (null: the whole page), checked once
+ * false), a script run in the page before the interface (`init`), how it is opened, and `scope`, the selector of
+ * what it opened (null: the whole page), checked once
  * `open` resolves.
  */
 const STATES = [
@@ -255,6 +274,26 @@ const STATES = [
     scope: '.file-preview',
     open: preview(name, ready),
   })),
+  ...['light', 'dark'].map((theme) => ({
+    name: `the find bar of a content hit's preview, its hits marked, ${theme} theme`,
+    route: '/content-search',
+    scope: '.file-preview',
+    theme,
+    init: withoutHighlights,
+    storage: { contentLoadIcons: 'false' },
+    open: contentHitPreview('quarterly', 'todo.txt'),
+  })),
+  {
+    name: 'the find field of a preview',
+    route: '/search',
+    scope: '.file-preview',
+    async open(page) {
+      await preview('todo.txt', '.file-preview__text')(page)
+      await page.keyboard.press('Control+f')
+      await page.locator('.find-bar__field input').fill('plants')
+      await page.locator('.file-preview .find-bar [data-find-count]', { hasText: /\d/ }).waitFor()
+    },
+  },
   {
     name: 'the history panel',
     scope: '.search-history-panel',
@@ -409,6 +448,7 @@ async function openState(state, locale) {
   const page = await env.browser.newPage()
   page.errors = []
   page.on('pageerror', (error) => page.errors.push(error))
+  if (state.init) await page.addInitScript(state.init)
   const storage = {
     ...(typeof state.storage === 'function' ? state.storage() : state.storage),
     theme: state.theme ?? 'light',

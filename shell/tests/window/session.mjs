@@ -7,7 +7,7 @@
 
 import assert from 'node:assert/strict'
 import { execFile, execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, chmodSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import { constants, tmpdir } from 'node:os'
 import { dirname, join, resolve } from 'node:path'
@@ -107,6 +107,29 @@ export async function stop(child) {
     const ended = await Promise.race([child.exited, sleep(3000).then(() => null)])
     if (ended) return
   }
+}
+
+/** The processes whose parent is `pid`, from /proc. */
+function childrenOf(pid) {
+  const children = []
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8')
+      // after the command's name in parentheses: the state, then the parent's id
+      if (Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]) === pid) children.push(Number(entry))
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return children
+}
+
+/** `pid` and every process below it. */
+export function processTree(pid) {
+  const tree = [pid]
+  for (let i = 0; i < tree.length; i++) tree.push(...childrenOf(tree[i]))
+  return tree
 }
 
 export function x(command, ...args) {
@@ -385,6 +408,7 @@ export class Client {
       XDG_RUNTIME_DIR: runtime,
       XDG_CONFIG_HOME: join(home, '.config'),
       XDG_DATA_HOME: join(home, '.local/share'),
+      XDG_CACHE_HOME: join(home, '.cache'),
       ...this.env,
     }
   }
@@ -539,6 +563,14 @@ export class Client {
   /** The page's uncaught errors and unhandled rejections, as the client printed them through its console hook. */
   pageErrors() {
     return pageErrorLines([...this.lines, ...this.process.stderrText.split('\n')])
+  }
+  /**
+   * Sends `signal` to the client, or with `everyProcess` to every process of the client at once (the engine's too),
+   * as a logout or a service manager does; resolves once the client has ended, which must be within 10 s.
+   */
+  async endWith(signal, { everyProcess = false } = {}) {
+    for (const pid of everyProcess ? processTree(this.process.pid) : [this.process.pid]) process.kill(pid, signal)
+    await waitFor(`the client to end on ${signal}`, () => !this.alive(), 10000)
   }
   /** Ends the client as a signal does (the driver would kill it), then its driver. */
   async close() {

@@ -232,9 +232,17 @@ async function withHotkeyConfiguration() {
 
     await check('exit_for_relaunch prints its line and ends the process with status 0 within about 300 ms', async () => {
       const before = Date.now()
-      await client.page.evaluate(() => {
-        void window.webkit.messageHandlers.quillmere.postMessage({ command: 'exit_for_relaunch', args: '{}' })
-      })
+      // Posted from a timer, so the script's result reaches the driver before the process is gone; should the
+      // driver still lose the answer to the ending process, that is no failure of the shell.
+      await client.page
+        .evaluate(() => {
+          setTimeout(() => {
+            void window.webkit.messageHandlers.quillmere.postMessage({ command: 'exit_for_relaunch', args: '{}' })
+          }, 50)
+        })
+        .catch(async (error) => {
+          if (!(await Promise.race([client.process.exited, sleep(5000).then(() => null)]))) throw error
+        })
       const ended = await client.process.exited
       const line = client.lineTimes.find(([text]) => text === 'exit_for_relaunch invoked')
       assert.ok(line, 'the line "exit_for_relaunch invoked"')

@@ -10,6 +10,7 @@
  * - `useFilePreview(options)`: the dialog's state and numbered loads, usable without the dialog.
  * - `readTextHead(api, address, server)`: the bounded text read (`TEXT_LIMIT`, 2 MiB).
  * - `useVideoPlayer()`: the player's state, control rules, keys and timers.
+ * - `providePreviewSearch(search)`: a search view's query and mode, whose hits the previews below it mark.
  */
 export { default as FilePreview } from './FilePreview.vue'
 export { usePreview } from './usePreview'
@@ -21,3 +22,5 @@ export type { PreviewKind } from './kinds'
 export { readTextHead, TEXT_LIMIT } from './boundedText'
 export { LoadSequence } from './loads'
 export { useVideoPlayer } from './video/useVideoPlayer'
+export { providePreviewSearch } from './find/previewSearch'
+export type { PreviewSearch } from './find/previewSearch'

@@ -43,3 +43,20 @@ export function rowWindow(
   const end = Math.min(count, Math.ceil((virtualTop + Math.max(0, viewHeight)) / rowHeight) + overscan)
   return { first, end: Math.max(first, end), top: scrolled - (virtualTop - first * rowHeight), height }
 }
+
+/** The scroll position that shows row `row` in the middle of the view (the inverse of `rowWindow`). */
+export function scrollTopOfRow(
+  row: number,
+  viewHeight: number,
+  count: number,
+  { rowHeight = ROW_HEIGHT, maxHeight = MAX_SCROLL_HEIGHT } = {},
+): number {
+  const full = count * rowHeight
+  const height = Math.min(full, maxHeight)
+  const scale = height > viewHeight ? (full - viewHeight) / (height - viewHeight) : 1
+  const virtualTop = Math.min(
+    Math.max(0, row * rowHeight - (viewHeight - rowHeight) / 2),
+    Math.max(0, full - viewHeight),
+  )
+  return virtualTop / scale
+}

@@ -63,6 +63,27 @@ export class TextRows {
     return this.whole.slice(this.starts[index], this.ends[index])
   }
 
+  /** Where row `index` starts and ends in the text. */
+  rowStart(index: number): number {
+    return this.starts[index]
+  }
+
+  rowEnd(index: number): number {
+    return this.ends[index]
+  }
+
+  /** The row that holds offset `offset` of the text (the row before, for a newline between rows). */
+  rowAt(offset: number): number {
+    let low = 0
+    let high = this.rows - 1
+    while (low < high) {
+      const middle = (low + high + 1) >> 1
+      if (this.starts[middle] <= offset) low = middle
+      else high = middle - 1
+    }
+    return Math.max(0, high)
+  }
+
   /** The line (counted from 0 by newlines) that row `index` belongs to. */
   lineOfRow(index: number): number {
     return this.lineOf[index]

@@ -580,6 +580,21 @@ const zh: MessageSchema = {
     encodingOf: '编码：',
     previewError: '预览失败',
     downloadFile: '下载文件',
+    find: {
+      bar: '在预览中查找',
+      field: '查找',
+      previous: '上一个匹配',
+      next: '下一个匹配',
+      closeField: '关闭查找框',
+      position: '第 {current} 个，共 {total} 个',
+      positionInPart: '第 {current} 个，前 {limit} MiB 中共 {total} 个',
+      noHits: '没有匹配',
+      noHitsInPart: '前 {limit} MiB 中没有匹配',
+      finding: '正在查找…',
+      timedOut: '{n} 秒后已停止：只标记了此前找到的匹配',
+      unreadable: '此处无法读取该表达式，不作任何标记：{name}',
+      failed: '无法在此预览中查找匹配',
+    },
     // The notice of a cut text and the PDF page labels are shown as the English table has them.
     ...pick(en.preview, ['truncatedNotice', 'largerFile', 'pageLabel']),
     video: {

@@ -110,20 +110,31 @@ export async function readSpreadsheet(context: RenderContext, extension: string)
   return readXlsx(bytes, CSV_LIMIT)
 }
 
+interface PdfViewport {
+  width: number
+  height: number
+}
+
 interface PdfPageLike {
-  getViewport(options: { scale: number }): { width: number; height: number }
+  getViewport(options: { scale: number }): PdfViewport
   render(options: { canvas: HTMLCanvasElement; canvasContext: CanvasRenderingContext2D; viewport: unknown }): {
     promise: Promise<void>
     cancel(): void
   }
+  streamTextContent(): ReadableStream
   cleanup(): void
 }
 
-/** Draws every page of a PDF, one canvas each, one page per task; the first page decides success. */
+/**
+ * Draws every page of a PDF, one canvas each, one page per task; the first page decides success. Over each
+ * canvas lies the page's text layer (pdf.js places each text item where the canvas shows it, in transparent
+ * type), so its text can be selected and found; `onPageText` hears of each page's text once it is laid out.
+ */
 export async function renderPdf(
   container: HTMLElement,
   context: RenderContext,
   onFirstPage?: () => void,
+  onPageText?: () => void,
 ): Promise<() => void> {
   await import('./pdfPolyfills')
   const pdfjs = await import('pdfjs-dist/legacy/build/pdf.mjs')
@@ -147,20 +158,45 @@ export async function renderPdf(
     const scale = Math.min(2, width / base.width)
     const ratio = window.devicePixelRatio || 1
     const viewport = page.getViewport({ scale: scale * ratio })
+    const box = document.createElement('div')
+    box.className = 'pdf-page-box'
+    box.style.width = `${Math.floor(viewport.width / ratio)}px`
+    box.style.height = `${Math.floor(viewport.height / ratio)}px`
+    box.style.setProperty('--total-scale-factor', String(scale))
     const canvas = document.createElement('canvas')
     canvas.className = 'pdf-page'
     canvas.width = Math.floor(viewport.width)
     canvas.height = Math.floor(viewport.height)
-    canvas.style.width = `${Math.floor(viewport.width / ratio)}px`
-    canvas.style.height = `${Math.floor(viewport.height / ratio)}px`
+    canvas.style.width = box.style.width
+    canvas.style.height = box.style.height
     canvas.setAttribute('role', 'img')
     canvas.setAttribute('aria-label', translate('preview.pageLabel', { n }))
-    container.appendChild(canvas)
+    box.appendChild(canvas)
+    container.appendChild(box)
     const ctx = canvas.getContext('2d')
     if (!ctx) throw new Error('no canvas')
+    // The text is laid out while the canvas is drawn, so that the page can be found in as soon as it shows.
+    const textLayer = document.createElement('div')
+    textLayer.className = 'textLayer'
+    box.appendChild(textLayer)
+    const text = new pdfjs.TextLayer({
+      textContentSource: page.streamTextContent(),
+      container: textLayer,
+      viewport: page.getViewport({ scale }) as never,
+    })
+      .render()
+      .then(
+        () => true,
+        (failure: unknown) => {
+          // A page whose text cannot be read is still shown; it only has nothing to find.
+          console.warn('PDF text layer:', failure)
+          return false
+        },
+      )
     await page.render({ canvas, canvasContext: ctx, viewport }).promise
-    page.cleanup()
     if (n === 1) onFirstPage?.()
+    if ((await text) && !context.signal.aborted) onPageText?.()
+    page.cleanup()
   }
   return stop
 }
