@@ -98,7 +98,8 @@ async function learning() {
 
     await check("an entry opened from the quick launcher comes first in GNOME Shell's result set", async () => {
       await page.click('a.nav-bar__link[href="/quick-launcher"]')
-      await page.type('input[aria-label="Search Content"]', TEXT)
+      // the file-name view's field has the same label: the launcher's own, once the route has changed
+      await page.type('.quick-launcher-view input[aria-label="Search Content"]', TEXT)
       const rows = await waitFor('the rows', async () => {
         const texts = await page.evaluate(() => [...document.querySelectorAll('.result-table__row')].map((r) => r.innerText))
         return texts.some((text) => text.includes(opened)) && texts
