@@ -31,8 +31,12 @@ build: ui
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS)
 
+# The suites of `make test`. Each runs whatever the others did, and the run ends with one line per suite; the build
+# comes first, and a failed build ends the run at once.
+TEST_SUITES := lint-ui lint-cpp test-cpp test-sanitize test-ui test-e2e test-package test-incremental
+
 test: build
-	$(MAKE) lint test-cpp test-sanitize test-ui test-e2e test-package test-incremental
+	MAKE='$(MAKE)' scripts/run-test-suites.sh $(TEST_SUITES)
 
 # The shell's core library and the stand-in service built again with AddressSanitizer and
 # UndefinedBehaviorSanitizer (Clang), with the fuzz targets; no Qt parts.

@@ -77,9 +77,6 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   wait "$service_pid"
   exit 0
 fi
-if [ "$(id -u)" -eq 0 ]; then
-  export QTWEBENGINE_DISABLE_SANDBOX=1  # Chromium's sandbox refuses to run as root
-fi
 echo "  the configuration shared by the service and the client: $state/config.json"
 cd "$state"
 while :; do

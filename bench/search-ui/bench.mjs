@@ -5,7 +5,7 @@
 // --searches N (default 1000), --parts latency,words,heap (default all three), --views file,content,launcher (default all).
 import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
-import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment, startService } from '../../ui/e2e/support/index.mjs'
+import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
@@ -393,58 +393,71 @@ async function heapFigures(env, view, words, total) {
   console.log(`  ratio ${verdict(afterAll.usedSize / after10.usedSize, 1.5)}`)
 }
 
-const started = performance.now()
-const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
-const env = await startEnvironment({ service: { args: ['--synthetic', String(VIEWS.has('file') || VIEWS.has('launcher') ? ENTRIES : 10)] } })
-let contentService
-try {
-  const views = []
-  if (VIEWS.has('file')) {
-    const view = {
-      name: 'file-name view', service: env.service, route: '/search', endpoint: '/api/search', fault: 'search',
-      storage: { pageSizePref: String(PAGE_SIZE) }, iconKey: 'loadIcons',
-      bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
-    }
+/** The views, each with the environment it runs in and the words typed into it. */
+const VIEW_SETTINGS = {
+  file: {
+    name: 'file-name view', route: '/search', endpoint: '/api/search', fault: 'search',
+    storage: { pageSizePref: String(PAGE_SIZE) }, iconKey: 'loadIcons',
+    bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+    environment: () => ({ service: { args: ['--synthetic', String(ENTRIES)] } }),
+    words: (view) => pickNameWords(view, view.token, QUERIES),
+    describe: (view) => `${ENTRIES} synthetic entries, ${view.words.length} queries`,
+  },
+  // The quick launcher over the same synthetic index, with the same kind of words.
+  launcher: {
+    name: 'quick launcher', route: '/quick-launcher', endpoint: '/api/quick_launcher', fault: 'quick_launcher',
+    storage: { quickLauncherPageSizePref: String(PAGE_SIZE) }, iconKey: 'quickLauncherLoadIcons',
+    bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+    environment: () => ({ service: { args: ['--synthetic', String(ENTRIES)] } }),
+    words: (view) => pickNameWords(view, view.token, QUERIES),
+    describe: (view) => `${ENTRIES} synthetic entries, ${view.words.length} queries`,
+  },
+  content: {
+    name: 'content view', route: '/content-search', endpoint: '/api/content_search', fault: 'content_search',
+    // Prefix mode, so that every key press of a word finds hits; snippets on.
+    storage: { contentPageSizePref: String(PAGE_SIZE), contentModePref: 'prefix', contentSnippetPref: 'true', contentSnippetRadiusPref: '60' },
+    iconKey: 'contentLoadIcons',
+    bareColumns: ['name', 'server_name', 'full_path', 'size', 'modified', 'snippet'],
+    corpus: () => generateCorpus(CORPUS_FILES),
+    environment: (corpus) => ({ service: { files: corpus.files } }),
+    words: (_view, corpus) => spread(corpus.vocabulary.filter((w) => w.length >= 5 && w.length <= 8), QUERIES),
+    describe: (view) => `${CORPUS_FILES} generated text files (prefix mode, snippets on), ${view.words.length} queries`,
+  },
+}
+
+/**
+ * Measures one view in a service, interface server and browser of its own, stopped when it is done, so that what
+ * one view leaves behind does not weigh on the next: the automation keeps a record of every request of a page,
+ * the sixty icon loads of each search included, and over one heap part the renderer and this process grow by up
+ * to a gigabyte each while the page's own heap stays flat. A view that fails is reported, and the next one runs.
+ */
+async function measureView(settings) {
+  const corpus = settings.corpus?.()
+  const env = await startEnvironment(settings.environment(corpus))
+  const view = { ...settings, service: env.service }
+  try {
     view.token = await env.service.login()
-    view.words = await pickNameWords(view, view.token, QUERIES)
-    console.log(`file-name view: ${ENTRIES} synthetic entries, ${view.words.length} queries`)
-    views.push(view)
-  }
-  if (VIEWS.has('launcher')) {
-    // The quick launcher over the same synthetic index, with the same kind of words.
-    const view = {
-      name: 'quick launcher', service: env.service, route: '/quick-launcher', endpoint: '/api/quick_launcher',
-      fault: 'quick_launcher', storage: { quickLauncherPageSizePref: String(PAGE_SIZE) }, iconKey: 'quickLauncherLoadIcons',
-      bareColumns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
-    }
-    view.token = await env.service.login()
-    view.words = await pickNameWords(view, view.token, QUERIES)
-    console.log(`quick launcher: ${ENTRIES} synthetic entries, ${view.words.length} queries`)
-    views.push(view)
-  }
-  if (VIEWS.has('content')) {
-    const corpus = generateCorpus(CORPUS_FILES)
-    contentService = await startService({ files: corpus.files })
-    const view = {
-      name: 'content view', service: contentService, route: '/content-search', endpoint: '/api/content_search', fault: 'content_search',
-      // Prefix mode, so that every key press of a word finds hits; snippets on.
-      storage: { contentPageSizePref: String(PAGE_SIZE), contentModePref: 'prefix', contentSnippetPref: 'true', contentSnippetRadiusPref: '60' },
-      iconKey: 'contentLoadIcons',
-      bareColumns: ['name', 'server_name', 'full_path', 'size', 'modified', 'snippet'],
-    }
-    view.token = await contentService.login()
-    view.words = spread(corpus.vocabulary.filter((w) => w.length >= 5 && w.length <= 8), QUERIES)
-    console.log(`content view: ${CORPUS_FILES} generated text files (prefix mode, snippets on), ${view.words.length} queries`)
-    views.push(view)
-  }
-  console.log(`search-ui benchmark: page size ${PAGE_SIZE} (load average ${load()})`)
-  for (const view of views) {
+    view.words = await settings.words(view, corpus)
+    console.log(`${view.name}: ${settings.describe(view)} (load average ${load()})`)
     if (PARTS.has('latency')) await latencyRatios(env, view, view.token, view.words)
     if (PARTS.has('words')) await wordFigures(env, view, view.words)
     if (PARTS.has('heap')) await heapFigures(env, view, view.words, SEARCHES)
+    return true
+  } catch (error) {
+    console.log(`${view.name}: FAILED: ${error.message.split('\n')[0]} (load average ${load()})`)
+    console.error(error)
+    return false
+  } finally {
+    await env.close()
   }
-  console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})`)
-} finally {
-  await contentService?.stop()
-  await env.close()
 }
+
+const started = performance.now()
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
+console.log(`search-ui benchmark: page size ${PAGE_SIZE} (load average ${load()})`)
+let failed = 0
+for (const key of ['file', 'launcher', 'content']) {
+  if (VIEWS.has(key) && !(await measureView(VIEW_SETTINGS[key]))) failed++
+}
+console.log(`took ${((performance.now() - started) / 1000).toFixed(0)} s (load average ${load()})${failed ? `, ${failed} views FAILED` : ''}`)
+process.exitCode = failed ? 1 : 0

@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { ApiClient } from '@/service/apiClient'
 import { PreferenceStore, createMemoryStorage } from '@/service/preferenceStore'
 import { PART_BYTES, readTextHead, sizeFromContentRange } from './boundedText'
@@ -32,6 +32,10 @@ function endlessBody(size: number) {
 }
 
 const address = `${BASE}/api/download/%2Fa.txt?Authorization=tok&t=1`
+
+afterEach(() => {
+  vi.useRealTimers()
+})
 
 describe('bounded text read', () => {
   it('asks for the first bytes with Range and Authorization, x-proxy only for another server', async () => {
@@ -83,6 +87,7 @@ describe('bounded text read', () => {
   })
 
   it('hands the text over once its first bytes have decided its encoding, then part by part as it arrives', async () => {
+    vi.useFakeTimers()
     let feed!: ReadableStreamDefaultController<Uint8Array>
     const stream = new ReadableStream<Uint8Array>({ start: (controller) => void (feed = controller) })
     const { api } = client(
@@ -97,7 +102,9 @@ describe('bounded text read', () => {
     const start = 'a'.repeat(HEAD_BYTES - 1)
     const bytes = new TextEncoder().encode(`${start}bc€defg`) // € cut between the second and the third piece
     feed.enqueue(bytes.slice(0, HEAD_BYTES - 1))
-    await new Promise((resolve) => setTimeout(resolve, 20))
+    // The reader has taken the bytes (the stream's queue is empty again), and a while later hands on nothing yet.
+    await vi.waitFor(() => expect(feed.desiredSize).toBe(1))
+    await vi.advanceTimersByTimeAsync(20)
     expect(parts).toEqual([])
     feed.enqueue(bytes.slice(HEAD_BYTES - 1, HEAD_BYTES + 2))
     await vi.waitFor(() => expect(parts.map(([part]) => part)).toEqual([`${start}bc`]))
@@ -138,6 +145,7 @@ describe('bounded text read', () => {
     const decoded = (file: Uint8Array) => new TextDecoder().decode(file)
 
     it('reads its first step, and only once that is shown, the rest up to the limit', async () => {
+      vi.useFakeTimers()
       const { api, ranges } = rangedService(bytes)
       let shown!: () => void
       const parts: string[] = []
@@ -150,7 +158,7 @@ describe('bounded text read', () => {
         },
       })
       await vi.waitFor(() => expect(parts).toEqual([decoded(bytes.slice(0, 1001))]))
-      await new Promise((resolve) => setTimeout(resolve, 20))
+      await vi.advanceTimersByTimeAsync(20)
       expect(ranges).toEqual(['bytes=0-1001'])
       shown()
       const head = await reading

@@ -162,10 +162,12 @@ describe('the address the client was started with', () => {
     ['nothing', {}],
     ['an empty text', { apiBaseUrl: '' }],
   ])('with %s stored, an unreachable start address is probed once and no scan follows', async (_name, initial) => {
+    vi.useFakeTimers()
     const { login, service, probe, log, notify } = setup(initial, {}, undefined, START)
     await login.open()
     expect(service.calls.map((c) => c.url)).toEqual([`${START}/api/ver`])
-    await new Promise((resolve) => setTimeout(resolve, 20))
+    // Whatever opening left waiting has run.
+    await vi.runAllTimersAsync()
     expect(login.scanVisible.value).toBe(false)
     expect(login.scanState.status).toBe('idle')
     expect(probe).not.toHaveBeenCalled()
@@ -178,6 +180,7 @@ describe('the address the client was started with', () => {
   })
 
   it("its one probe waits longer than a scan's probe: a slow first answer still counts", async () => {
+    vi.useFakeTimers()
     // Answers after 400 ms unless the request is aborted first, as fetch does.
     const slowVersion: Route = (_url, init) =>
       new Promise<Response>((resolve, reject) => {
@@ -189,11 +192,15 @@ describe('the address the client was started with', () => {
       })
     const slow = { '/api/ver': slowVersion, '/api/agreement': json({ agreement: 'terms' }) }
     const started = setup({ scan_config: '{"timeout":100}' }, slow, undefined, START)
-    await started.login.open()
+    const startedOpening = started.login.open()
+    await vi.runAllTimersAsync()
+    await startedOpening
     expect(started.login.agreement.visible).toBe(true)
     // The same answer is too late for a stored address, whose failed probe starts the scan.
     const stored = setup({ apiBaseUrl: BASE, scan_config: '{"timeout":100,"startPort":1,"endPort":1}' }, slow)
-    await stored.login.open()
+    const storedOpening = stored.login.open()
+    await vi.runAllTimersAsync()
+    await storedOpening
     expect(stored.login.agreement.visible).toBe(false)
     await vi.waitFor(() => expect(stored.login.scanState.status).toBe('completed'))
   })
