@@ -14,3 +14,5 @@ fi
 rm -f "$log"
 # The file-name view in the real shell (WebKitGTK through WebKitWebDriver), against a bare table of the same scheme.
 node bench/search-ui/real_shell.mjs "${BUILD:-build}/bin/quillmere"
+# The quick launcher with 500 remembered opens against none.
+node bench/search-ui/frecency.mjs
