@@ -3,9 +3,9 @@
 // heap over a long session.
 // Options: --entries N (default 1000000), --files N (corpus files, default 3000), --queries N (default 50),
 // --searches N (default 1000), --parts latency,words,heap (default all three), --views file,content,launcher (default all).
-import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { BLANK_PATH, openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { bareTable, instrument, load, ms, percentile } from './pageProbes.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
@@ -21,64 +21,11 @@ const PARTS = new Set(partsAt > 0 ? process.argv[partsAt + 1].split(',') : ['lat
 const viewsAt = process.argv.indexOf('--views')
 const VIEWS = new Set(viewsAt > 0 ? process.argv[viewsAt + 1].split(',') : ['file', 'content', 'launcher'])
 
-function percentile(values, p) {
-  if (values.length === 0) return NaN
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]
-}
-const ms = (v) => `${v.toFixed(1)} ms`
 const median = (values) => percentile(values, 50)
 
 // A 32 x 32 PNG, the shape of an icon the service sends.
 const ICON_PNG =
   'iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAAALklEQVR42u3OIQEAAAgDsEcjKVVPDMzE/DLbfoqAgICAgICAgICAgICAgMB34AA7WXCmldc7QQAAAABJRU5ErkJggg=='
-
-/** Records, inside the page, key presses, the search requests to `endpoint` and when changed rows or totals were painted. */
-function instrument(endpoint) {
-  const w = window
-  w.__keys = []
-  w.__paints = []
-  w.__changes = []
-  w.__fetches = []
-  // Times of each search request as the page sees it: sent, and its body read.
-  const realFetch = w.fetch.bind(w)
-  w.fetch = async (input, init) => {
-    if (!String(input).endsWith(endpoint)) return realFetch(input, init)
-    const record = { sent: performance.now(), read: NaN }
-    w.__fetches.push(record)
-    const response = await realFetch(input, init)
-    const text = response.text.bind(response)
-    response.text = async () => {
-      const body = await text()
-      record.read = performance.now()
-      return body
-    }
-    return response
-  }
-  w.__liveUrls = 0
-  addEventListener('keydown', (e) => w.__keys.push(e.timeStamp), true)
-  let scheduled = false
-  const channel = new MessageChannel()
-  channel.port1.onmessage = () => {
-    scheduled = false
-    w.__paints.push(performance.now())
-  }
-  const observer = new MutationObserver(() => {
-    if (scheduled) return
-    scheduled = true
-    w.__changes.push(performance.now())
-    // The frame's paint follows the animation-frame callbacks; a message posted there runs after it.
-    requestAnimationFrame(() => channel.port2.postMessage(0))
-  })
-  const watch = () => {
-    const body = document.querySelector('.result-table__body')
-    const total = document.querySelector('.search-total')
-    if (!body || !total) return setTimeout(watch, 50)
-    observer.observe(body, { childList: true, subtree: true, characterData: true })
-    observer.observe(total, { childList: true, subtree: true, characterData: true })
-  }
-  watch()
-}
 
 function countObjectUrls() {
   const create = URL.createObjectURL.bind(URL)
@@ -248,40 +195,7 @@ async function openBarePage(env, view, token, template) {
   const page = await env.browser.newPage()
   const searches = recordSearches(page, view.endpoint)
   await page.goto(`${env.ui.url}${BLANK_PATH}`)
-  await page.evaluate(
-    ({ url, token, template, columns }) => {
-      document.body.innerHTML =
-        '<input id="bare-input"><div class="result-table"><div class="result-table__body"></div></div><div class="search-total"></div>'
-      const input = document.getElementById('bare-input')
-      const table = document.querySelector('.result-table')
-      const body = document.querySelector('.result-table__body')
-      const total = document.querySelector('.search-total')
-      const escape = (value) => String(value ?? '').replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`)
-      let latest = 0
-      input.addEventListener('input', async () => {
-        const id = ++latest
-        if (input.value === '') {
-          body.textContent = ''
-          total.textContent = '0'
-          return
-        }
-        table.setAttribute('aria-busy', 'true')
-        const res = await fetch(url, {
-          method: 'POST',
-          headers: { Authorization: token, 'Content-Type': 'application/json' },
-          body: JSON.stringify({ ...template, search_content: input.value }),
-        })
-        const reply = JSON.parse(await res.text())
-        if (id !== latest) return
-        let html = '<table>'
-        for (const row of reply.data ?? []) html += `<tr>${columns.map((c) => `<td>${escape(row[c])}</td>`).join('')}</tr>`
-        body.innerHTML = `${html}</table>`
-        total.textContent = String(reply.total)
-        table.setAttribute('aria-busy', 'false')
-      })
-    },
-    { url: `${view.service.url}${view.endpoint}`, token, template, columns: view.bareColumns },
-  )
+  await page.evaluate(bareTable, { url: `${view.service.url}${view.endpoint}`, token, template, columns: view.bareColumns })
   await page.evaluate(instrument, view.endpoint)
   return { page, searches }
 }
@@ -453,7 +367,6 @@ async function measureView(settings) {
 }
 
 const started = performance.now()
-const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
 console.log(`search-ui benchmark: page size ${PAGE_SIZE} (load average ${load()})`)
 let failed = 0
 for (const key of ['file', 'launcher', 'content']) {

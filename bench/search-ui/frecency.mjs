@@ -3,9 +3,9 @@
 // so that both see the same load; the remembered entries are rows of the index whose names hold the typed words,
 // so the "Opened before" group is drawn and filtered on every key as a user's would be.
 // Options: --entries N (default 1000000), --queries N (default 30), --remembered N (default 500).
-import { readFileSync } from 'node:fs'
 import { performance } from 'node:perf_hooks'
 import { openLoggedIn, setStorage, startEnvironment } from '../../ui/e2e/support/index.mjs'
+import { instrument, load, ms, percentile } from './pageProbes.mjs'
 
 function option(name, fallback) {
   const at = process.argv.indexOf(`--${name}`)
@@ -18,60 +18,7 @@ const GOAL = 1.05
 const PAGE_SIZE = 100
 const REMEMBERED_KEY = 'launcherRememberedOpens'
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)]
-}
-const ms = (v) => `${v.toFixed(1)} ms`
 const verdict = (value) => `${value.toFixed(3)} (goal <= ${GOAL}: ${value <= GOAL ? 'met' : 'NOT met'})`
-const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
-
-/**
- * Records key presses, when each search reply's body was read, and the paint after each change of the table's rows
- * or total. The group above the table changes its height on a key press, which re-renders the table's rows at
- * once: the paint that counts is the first after the reply was read.
- */
-function instrument(endpoint) {
-  const w = window
-  w.__keys = []
-  w.__paints = []
-  w.__replies = []
-  const realFetch = w.fetch.bind(w)
-  w.fetch = async (input, init) => {
-    if (!String(input).endsWith(endpoint)) return realFetch(input, init)
-    const record = { read: NaN }
-    w.__replies.push(record)
-    const response = await realFetch(input, init)
-    const text = response.text.bind(response)
-    response.text = async () => {
-      const body = await text()
-      record.read = performance.now()
-      return body
-    }
-    return response
-  }
-  addEventListener('keydown', (e) => w.__keys.push(e.timeStamp), true)
-  let scheduled = false
-  const channel = new MessageChannel()
-  channel.port1.onmessage = () => {
-    scheduled = false
-    w.__paints.push(performance.now())
-  }
-  const observer = new MutationObserver(() => {
-    if (scheduled) return
-    scheduled = true
-    // The frame's paint follows the animation-frame callbacks; a message posted there runs after it.
-    requestAnimationFrame(() => channel.port2.postMessage(0))
-  })
-  const watch = () => {
-    const body = document.querySelector('.result-table__body')
-    const total = document.querySelector('.search-total')
-    if (!body || !total) return setTimeout(watch, 50)
-    observer.observe(body, { childList: true, subtree: true, characterData: true })
-    observer.observe(total, { childList: true, subtree: true, characterData: true })
-  }
-  watch()
-}
 
 /** Rows of the index: the words to type, and the remembered entries whose names hold them. */
 async function pickWordsAndEntries(service, token) {
@@ -142,12 +89,12 @@ async function typeWord(view, word) {
   await view.input.fill('')
   await settle(view.page, 150)
   for (const char of word) {
-    const replies = await view.page.evaluate(() => window.__replies.length)
+    const replies = await view.page.evaluate(() => window.__fetches.length)
     await view.page.keyboard.press(char)
-    await view.page.waitForFunction((before) => window.__replies[before]?.read >= 0, replies, { timeout: 30000, polling: 5 })
+    await view.page.waitForFunction((before) => window.__fetches[before]?.read >= 0, replies, { timeout: 30000, polling: 5 })
     await settle(view.page, 200)
     const { key, paint } = await view.page.evaluate(() => {
-      const read = window.__replies.at(-1).read
+      const read = window.__fetches.at(-1).read
       return { key: window.__keys.at(-1), paint: window.__paints.find((time) => time >= read) }
     })
     view.samples.push(paint === undefined ? null : paint - key)

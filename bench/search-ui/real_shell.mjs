@@ -11,12 +11,13 @@
 //   --blocks: the words are typed in that many blocks, each in the view and on the bare table one after the
 //   other, so that a change of the machine's load meets both alike (default 2).
 import { spawn } from 'node:child_process'
-import { mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs'
 import net from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { driverReady, Page, Session } from '../../shell/tests/window/webdriver.mjs'
 import { startService } from '../../ui/e2e/support/service.mjs'
+import { bareTable, instrument, load, ms, percentile } from './pageProbes.mjs'
 
 const binary = process.argv[2]
 if (!binary || binary.startsWith('--')) {
@@ -34,12 +35,6 @@ const PAGE_SIZE = 100
 const ORIGIN = 'quillmere://app'
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
-const percentile = (values, p) => {
-  const sorted = [...values].sort((a, b) => a - b)
-  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil((p / 100) * sorted.length) - 1))]
-}
-const ms = (v) => `${v.toFixed(1)} ms`
-const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')
 
 const root = mkdtempSync(join(tmpdir(), 'quillmere-real-shell-'))
 const children = []
@@ -145,54 +140,6 @@ function stop(child) {
 // ---------------------------------------------------------------- in the page
 // Each function here is sent to the page by itself, so none calls another.
 
-/**
- * Records key presses, the search requests and when changed rows or totals were painted. Runs in the page; the
- * rows are `.result-table__body`, the total `.search-total` (the view's, or the bare table's same-named ones).
- */
-function instrument(endpoint) {
-  const w = window
-  w.__keys = []
-  w.__paints = []
-  w.__fetches = []
-  const realFetch = w.fetch.bind(w)
-  w.fetch = async (input, init) => {
-    if (!String(input).endsWith(endpoint)) return realFetch(input, init)
-    const record = { sent: performance.now(), read: NaN, body: String(init?.body ?? '') }
-    w.__fetches.push(record)
-    const response = await realFetch(input, init)
-    const text = response.text.bind(response)
-    response.text = async () => {
-      const body = await text()
-      record.read = performance.now()
-      return body
-    }
-    return response
-  }
-  addEventListener('keydown', (e) => w.__keys.push(e.timeStamp), true)
-  let scheduled = false
-  const channel = new MessageChannel()
-  channel.port1.onmessage = () => {
-    scheduled = false
-    w.__paints.push(performance.now())
-  }
-  const observer = new MutationObserver(() => {
-    if (scheduled) return
-    scheduled = true
-    requestAnimationFrame(() => channel.port2.postMessage(0))
-  })
-  return new Promise((resolve) => {
-    const watch = () => {
-      const body = document.querySelector('.result-table__body')
-      const total = document.querySelector('.search-total')
-      if (!body || !total) return setTimeout(watch, 50)
-      observer.observe(body, { childList: true, subtree: true, characterData: true })
-      observer.observe(total, { childList: true, subtree: true, characterData: true })
-      resolve(true)
-    }
-    watch()
-  })
-}
-
 /** Empties `selector`'s input as typing would (an input event), focuses it, and waits until nothing is busy. */
 function clearInput(selector) {
   const input = document.querySelector(selector)
@@ -226,44 +173,6 @@ function counts() {
     keys: window.__keys.length,
     busy: !!document.querySelector('.result-table[aria-busy="true"]'),
   }
-}
-
-/**
- * The bare table: the page's body replaced by an input that sends the view's own request for its text on each
- * key and writes the reply's rows as one plain HTML table of six text columns.
- */
-function bareTable(url, token, template, columns) {
-  document.documentElement.innerHTML =
-    '<head><title>bare table</title></head><body><input id="bare-input"><div class="result-table">' +
-    '<div class="result-table__body"></div></div><div class="search-total"></div></body>'
-  const input = document.getElementById('bare-input')
-  const table = document.querySelector('.result-table')
-  const body = document.querySelector('.result-table__body')
-  const total = document.querySelector('.search-total')
-  const escape = (value) => String(value ?? '').replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`)
-  let latest = 0
-  input.addEventListener('input', async () => {
-    const id = ++latest
-    if (input.value === '') {
-      body.textContent = ''
-      total.textContent = '0'
-      return
-    }
-    table.setAttribute('aria-busy', 'true')
-    const res = await fetch(url, {
-      method: 'POST',
-      headers: { Authorization: token, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ ...template, search_content: input.value }),
-    })
-    const reply = JSON.parse(await res.text())
-    if (id !== latest) return
-    let html = '<table>'
-    for (const row of reply.data ?? []) html += `<tr>${columns.map((c) => `<td>${escape(row[c])}</td>`).join('')}</tr>`
-    body.innerHTML = `${html}</table>`
-    total.textContent = String(reply.total)
-    table.setAttribute('aria-busy', 'false')
-  })
-  return true
 }
 
 // ---------------------------------------------------------------- the run
@@ -369,7 +278,12 @@ try {
     await until('the style sheet as the page', () =>
       shell.evaluate((url) => location.href === url && document.readyState === 'complete', sheet),
     )
-    await shell.evaluate(bareTable, `${service.url}/api/search`, token, template, ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'])
+    await shell.evaluate(bareTable, {
+      url: `${service.url}/api/search`,
+      token,
+      template,
+      columns: ['name', 'server_name', 'ext', 'full_path', 'size', 'modified'],
+    })
     await shell.evaluate(instrument, '/api/search')
   }
 

@@ -6,29 +6,17 @@
 //   node automation_test.mjs <path-to-quillmere>
 
 import assert from 'node:assert/strict'
-import { chmodSync, mkdirSync } from 'node:fs'
-import { join } from 'node:path'
 import { driverReady, Session } from './webdriver.mjs'
-import { binary, check, freePort, root, runWindowTest, start, stop, waitFor, x, xEnv } from './session.mjs'
+import { binary, check, freePort, runWindowTest, start, stop, userFolders, waitFor, x, xEnv } from './session.mjs'
 
 /** A client of a user of its own, started with `args` and the inspector server on a free port. */
 async function startBare(name, args) {
-  const home = join(root, `${name}-home`)
-  const runtime = join(root, `${name}-run`)
-  mkdirSync(home, { recursive: true })
-  mkdirSync(runtime, { recursive: true })
-  chmodSync(runtime, 0o700)
+  const { home, env } = userFolders(name)
   const inspectorPort = await freePort()
-  const env = {
-    ...xEnv,
-    HOME: home,
-    XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, '.config'),
-    XDG_DATA_HOME: join(home, '.local/share'),
-    XDG_CACHE_HOME: join(home, '.cache'),
-    WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}`,
-  }
-  const client = start(binary, ['--service', 'http://127.0.0.1:1', ...args], { cwd: home, env })
+  const client = start(binary, ['--service', 'http://127.0.0.1:1', ...args], {
+    cwd: home,
+    env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspectorPort}` },
+  })
   let output = ''
   client.stdout.on('data', (d) => {
     output += d

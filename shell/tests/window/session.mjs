@@ -382,6 +382,27 @@ exit "$status"
   return { launcher, process }
 }
 
+/**
+ * The folders of user `name` under the test root (made when missing; the same name gives the same folders) and the
+ * environment of its processes on the test's X display.
+ */
+export function userFolders(name) {
+  const home = join(root, `${name}-home`)
+  const runtime = join(root, `${name}-run`)
+  mkdirSync(home, { recursive: true })
+  mkdirSync(runtime, { recursive: true })
+  chmodSync(runtime, 0o700)
+  const env = {
+    ...xEnv,
+    HOME: home,
+    XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+  }
+  return { home, runtime, env }
+}
+
 export class Client {
   constructor(name, { cwd, args = [], env = {} }) {
     this.name = name
@@ -394,23 +415,11 @@ export class Client {
 
   /** The user's folders and the environment of its processes, without starting one. */
   async prepare() {
-    const home = join(root, `${this.name}-home`)
-    const runtime = join(root, `${this.name}-run`)
-    mkdirSync(home, { recursive: true })
-    mkdirSync(runtime, { recursive: true })
-    chmodSync(runtime, 0o700)
+    const { home, runtime, env } = userFolders(this.name)
     this.home = home
     this.runtime = runtime
     // What a later start of the same user gets (it hands over to this one); see run().
-    this.processEnv = {
-      ...xEnv,
-      HOME: home,
-      XDG_RUNTIME_DIR: runtime,
-      XDG_CONFIG_HOME: join(home, '.config'),
-      XDG_DATA_HOME: join(home, '.local/share'),
-      XDG_CACHE_HOME: join(home, '.cache'),
-      ...this.env,
-    }
+    this.processEnv = { ...env, ...this.env }
   }
 
   /**
